@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+
+namespace platform {
+
+// A file's attributes in the terms the programs use. Read-only: the owner may
+// not write. Hidden: the name begins with "." or the DOS hidden bit is set.
+// System and archive: the DOS bits where the file system keeps them (vfat,
+// NTFS), otherwise clear.
+struct FileAttributes {
+    bool exists = false;
+    bool folder = false;
+    bool readOnly = false;
+    bool hidden = false;
+    bool system = false;
+    bool archive = false;
+};
+
+// Reads without following a symbolic link at the end of the path.
+FileAttributes ReadAttributes(const QString &path);
+
+// Gives or takes the owner's write right; false on failure.
+bool SetReadOnly(const QString &path, bool readOnly);
+
+// Makes the file writable and clears the DOS bits where they are kept.
+bool ClearAttributes(const QString &path);
+
+} // namespace platform

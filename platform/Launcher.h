@@ -1,0 +1,28 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Starting other programs and opening folders in the desktop's file manager.
+class Launcher {
+public:
+    virtual ~Launcher() = default;
+    // Starts a program detached; false when it could not be started.
+    virtual bool startProgram(const QString &program, const QStringList &arguments,
+                              const QString &workingFolder = QString()) = 0;
+    // Opens a folder in the file manager (the desktop's Explorer).
+    virtual bool openFolder(const QString &folder) = 0;
+};
+
+Launcher &Programs();
+void SetLauncher(Launcher *launcher);
+
+class DesktopLauncher : public Launcher {
+public:
+    bool startProgram(const QString &program, const QStringList &arguments,
+                      const QString &workingFolder) override;
+    bool openFolder(const QString &folder) override;
+};
+
+} // namespace platform

@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+
+class QWidget;
+
+namespace platform {
+
+enum class MessageIcon { None, Information, Exclamation, Question, Stop };
+
+// The button sets the programs ask with; YesAllNoCancel is the overwrite question.
+enum class MessageButtons { OK, OKCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore, YesAllNoCancel };
+
+enum class MessageAnswer { OK, Cancel, Yes, YesToAll, No, Retry, Abort, Ignore };
+
+struct MessageRequest {
+    MessageIcon icon = MessageIcon::None;
+    QString title;
+    QString text;
+    MessageButtons buttons = MessageButtons::OK;
+    // 0 = first button is the default, 1 = second, 2 = third.
+    int defaultButton = 0;
+};
+
+// Every message box of the suite goes through this service, so that tests can
+// record what was asked and answer it.
+class MessageService {
+public:
+    virtual ~MessageService() = default;
+    virtual MessageAnswer ask(const MessageRequest &request) = 0;
+};
+
+// The service in force: real message boxes unless a test installed another.
+MessageService &Messages();
+// Installs a service (not owned); nullptr restores the real message boxes.
+void SetMessageService(MessageService *service);
+
+// Short forms for the common cases.
+MessageAnswer ShowMessage(MessageIcon icon, const QString &title, const QString &text,
+                          MessageButtons buttons = MessageButtons::OK, int defaultButton = 0);
+
+// Real modal message boxes (QMessageBox), parented to the active window.
+class DialogMessageService : public MessageService {
+public:
+    MessageAnswer ask(const MessageRequest &request) override;
+};
+
+} // namespace platform

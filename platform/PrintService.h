@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace platform {
+
+// Printing a plain listing on the default printer, one text line per line,
+// in a fixed-width font.
+class PrintService {
+public:
+    virtual ~PrintService() = default;
+    // False (with a reason) when there is no default printer or printing failed.
+    virtual bool printLines(const QString &documentName, const QStringList &lines,
+                            const QString &fontFamily, int pointSize, QString *error) = 0;
+};
+
+PrintService &Printing();
+void SetPrintService(PrintService *service);
+
+// Prints on QPrinterInfo::defaultPrinter(); no default printer is an error,
+// never a silent PDF. With a file name set it writes a PDF instead (tests).
+class PrinterPrintService : public PrintService {
+public:
+    explicit PrinterPrintService(QString pdfFile = QString()) : pdfFile_(std::move(pdfFile)) {}
+    bool printLines(const QString &documentName, const QStringList &lines,
+                    const QString &fontFamily, int pointSize, QString *error) override;
+private:
+    QString pdfFile_;
+};
+
+} // namespace platform

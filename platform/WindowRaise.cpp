@@ -1,0 +1,129 @@
+#include "platform/WindowRaise.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
+#include <QUrl>
+#include <QWidget>
+
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+const QByteArray RaiseRequest = "RAISE\n";
+const QByteArray RaiseDone = "OK\n";
+
+QString SocketPathFor(const QString &encodedTitle) { return RaiseSocketFolder() + u'/' + encodedTitle; }
+
+QString EncodeTitle(const QString &title)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(title));
+}
+
+QString DecodeTitle(const QString &encoded)
+{
+    return QUrl::fromPercentEncoding(encoded.toLatin1());
+}
+
+// Asks one socket to raise its window and waits for the answer without
+// blocking this program's own windows (the server may be in this process).
+bool AskToRaise(const QString &socketPath, int timeoutMs)
+{
+    QLocalSocket socket;
+    QEventLoop loop;
+    bool answered = false;
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(RaiseRequest); });
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        if (socket.readAll().startsWith(RaiseDone.trimmed())) {
+            answered = true;
+            loop.quit();
+        }
+    });
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] { loop.quit(); });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    socket.connectToServer(socketPath);
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        loop.exec();
+    return answered;
+}
+} // namespace
+
+QString RaiseSocketFolder()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (base.isEmpty() || !QDir(base).exists())
+        base = QDir::tempPath();
+    const QString folder = base + QStringLiteral("/kestrow-suite-%1").arg(getuid());
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+WindowRaiseServer::WindowRaiseServer(QWidget *window, const QString &title, QObject *parent)
+    : QObject(parent), window_(window), server_(new QLocalServer(this))
+{
+    const QString path = SocketPathFor(EncodeTitle(title));
+    // A socket left by a program that is still running keeps its claim; a
+    // stale one (nobody answers) is replaced.
+    QLocalSocket probe;
+    probe.connectToServer(path);
+    if (probe.waitForConnected(200)) {
+        probe.abort();
+        return;
+    }
+    QLocalServer::removeServer(path);
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    if (server_->listen(path))
+        connect(server_, &QLocalServer::newConnection, this, &WindowRaiseServer::answer);
+}
+
+WindowRaiseServer::~WindowRaiseServer() { server_->close(); }
+
+bool WindowRaiseServer::isListening() const { return server_->isListening(); }
+
+void WindowRaiseServer::raiseWindow()
+{
+    if (window_) {
+        if (window_->isMinimized())
+            window_->showNormal();
+        window_->show();
+        window_->raise();
+        window_->activateWindow();
+    }
+    emit raised();
+}
+
+void WindowRaiseServer::answer()
+{
+    while (QLocalSocket *client = server_->nextPendingConnection()) {
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        connect(client, &QLocalSocket::readyRead, this, [this, client] {
+            if (!client->readAll().startsWith(RaiseRequest.trimmed()))
+                return;
+            raiseWindow();
+            client->write(RaiseDone);
+            client->flush();
+            client->disconnectFromServer();
+        });
+    }
+}
+
+bool RaiseRunningWindow(const QString &title, int timeoutMs)
+{
+    if (title.isEmpty())
+        return false;
+    const QString folder = RaiseSocketFolder();
+    if (AskToRaise(SocketPathFor(EncodeTitle(title)), timeoutMs))
+        return true;
+    const QStringList entries = QDir(folder).entryList(QDir::System | QDir::Files, QDir::Name);
+    for (const QString &entry : entries)
+        if (DecodeTitle(entry).startsWith(title) && AskToRaise(folder + u'/' + entry, timeoutMs))
+            return true;
+    return false;
+}
+
+} // namespace platform

@@ -1,0 +1,38 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QLocalServer;
+class QWidget;
+
+namespace platform {
+
+// Each program's main window listens on a private local socket named after its
+// title; another program asks it to come to the front through that socket.
+// The sockets live in a folder only the user can enter.
+class WindowRaiseServer : public QObject {
+    Q_OBJECT
+public:
+    WindowRaiseServer(QWidget *window, const QString &title, QObject *parent = nullptr);
+    ~WindowRaiseServer() override;
+    bool isListening() const;
+    // Raises and restores the window (the window menu's Restore).
+    void raiseWindow();
+signals:
+    void raised();
+private:
+    void answer();
+    QPointer<QWidget> window_;
+    QLocalServer *server_;
+};
+
+// Brings the running program whose main window has this title (failing that,
+// the first whose title begins with it) to the front and restores it. False
+// when no such program answers.
+bool RaiseRunningWindow(const QString &title, int timeoutMs = 2000);
+
+// The private folder that holds the sockets.
+QString RaiseSocketFolder();
+
+} // namespace platform
