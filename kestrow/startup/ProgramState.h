@@ -1,0 +1,73 @@
+#pragma once
+// The program-wide state record of Kestrow: one instance for the whole run,
+// read and changed directly by every part of the program.
+#include "kestrow/optionsets/OptionTable.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace kestrow {
+
+struct ProgramState {
+    // Folders and file names. Folders always end in the native separator.
+    QString ProgramFolder;
+    QString SetFolder;
+    QString SetFileName = QStringLiteral("KESTROW.INI");
+    QString SetFilePath;
+    QString UserName = QStringLiteral("KESTROW");
+    QString SelListName = QStringLiteral("~SELECT.LST");
+    QString SelListPath;
+    QString ExtractListName = QStringLiteral("~EXTRACT.LST");
+    QString ExtractListPath;
+    QString HelpFolder;  // the help pages of Kestrow (the program's help file)
+
+    uint16_t AccessFlags = 0;
+    OptionTable Options;
+    QString TempFolder;
+    QString CommandSource;
+    bool AutoRun = false;
+    bool SetValid = false;
+    bool ExitBackupPending = true;
+    bool Ending = false;
+    bool Busy = false;
+    bool CancelRequested = false;
+    bool SourceHidden = false;
+    bool SkipSpanClick = false;
+    bool DropLoopRunning = false;
+    bool DragHintPending = true;
+    bool FirstRunHint = false;
+    bool DisplaysStale = false;
+
+    QString SourceNamePattern = QStringLiteral("*");
+    QString SourceExtPattern = QStringLiteral("*");
+    // Attribute mask of the source file listing: 0 plain files; otherwise
+    // hidden and system files are listed too.
+    int SourceAttributeMask = 0;
+
+    // Option values held in variables rather than in controls.
+    int SaveSettings = 1;
+    int SaveSelectedFiles = 0;
+    int ShowHintWindows = 1;
+    int UseCursorKeys = 0;
+    int CountSelectedFiles = 1;
+    int CountSearchedFiles = 1;
+    int DisableTempDrive = 0;
+    int PasswordConfirm = 1;
+    int PasswordUppercase = 0;
+    int PasswordForceNew = 0;
+    int PasswordMaxLength = 10;
+    int PasswordMinLength = 1;
+    int SpanWipe = 0;
+    int SpanFormat = 0;
+    int SpanFormatLow = 0;
+    QString VirusScanPath;
+    QString VirusScanSwitches;
+
+    // Recomputes SetFilePath, SelListPath and ExtractListPath from SetFolder.
+    void RecomputePaths();
+};
+
+// The record of this run.
+ProgramState &App();
+
+} // namespace kestrow

@@ -1,0 +1,86 @@
+#include "zipengine/statusbar/StatusBar.h"
+
+#include <QPainter>
+#include <QStyleOption>
+
+namespace zipengine {
+
+StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+bool StatusBar::SetProperty(int number, const QVariant &value)
+{
+    switch (number) {
+    case PercentProperty: {
+        bool ok = false;
+        const int percent = value.toInt(&ok);
+        if (!ok)
+            return false;
+        setPercent(percent);
+        return true;
+    }
+    case TextProperty:
+        if (!value.canConvert<QString>())
+            return false;
+        setStatusText(value.toString());
+        return true;
+    default:
+        return false;
+    }
+}
+
+QVariant StatusBar::Property(int number) const
+{
+    switch (number) {
+    case PercentProperty: return percent_;
+    case TextProperty: return text_;
+    default: return {};
+    }
+}
+
+void StatusBar::setPercent(int percent)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (percent == percent_)
+        return;
+    percent_ = percent;
+    update();
+}
+
+void StatusBar::setStatusText(const QString &text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    setToolTip(text);
+    update();
+}
+
+void StatusBar::repaintNow() { repaint(); }
+
+QSize StatusBar::sizeHint() const
+{
+    return {200, fontMetrics().height() + 8};
+}
+
+void StatusBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QRect frame = rect().adjusted(0, 0, -1, -1);
+    painter.fillRect(rect(), palette().window());
+    // The percentage fills the bar from the left behind the text.
+    if (percent_ > 0) {
+        QRect done = frame.adjusted(1, 1, 0, 0);
+        done.setWidth(done.width() * percent_ / 100);
+        painter.fillRect(done, palette().highlight().color().lighter(160));
+    }
+    painter.setPen(palette().mid().color());
+    painter.drawRect(frame);
+    painter.setPen(palette().windowText().color());
+    const QString shown = fontMetrics().elidedText(text_, Qt::ElideMiddle, width() - 8);
+    painter.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
+}
+
+} // namespace zipengine

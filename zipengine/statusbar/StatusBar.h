@@ -1,0 +1,40 @@
+#pragma once
+// The status bar of the zip component: a text and a percentage bar, set
+// through numbered properties (1 = percentage, 4 = text).
+#include <QVariant>
+#include <QWidget>
+
+namespace zipengine {
+
+class StatusBar : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int PercentProperty = 1;
+    static constexpr int TextProperty = 4;
+
+    explicit StatusBar(QWidget *parent = nullptr);
+
+    // Numbered property access as the program uses it; false for an unknown
+    // number or a value of the wrong type.
+    bool SetProperty(int number, const QVariant &value);
+    QVariant Property(int number) const;
+
+    void setPercent(int percent);  // clamped to 0..100
+    void setStatusText(const QString &text);
+    int percent() const { return percent_; }
+    QString statusText() const { return text_; }
+
+    // Paints at once, even inside long work that runs on the window thread.
+    void repaintNow();
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int percent_ = 0;
+    QString text_;
+};
+
+} // namespace zipengine
