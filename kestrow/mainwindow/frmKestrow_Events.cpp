@@ -67,12 +67,9 @@ void frmKestrow::ConnectEvents()
         if (!App().UseCursorKeys && item)
             TakeSourceFile(item->text());
     });
-    connect(SourceFile, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        if (!App().UseCursorKeys)
-            SourceSpec->setEditText(QString());
-        else if (item)
-            TakeSourceFile(item->text());
-    });
+    // The double click is taken from the list's surface: the click before it
+    // may have refilled the list, and the list then reports no double click.
+    SourceFile->viewport()->installEventFilter(this);
 
     connect(FullPath, &QCheckBox::toggled, this, &frmKestrow::FullPathChanged);
     connect(SubStruct, &QCheckBox::toggled, this, &frmKestrow::SubStructChanged);
@@ -340,6 +337,15 @@ bool frmKestrow::eventFilter(QObject *watched, QEvent *event)
         }
         break;
     }
+    case QEvent::MouseButtonDblClick:
+        if (watched == SourceFile->viewport()) {
+            if (!App().UseCursorKeys)
+                SourceSpec->setEditText(QString());
+            else if (QListWidgetItem *item = SourceFile->currentItem())
+                TakeSourceFile(item->text());
+            return true;
+        }
+        break;
     case QEvent::MouseButtonPress:
         if (watched == Frame2) {
             RefreshDisplays(1);

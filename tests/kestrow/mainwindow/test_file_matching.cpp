@@ -1,0 +1,91 @@
+#include "kestrow/mainwindow/FileMatching.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrow;
+
+namespace {
+void Touch(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+}
+
+QStringList Sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+} // namespace
+
+class TestFileMatching : public QObject {
+    Q_OBJECT
+private slots:
+    void matches_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<bool>("matches");
+        QTest::newRow("all files") << "report.doc" << "*.*" << true;
+        QTest::newRow("all files, no extension") << "README" << "*.*" << true;
+        QTest::newRow("extension") << "report.doc" << "*.doc" << true;
+        QTest::newRow("extension ignores case") << "REPORT.DOC" << "*.doc" << true;
+        QTest::newRow("no 8.3 widening") << "report.docx" << "*.doc" << false;
+        QTest::newRow("name prefix") << "report2.doc" << "report*.doc" << true;
+        QTest::newRow("name prefix, other ext") << "report2.txt" << "report*.doc" << false;
+        QTest::newRow("question mark") << "data.xls" << "*.xl?" << true;
+        QTest::newRow("question mark needs a character") << "data.xl" << "*.xl?" << false;
+        QTest::newRow("name with .*, has ext") << "backup.zip" << "backup.*" << true;
+        QTest::newRow("name with .*, no ext") << "backup" << "backup.*" << true;
+        QTest::newRow("long extension kept whole") << "index.html" << "index.html.*" << true;
+        QTest::newRow("star dot: no extension") << "Makefile" << "*." << true;
+        QTest::newRow("star dot: with extension") << "main.c" << "*." << false;
+        QTest::newRow("exact name") << "Backup.Zip" << "backup.zip" << true;
+        QTest::newRow("exact name differs") << "backup1.zip" << "backup.zip" << false;
+        QTest::newRow("brackets are plain") << "a[1].txt" << "a[1].txt" << true;
+        QTest::newRow("several dots") << "archive.tar.gz" << "*.gz" << true;
+    }
+    void matches()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, pattern);
+        QFETCH(bool, matches);
+        QCOMPARE(MatchesFileSpec(name, pattern), matches);
+    }
+
+    void listing_leaves_out_hidden_files_and_folders_unless_asked()
+    {
+        QTemporaryDir dir;
+        Touch(dir.filePath("a.doc"));
+        Touch(dir.filePath("b.txt"));
+        Touch(dir.filePath(".hidden.doc"));
+        QDir(dir.path()).mkdir("folder.doc");
+        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.doc", PlainFilesMask)), QStringList({"a.doc"}));
+        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.doc", HiddenSystemMask)),
+                 QStringList({".hidden.doc", "a.doc"}));
+        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.*", PlainFilesMask)), QStringList({"a.doc", "b.txt"}));
+    }
+
+    void listing_of_a_sub_folder_pattern()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("sub");
+        Touch(dir.filePath("top.doc"));
+        Touch(dir.filePath("sub/inner.doc"));
+        Touch(dir.filePath("sub/inner.txt"));
+        QCOMPARE(ListMatchingFiles(dir.path(), "sub/*.doc", PlainFilesMask), QStringList({"inner.doc"}));
+        QVERIFY(ListMatchingFiles(dir.path(), "nosuch/*.doc", PlainFilesMask).isEmpty());
+    }
+
+    void listing_of_a_missing_folder_is_empty()
+    {
+        QVERIFY(ListMatchingFiles("/nonexistent/kestrow-test", "*.*", PlainFilesMask).isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFileMatching)
+#include "test_file_matching.moc"
