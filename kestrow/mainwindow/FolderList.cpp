@@ -45,6 +45,8 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent), places_(platform:
 {
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (!App().UseCursorKeys)
             openEntry(item);

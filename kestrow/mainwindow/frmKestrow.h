@@ -139,6 +139,12 @@ public:
     void ShowFreeSpace();
     // Cursor-key mode: with the keys on, the action button stops being the default.
     void ApplyCursorKeyMode();
+    // Puts a drive list and its folder list on a folder, as loading an option
+    // set does. A path whose letter case differs from the disk's (option sets
+    // store paths in lower case) is matched ignoring case. False, with nothing
+    // changed and no message, when the folder cannot be opened.
+    bool SetSourceFolder(const QString &path);
+    bool SetTargetFolder(const QString &path);
     // Places for the four drive and folder lists (tests give their own).
     void SetPlaces(const QList<platform::Place> &places);
 

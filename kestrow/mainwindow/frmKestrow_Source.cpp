@@ -9,6 +9,7 @@
 #include "kestrow/optionsets/SetFiles.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/ProgramState.h"
+#include "platform/FileLookup.h"
 #include "platform/MessageService.h"
 
 #include <QApplication>
@@ -44,6 +45,22 @@ QString TargetNameOfFolder(const QString &folder, const QList<platform::Place> &
     name.remove(u':');
     name.remove(u'.');
     return name;
+}
+
+// The existing folder whose path equals `path` ignoring letter case; empty when none.
+QString ExistingFolderIgnoringCase(const QString &path)
+{
+    const QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    if (QFileInfo(clean).isDir())
+        return clean;
+    QString folder = QStringLiteral("/");
+    for (const QString &part : clean.split(u'/', Qt::SkipEmptyParts)) {
+        QString name = QFileInfo(QDir(folder).filePath(part)).isDir() ? part : platform::FindNameIgnoringCase(folder, part);
+        if (name.isEmpty() || !QFileInfo(QDir(folder).filePath(name)).isDir())
+            return QString();
+        folder = QDir(folder).filePath(name);
+    }
+    return folder;
 }
 
 void SetTextColour(QWidget *widget, const QColor *colour)
@@ -227,6 +244,22 @@ bool frmKestrow::DriveChange(DriveList *drives, FolderList *folders)
     revertingDrive_ = false;
     return false;
 }
+
+namespace {
+bool SetFolder(DriveList *drives, FolderList *folders, const QString &path)
+{
+    const QString folder = ExistingFolderIgnoringCase(path);
+    const QFileInfo info(folder);
+    if (folder.isEmpty() || !info.isReadable() || !QDir(folder).isReadable())
+        return false;
+    drives->setDrive(folder);
+    return folders->setPath(folder);
+}
+} // namespace
+
+bool frmKestrow::SetSourceFolder(const QString &path) { return SetFolder(SourceDrive, SourceDir, path); }
+
+bool frmKestrow::SetTargetFolder(const QString &path) { return SetFolder(ZipDrive, ZipDir, path); }
 
 void frmKestrow::SourceDrive_Change()
 {

@@ -418,6 +418,78 @@ private slots:
         QCOMPARE(w.width(), TwipsToPixelsX(w.NormalWidth, &w));
     }
 
+    void arrow_keys_count_towards_the_key_hint()
+    {
+        MainWindowFixture f;
+        f.touch("src/a.txt");
+        f.touch("src/b.txt");
+        int steps = 0;
+        Hooks().KeyHintStep = [&] {
+            ++steps;
+            ++App().KeyHintCount;
+        };
+        frmKestrow &w = f.open();
+        w.SourceSpec->setEditText("*.txt");
+        w.SourceFile->setFocus();
+        for (int i = 0; i < 6; ++i)
+            QTest::keyClick(w.SourceFile, i % 2 ? Qt::Key_Up : Qt::Key_Down);
+        QCOMPARE(steps, 4);  // counted while the count is at most 3
+        App().KeyHintCount = 0;
+        App().UseCursorKeys = 1;
+        QTest::keyClick(w.ZipDir, Qt::Key_Down);
+        QCOMPARE(steps, 4);
+        App().UseCursorKeys = 0;
+        QTest::keyClick(w.ZipDir, Qt::Key_Down);
+        QTest::keyClick(w.SourceDir, Qt::Key_Left);
+        QTest::keyClick(w.ZipFile, Qt::Key_Left);  // not a list
+        QCOMPARE(steps, 6);
+    }
+
+    void target_focus_opens_the_key_hint_on_a_first_run()
+    {
+        MainWindowFixture f;
+        int hints = 0;
+        Hooks().ShowKeyHint = [&] { ++hints; };
+        frmKestrow &w = f.open();
+        w.SourceSpec->setEditText("*.doc");
+        w.ZipFile->setFocus();
+        QCOMPARE(hints, 0);
+        w.SourceSpec->setFocus();
+        App().FirstRunHint = true;
+        w.ZipFile->setFocus();
+        QCOMPARE(hints, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(w.ZipFile->selectedText(), QString("src"), 5000);
+    }
+
+    void open_file_selector_follows_the_main_window()
+    {
+        MainWindowFixture f;
+        f.touch("src/inner/x.txt");
+        QStringList calls;
+        Hooks().SelectorSetFolder = [&](const QString &path) { calls << "folder " + path; };
+        Hooks().SelectorSetDrive = [&](const QString &path) { calls << "drive " + path; };
+        Hooks().SelectorSetSpec = [&](const QString &spec) { calls << "spec " + spec; };
+        Hooks().SelectorRefreshPanes = [&] { calls << "refresh"; };
+        frmKestrow &w = f.open();
+        w.SourceSpec->setEditText("*.txt");
+        QVERIFY(calls.isEmpty());  // no File Selector open
+        QWidget selector;
+        selector.setWindowTitle("Kestrow File Selector");
+        w.SourceSpec->setEditText("*.doc");
+        QCOMPARE(calls, QStringList({"spec *.doc", "refresh"}));
+        calls.clear();
+        w.SourceDir->setPath(f.drive + "/src/inner");
+        QCOMPARE(calls.first(), "folder " + f.drive + "/src/inner");
+        calls.clear();
+        w.SourceDrive->setDrive(f.floppy);
+        QVERIFY(calls.contains("drive " + f.floppy));
+        calls.clear();
+        w.RefreshDisplays(0);
+        QVERIFY(!calls.contains("refresh"));
+        w.RefreshDisplays(1);
+        QVERIFY(calls.contains("refresh"));
+    }
+
     void resize_waits_for_the_end_of_start_up()
     {
         MainWindowFixture f;

@@ -260,6 +260,21 @@ private slots:
         QCOMPARE(w.SourceDir->path(), f.floppy);
     }
 
+    void folders_set_as_a_set_load_does()
+    {
+        MainWindowFixture f;
+        QDir().mkpath(f.drive + "/src/My Letters");
+        frmKestrow &w = f.open();
+        QVERIFY(w.SetSourceFolder(f.drive + "/SRC/my letters"));  // the case on disk differs
+        QCOMPARE(w.SourceDir->path(), f.drive + "/src/My Letters");
+        QVERIFY(w.SetTargetFolder(f.floppy));
+        QCOMPARE(w.ZipDrive->drive(), f.floppy);
+        QCOMPARE(w.ZipDir->path(), f.floppy);
+        QVERIFY(!w.SetSourceFolder(f.drive + "/nosuch"));
+        QCOMPARE(w.SourceDir->path(), f.drive + "/src/My Letters");
+        QVERIFY(f.services.messages.asked.isEmpty());
+    }
+
     void drive_not_ready()
     {
         MainWindowFixture f;
