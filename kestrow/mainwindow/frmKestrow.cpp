@@ -78,6 +78,7 @@ void frmKestrow::BuildControls()
     SourceSpec = Named<QComboBox>(QStringLiteral("SourceSpec"), Frame1);
     SourceSpec->setEditable(true);
     SourceSpec->setInsertPolicy(QComboBox::NoInsert);
+    SourceSpec->setCompleter(nullptr);  // a typed specification is never completed from the list
     SourceSpec->setMaxVisibleItems(12);
     SourceSpec->setEditText(QStringLiteral("*.*   (All Files)"));
     Frame1->setFocusProxy(SourceSpec);

@@ -368,9 +368,14 @@ void frmKestrow::keyPressEvent(QKeyEvent *event)
         ShowHelpTopic(HelpTopicOf(focusWidget() ? focusWidget() : this));
         return;
     }
-    // Enter presses the default button (not in cursor-key mode).
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && cmdDoZip->isDefault()) {
-        if (cmdDoZip->isEnabled())
+    // Enter presses the default button (there is none in cursor-key mode).
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A button with the focus is pressed itself.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            button->click();
+            return;
+        }
+        if (cmdDoZip->isDefault() && cmdDoZip->isEnabled())
             cmdDoZip->click();
         return;
     }

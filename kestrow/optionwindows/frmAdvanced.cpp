@@ -358,7 +358,16 @@ void frmAdvanced::closeEvent(QCloseEvent *event)
 void frmAdvanced::keyPressEvent(QKeyEvent *event)
 {
     // "&Hide" is the default and the cancel button.
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        // A button with the focus is pressed itself.
+        if (auto *button = qobject_cast<QPushButton *>(focusWidget())) {
+            button->click();
+            return;
+        }
+        cmdExitAdv->click();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
         cmdExitAdv->click();
         return;
     }

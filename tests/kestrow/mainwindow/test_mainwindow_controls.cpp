@@ -326,10 +326,16 @@ private slots:
         // Enter presses the default button, unless the cursor keys are on.
         w.SubFiles->setFocus();
         QTest::keyClick(w.SubFiles, Qt::Key_Return);
+        w.SourceSpec->setFocus();
+        QTest::keyClick(w.SourceSpec, Qt::Key_Return);
+        QCOMPARE(w.SourceSpec->count(), 25);  // Enter adds nothing to the list
+        w.cmdSets->setFocus();
+        QTest::keyClick(w.cmdSets, Qt::Key_Return);
         App().UseCursorKeys = 1;
         w.ApplyCursorKeyMode();
+        w.SubFiles->setFocus();
         QTest::keyClick(w.SubFiles, Qt::Key_Return);
-        QCOMPARE(pressed, QStringList({"operation", "selector", "search", "sets", "options", "exit", "operation"}));
+        QCOMPARE(pressed, QStringList({"operation", "selector", "search", "sets", "options", "exit", "operation", "operation", "sets"}));
     }
 
     void advanced_box_shows_and_hides_the_advanced_window()

@@ -242,6 +242,11 @@ private slots:
         QTest::mouseClick(adv->cmdExitAdv, Qt::LeftButton);
         QVERIFY(!adv->isVisible());
 
+        adv->show();
+        adv->Freshen->setFocus();
+        QTest::keyClick(adv->Freshen, Qt::Key_Escape);
+        QVERIFY(!adv->isVisible());
+
         App().Ending = true;
         adv->show();
         QVERIFY(adv->close());
