@@ -24,6 +24,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <cmath>
 
 namespace kestrow {
 
@@ -83,10 +84,7 @@ void frmKestrow::ConnectEvents()
     connect(OptTab, &QTabBar::currentChanged, this, &frmKestrow::ShowPage);
 
     connect(ZTargLab, &QPushButton::clicked, this, &frmKestrow::TargetBrowse);
-    connect(cmdDoZip, &QPushButton::clicked, this, [] {
-        if (Hooks().RunOperation)
-            Hooks().RunOperation();
-    });
+    connect(cmdDoZip, &QPushButton::clicked, this, &frmKestrow::PressDoZip);
     connect(cmdExit, &QPushButton::clicked, this, [] {
         if (Hooks().ExitPressed)
             Hooks().ExitPressed();
@@ -122,6 +120,18 @@ void frmKestrow::ConnectEvents()
     SourceSpec->lineEdit()->installEventFilter(this);
     Frame2->installEventFilter(this);
     SetName->installEventFilter(this);
+}
+
+void frmKestrow::PressDoZip()
+{
+    if (Hooks().RunOperation)
+        Hooks().RunOperation();
+}
+
+void frmKestrow::RecordNormalSize()
+{
+    NormalWidth = std::round(PixelsToTwipsX(width(), this));
+    NormalHeight = std::round(PixelsToTwipsY(height(), this));
 }
 
 void frmKestrow::TakeSourceFile(const QString &name)

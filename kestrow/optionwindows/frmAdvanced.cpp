@@ -319,7 +319,7 @@ void frmAdvanced::TryFixZipChanged(int state)
     // The driver greys the box to have the operation run again as a repair;
     // a user's check waits for the next unzip operation.
     if (state == Qt::PartiallyChecked)
-        MainWindow().cmdDoZip->click();
+        MainWindow().PressDoZip();
 }
 
 void frmAdvanced::ListFileClicked()

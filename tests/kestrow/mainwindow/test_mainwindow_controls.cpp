@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cmath>
 
 using namespace kestrow;
 
@@ -408,8 +409,8 @@ private slots:
         Hooks().StopAcceptingDrops = [&] { ++stops; };
         w.Advanced->setChecked(true);
         App().DropLoopRunning = true;
-        w.NormalWidth = PixelsToTwipsX(w.width(), &w);
-        w.NormalHeight = PixelsToTwipsY(w.height(), &w);
+        w.RecordNormalSize();
+        QCOMPARE(w.NormalWidth, std::round(PixelsToTwipsX(w.width(), &w)));
         w.LoadComplete = true;
 
         w.setWindowState(Qt::WindowMinimized);
@@ -422,6 +423,10 @@ private slots:
         QVERIFY(AdvancedWindow().isVisible());
         QVERIFY(w.DragTimer->isActive());  // DragAccept is checked by design
         QCOMPARE(w.width(), TwipsToPixelsX(w.NormalWidth, &w));
+        const QSize before = w.size();
+        w.setWindowState(Qt::WindowMinimized);
+        w.setWindowState(Qt::WindowNoState);
+        QCOMPARE(w.size(), before);  // restoring does not drift
     }
 
     void arrow_keys_count_towards_the_key_hint()

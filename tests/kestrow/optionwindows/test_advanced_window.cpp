@@ -176,6 +176,14 @@ private slots:
         QCOMPARE(runs, 0);
         adv.TryFixZip->setCheckState(Qt::PartiallyChecked);
         QCOMPARE(runs, 1);
+        // The driver greys it while its own run keeps the button disabled.
+        adv.TryFixZip->setCheckState(Qt::Unchecked);
+        App().Busy = true;
+        MainWindow().UpdateDoZipButton();
+        QVERIFY(!MainWindow().cmdDoZip->isEnabled());
+        adv.TryFixZip->setCheckState(Qt::PartiallyChecked);
+        QCOMPARE(runs, 2);
+        App().Busy = false;
     }
 
     void drag_accept()
