@@ -70,7 +70,14 @@ frmKestrow::frmKestrow(QWidget *parent) : QWidget(parent)
     ConnectEvents();
 }
 
-frmKestrow::~frmKestrow() = default;
+frmKestrow::~frmKestrow()
+{
+    // Controls that go down with the window must not reach its handlers.
+    for (QObject *child : findChildren<QObject *>()) {
+        disconnect(child, nullptr, this, nullptr);
+        child->removeEventFilter(this);
+    }
+}
 
 void frmKestrow::BuildControls()
 {
