@@ -370,9 +370,19 @@ private slots:
         QVERIFY(w.VirusScan->isEnabled());
         QCOMPARE(w.ZipDir->palette().color(QPalette::Text), QColor(0xC0, 0xC0, 0xC0));
         QCOMPARE(QApplication::focusWidget(), w.CTFName);
+        // Checking the scanner without a scanner path asks for the scanner.
+        int choosers = 0;
+        Hooks().ChooseVirusScanner = [&] { ++choosers; };
+        w.VirusScan->setChecked(true);
+        QCOMPARE(choosers, 1);
+        w.VirusScan->setChecked(false);
+        App().VirusScanPath = "/usr/bin/clamscan";
+        w.VirusScan->setChecked(true);
+        QCOMPARE(choosers, 1);
         w.CreateTF->setChecked(false);
         QVERIFY(!w.CTFName->isEnabled());
         QVERIFY(!w.VirusScan->isEnabled());
+        QCOMPARE(w.ZipDir->palette().color(QPalette::Text), QApplication::palette(w.ZipDir).color(QPalette::Text));
     }
 
     void window_lookup_and_closing_others()

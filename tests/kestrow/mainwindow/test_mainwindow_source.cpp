@@ -383,8 +383,10 @@ private slots:
         QTest::qWait(50);
         QVERIFY(App().DisplaysStale);
         App().Busy = false;
-        w.RefreshDisplays(1);
+        // A click on the target frame's border refreshes too.
+        QTest::mouseClick(w.Frame2, Qt::LeftButton, {}, QPoint(2, w.Frame2->height() - 2));
         QCOMPARE(w.SourceFile->count(), 2);
+        QVERIFY(!App().DisplaysStale);
     }
 
     void target_text_sets_the_source_kind()
