@@ -43,6 +43,16 @@ struct ProgramState {
     // Attribute mask of the source file listing: 0 plain files; otherwise
     // hidden and system files are listed too.
     int SourceAttributeMask = 0;
+    // SourceNamePattern + "." + SourceExtPattern as the last source evaluation left it.
+    QString SourcePattern = QStringLiteral("*.*");
+    // Where the source comes from: 0 folder and specification, 1 the File
+    // Selector's list, 2 entries chosen in the contents window, 3 search results.
+    int SourceKind = 0;
+
+    // Hint counters: arrow-key presses counted for the key hint, and the steps
+    // left before the list hint.
+    int KeyHintCount = 0;
+    int ListHintCountdown = 3;
 
     // Option values held in variables rather than in controls.
     int SaveSettings = 1;

@@ -1,0 +1,149 @@
+#include "kestrow/mainwindow/FolderList.h"
+
+#include "kestrow/startup/ProgramState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QStyle>
+#include <QStyledItemDelegate>
+
+namespace kestrow {
+
+namespace {
+constexpr int PathRole = Qt::UserRole;
+constexpr int DepthRole = Qt::UserRole + 1;
+constexpr int IndentPixels = 12;
+
+// Indents each entry by its depth below the place's root.
+class IndentDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem indented(option);
+        indented.rect.adjust(index.data(DepthRole).toInt() * IndentPixels, 0, 0, 0);
+        QStyledItemDelegate::paint(painter, indented, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.rwidth() += index.data(DepthRole).toInt() * IndentPixels;
+        return size;
+    }
+};
+
+QString Clean(const QString &path)
+{
+    QString clean = QDir::cleanPath(QDir(path).absolutePath());
+    return clean.isEmpty() ? QStringLiteral("/") : clean;
+}
+} // namespace
+
+FolderList::FolderList(QWidget *parent) : QListWidget(parent), places_(platform::ListPlaces())
+{
+    setItemDelegate(new IndentDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
+        if (!App().UseCursorKeys)
+            openEntry(item);
+    });
+    // With the cursor keys off the first click of a double click has opened
+    // the folder already; the second would hit whatever entry moved under the mouse.
+    connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
+        if (App().UseCursorKeys)
+            openEntry(item);
+    });
+}
+
+QString FolderList::subFolderPath(int index) const
+{
+    const int first = count() - subFolders_;
+    if (index < 0 || index >= subFolders_)
+        return QString();
+    return item(first + index)->data(PathRole).toString();
+}
+
+bool FolderList::setPath(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString clean = Clean(path);
+    const QFileInfo info(clean);
+    if (!info.isDir() || !info.isReadable() || !QDir(clean).isReadable())
+        return false;
+    if (clean == path_)
+        return true;
+    path_ = clean;
+    reload();
+    emit pathChanged(path_);
+    return true;
+}
+
+void FolderList::refresh()
+{
+    QString existing = path_;
+    while (!existing.isEmpty() && !QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+        existing = QFileInfo(existing).path();
+    if (existing != path_ && setPath(existing))
+        return;
+    reload();
+}
+
+void FolderList::reload()
+{
+    clear();
+    subFolders_ = 0;
+    if (path_.isEmpty())
+        return;
+    const QIcon openIcon = style()->standardIcon(QStyle::SP_DirOpenIcon);
+    const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
+
+    // The chain from the place's root down to the current folder.
+    const QString root = platform::PlaceOf(path_, places_).root;
+    QStringList chain{path_};
+    for (QString up = path_; up != root && up != QLatin1String("/");) {
+        up = QFileInfo(up).path();
+        chain.prepend(up);
+    }
+    int depth = 0;
+    QListWidgetItem *current = nullptr;
+    for (const QString &folder : chain) {
+        const QString name = depth == 0 ? folder : QFileInfo(folder).fileName();
+        auto *entry = new QListWidgetItem(openIcon, name, this);
+        entry->setData(PathRole, folder);
+        entry->setData(DepthRole, depth++);
+        current = entry;
+    }
+    const QFileInfoList subFolders =
+        QDir(path_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo &folder : subFolders) {
+        auto *entry = new QListWidgetItem(closedIcon, folder.fileName(), this);
+        entry->setData(PathRole, folder.absoluteFilePath());
+        entry->setData(DepthRole, depth);
+        ++subFolders_;
+    }
+    if (current)
+        setCurrentItem(current);
+}
+
+void FolderList::openEntry(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    // A folder that cannot be opened is ignored; the list keeps its folder.
+    setPath(item->data(PathRole).toString());
+}
+
+void FolderList::keyPressEvent(QKeyEvent *event)
+{
+    if (App().UseCursorKeys && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        openEntry(currentItem());
+        event->accept();
+        return;
+    }
+    QListWidget::keyPressEvent(event);
+}
+
+} // namespace kestrow

@@ -1,0 +1,42 @@
+#pragma once
+// The keystroke filters of the specification and target boxes.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class QLineEdit;
+
+namespace kestrow {
+
+// Characters a file specification may hold (typed characters are lower-cased).
+extern const QString SpecificationCharacters;
+// Characters a target zip name may hold in "&Zip" mode (no wildcards, no folders).
+extern const QString ZipNameCharacters;
+
+// The character to enter for a typed one in a specification box: lower case,
+// or a null QChar when it is refused.
+QChar FilterSpecificationCharacter(QChar typed);
+
+// The character to enter for a typed one in the target box: as typed, or a
+// null QChar when refused. In "&Zip" mode only ZipNameCharacters; otherwise
+// the specification characters and the folder separator too.
+QChar FilterTargetCharacter(QChar typed, bool zipMode);
+
+// Installed on a specification box (the main window's SourceSpec, the File
+// Selector's and the Search window's): typed characters pass through
+// FilterSpecificationCharacter into `edit`; Backspace and editing keys work;
+// Esc runs `onEscape` when given. `box` is the widget that receives the keys
+// (an editable combo box passes them on to its line edit).
+class SpecificationKeyFilter : public QObject {
+    Q_OBJECT
+public:
+    SpecificationKeyFilter(QWidget *box, QLineEdit *edit, std::function<void()> onEscape = {});
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *box_;
+    QLineEdit *edit_;
+    std::function<void()> onEscape_;
+};
+
+} // namespace kestrow

@@ -1,0 +1,11 @@
+#include "kestrow/mainwindow/MainWindowHooks.h"
+
+namespace kestrow {
+
+MainWindowHooks &Hooks()
+{
+    static MainWindowHooks hooks;
+    return hooks;
+}
+
+} // namespace kestrow

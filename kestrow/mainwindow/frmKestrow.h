@@ -1,0 +1,183 @@
+#pragma once
+// Kestrow's main window: the source and target panes, the option pages of the
+// tab strip, the action button whose caption is the operation mode, and the
+// two status bars. Constructing it runs no start-up step and needs no set.
+#include "kestrow/mainwindow/DriveList.h"
+#include "kestrow/mainwindow/FolderList.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QTabBar;
+class QTimer;
+
+namespace zipengine {
+class StatusBar;
+}
+
+namespace kestrow {
+
+class OptionPages;
+
+// The captions of the action button, compared as text.
+namespace Mode {
+inline const QString Zip = QStringLiteral("&Zip");
+inline const QString UnZip = QStringLiteral("Un-&Zip");
+inline const QString Test = QStringLiteral("T&est");
+inline const QString View = QStringLiteral("Vi&ew");
+inline const QString List = QStringLiteral("&List");
+inline const QString Delete = QStringLiteral("D&elete");
+} // namespace Mode
+
+// The tabs of OptTab.
+enum OptionTab { ZipTab = 0, UnZipTab = 1, AboutTab = 2 };
+
+// Captions by which the main window recognises other windows.
+inline const QString FileSelectorCaption = QStringLiteral("Kestrow File Selector");
+inline const QString SearchCaption = QStringLiteral("Kestrow File Search and Date");
+inline const QString AdvancedCaption = QStringLiteral("Kestrow Advanced");
+
+// The text the program resets a specification to (capital F, unlike the list's first entry).
+inline const QString AllFilesSpec = QStringLiteral("*.*   { All Files }");
+
+// The file-type list of the specification boxes, in order.
+const QStringList &FileTypeList();
+
+class frmKestrow : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmKestrow(QWidget *parent = nullptr);
+    ~frmKestrow() override;
+
+    // Source Files frame.
+    QGroupBox *Frame1;
+    QComboBox *SourceSpec;
+    QPushButton *cmdList;
+    DriveList *SourceDrive;
+    FolderList *SourceDir;
+    QListWidget *SourceFile;
+
+    // Target File and Folder frame.
+    QGroupBox *Frame2;
+    QLineEdit *ZipFile;
+    QLabel *ZipExt;
+    QLabel *BLabel;
+    QPushButton *ZTargLab;
+    DriveList *ZipDrive;
+    FolderList *ZipDir;
+    QLabel *Label1;
+    QLabel *lblFree[2];
+
+    // Button column.
+    QFrame *Frame3;
+    QPushButton *cmdDoZip;
+    QPushButton *ZSourceLab;
+    QPushButton *cmdSets;
+    QPushButton *cmdHelp;
+    QPushButton *cmdExit;
+    QLabel *picLights;
+    QLabel *picHold[7];
+
+    // Tab strip and its pages.
+    QTabBar *OptTab;
+    QCheckBox *FullPath;
+    QCheckBox *SubStruct;
+    QCheckBox *SubFiles;
+    QCheckBox *UpdateZip;
+    QCheckBox *SpanDiscs;
+    QCheckBox *MailZip;
+    QCheckBox *Advanced;
+    QWidget *UZTabPic;
+    QCheckBox *RestoreDir;
+    QCheckBox *ExtractNewer;
+    QCheckBox *CreateTF;
+    QLineEdit *CTFName;
+    QCheckBox *VirusScan;
+    QWidget *AbTabPic;
+    QPushButton *cmdOptions;
+    QLabel *Zinclab;
+    QLabel *SetName;
+
+    zipengine::StatusBar *DZStat1;
+    zipengine::StatusBar *DZStat2;
+    QTimer *DragTimer;
+
+    // Start-up values: the Resize handling does nothing before LoadComplete;
+    // NormalWidth and NormalHeight are whole twips.
+    bool LoadComplete = false;
+    double NormalWidth = 0;
+    double NormalHeight = 0;
+
+    // The operation mode: the caption of cmdDoZip.
+    QString Mode() const;
+    int CurrentPage() const;
+
+    // Fills SourceSpec's drop-down with the file-type list.
+    void FillSourceSpecList();
+    // The Change handling of SourceSpec: ApplySourceSpec.
+    void SourceSpec_Change() { ApplySourceSpec(); }
+    void ApplySourceSpec();
+    void UpdateDoZipButton();
+    void SetTempFolderName(const QString &name);
+    // Fills `list` with the files of SourceDir's folder that match `pattern`.
+    void FillFileList(QListWidget *list, const QString &pattern, int mask);
+
+    void SourceDrive_Change();
+    void ZipDrive_Change();
+    void SourceDir_Change();
+    // Target change processing (ZipFile's text or ZipDir's folder changed).
+    void TargetChange();
+    // Re-reads folders, files and free space; n > 0 also refreshes the File Selector's panes.
+    void RefreshDisplays(int n = 1);
+    void ShowFreeSpace();
+    // Cursor-key mode: with the keys on, the action button stops being the default.
+    void ApplyCursorKeyMode();
+    // Places for the four drive and folder lists (tests give their own).
+    void SetPlaces(const QList<platform::Place> &places);
+
+    // Whether a window state change was a minimise (for the Resize handling).
+    void HandleResize();
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildControls();
+    void BuildLayout();
+    void ConnectEvents();
+    void SetTabOrder();
+
+    void ShowPage(int tab);
+    void SourceFileKey(QKeyEvent *event, bool &handled);
+    void TakeSourceFile(const QString &name);
+    void AdvancedChanged(bool checked);
+    void FullPathChanged(bool checked);
+    void SubStructChanged(bool checked);
+    void SubFilesChanged(bool checked);
+    void CreateTFChanged(bool checked);
+    void TargetBrowse();
+    void FocusGained(QWidget *control);
+    void FocusLost(QWidget *control);
+    void ShowGuidance(const QString &text);
+    bool DriveChange(DriveList *drives, FolderList *folders);
+    void ShowZipName(bool shown, double widthTwips);
+    OptionPages *pages_ = nullptr;
+    bool refreshQueued_ = false;
+    bool revertingDrive_ = false;
+    bool fillingSpecList_ = false;
+    bool forwardingKey_ = false;
+};
+
+} // namespace kestrow

@@ -1,0 +1,85 @@
+#pragma once
+// The Advanced window: the less common zip and unzip options. Modeless, shown
+// and hidden by the main window's "Set &Advanced Options Active" box; closing
+// it only hides it until the program ends. Two hidden labels keep the current
+// password (Password) and the list file's folder (ListPath).
+#include <QWidget>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+
+namespace kestrow {
+
+class frmAdvanced : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAdvanced(QWidget *parent = nullptr);
+    ~frmAdvanced() override;
+
+    // Zip Options.
+    QGroupBox *Frame1;
+    QCheckBox *MaxComp;
+    QCheckBox *MoveFiles;
+    QCheckBox *SysFiles;
+    QCheckBox *IndivZip;
+    QCheckBox *Mangle;
+    QLabel *lblMangle;
+
+    // Unzip Options.
+    QGroupBox *Frame2;
+    QCheckBox *AutoOverwrite;
+    QCheckBox *ViewZip;
+    QCheckBox *TryFixZip;  // tri-state: the driver greys it (2) to run a repair
+    QCheckBox *ListToFile;
+    QLabel *Label1;  // "File Name:"
+    QLabel *ListFile;
+    QLabel *ListPath;  // hidden
+    QLabel *Password;  // hidden
+
+    // General Options.
+    QGroupBox *Frame3;
+    QCheckBox *Freshen;
+    QCheckBox *IncPassword;
+    QCheckBox *DragAccept;
+    QCheckBox *AutoRefresh;
+    QCheckBox *StartAdvanced;
+    QLabel *lblStartUp;
+
+    QPushButton *cmdExitAdv;
+    QPushButton *cmdReset;
+    QPushButton *cmdHelp;
+
+    // The captions of ViewZip's two options.
+    static const QString ViewCaption;
+    static const QString TestCaption;
+
+    // Enabling by mode, done by the main window when its mode changes.
+    void SetZipMode(bool allowMoveFiles);
+    void SetUnzipMode();
+
+    // "&Reset": every option back to its designed state.
+    void Reset();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ConnectEvents();
+    void FreshenChanged(bool checked);
+    void IndivZipChanged(bool checked);
+    void SysFilesChanged();
+    void DragAcceptChanged(bool checked);
+    void ListToFileChanged(bool checked);
+    void ViewZipChanged(bool checked);
+    void IncPasswordChanged(bool checked);
+    void TryFixZipChanged(int state);
+    void ListFileClicked();
+    void ResetTargetName();
+    bool mainUnchecked_ = false;
+};
+
+} // namespace kestrow
