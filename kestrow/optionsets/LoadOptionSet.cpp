@@ -3,6 +3,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/optionsets/KeyTable.h"
 #include "kestrow/optionsets/SetFiles.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/ProgramState.h"
@@ -155,6 +156,26 @@ PendingSource CommandSourceFolder(ProgramState &state)
     return pending;
 }
 
+// Sets a drive list to the place of a folder and its folder list to the
+// folder; false when the folder cannot be opened.
+bool SetFolderLists(DriveList *drives, FolderList *folders, const QString &path)
+{
+    if (!QFileInfo(path).isDir())
+        return false;
+    drives->setDrive(path);
+    return folders->setPath(path);
+}
+
+bool SetSourceFolder(frmKestrow &main, const QString &path)
+{
+    return SetFolderLists(main.SourceDrive, main.SourceDir, path);
+}
+
+bool SetTargetFolder(frmKestrow &main, const QString &path)
+{
+    return SetFolderLists(main.ZipDrive, main.ZipDir, path);
+}
+
 } // namespace
 
 double LeadingNumber(const QString &text)
@@ -263,11 +284,11 @@ bool LoadOptionSet()
     bool sourceFailed = false;
     if (defaultSet && !state.CommandSource.isEmpty()) {
         pending = CommandSourceFolder(state);
-        sourceFailed = !main.SetSourceFolder(pending.folder);
+        sourceFailed = !SetSourceFolder(main, pending.folder);
     } else {
         const QString sourcePath = NonEmptyValue(table, "SourcePath");
         if (!sourcePath.isEmpty())
-            sourceFailed = !main.SetSourceFolder(sourcePath);
+            sourceFailed = !SetSourceFolder(main, sourcePath);
     }
     if (sourceFailed) {
         if (state.AutoRun) {
@@ -277,17 +298,17 @@ bool LoadOptionSet()
         state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
         pending = PendingSource{};
         state.AutoRun = false;
-        main.SetSourceFolder(ProgramRoot(state));
+        SetSourceFolder(main, ProgramRoot(state));
     }
 
     const QString targetPath = NonEmptyValue(table, "TargetPath");
-    if (!targetPath.isEmpty() && !main.SetTargetFolder(targetPath)) {
+    if (!targetPath.isEmpty() && !SetTargetFolder(main, targetPath)) {
         if (state.AutoRun) {
             AutoRunCancelled(QStringLiteral("Cannot Access Target Directory"));
             state.SaveSettings = 0;
         }
         state.AutoRun = false;
-        main.SetTargetFolder(ProgramRoot(state));
+        SetTargetFolder(main, ProgramRoot(state));
     }
 
     if (pending.hasSpec) {

@@ -11,6 +11,7 @@
 #include "kestrow/startup/SharedHelpers.h"
 #include "kestrow/startup/frmAbout.h"
 #include "common/CommandPath.h"
+#include "zipengine/statusbar/StatusBar.h"
 #include "platform/MousePointer.h"
 
 #include <QApplication>

@@ -1,12 +1,10 @@
 #include "kestrow/startup/frmAbout.h"
 
-#include "kestrow/startup/Twips.h"
+#include "kestrow/mainwindow/Twips.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QScreen>
 
 namespace kestrow {
 
@@ -46,8 +44,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowTitle(QStringLiteral("Kestrow Pro"));
-    const QSize size = TwipsToPixels(QSize(SplashWidthTwips, SplashHeightTwips));
-    setFixedSize(size);
+    setFixedSize(TwipsToPixels(SplashWidthTwips, SplashHeightTwips, this));
     QPalette background = palette();
     background.setColor(QPalette::Window, QColor(244, 244, 240));
     setPalette(background);
@@ -59,12 +56,10 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
 
     // Centred on the screen at a third of the free height; the picture
     // centred and then moved 100 twips to the right.
-    const QRect screen = ScreenTwips();
-    const int top = (screen.height() - PixelsToTwips(height())) / 3;
-    const int left = (screen.width() - PixelsToTwips(width())) / 2;
-    move(TwipsToPixels(QPoint(left, top)) + QGuiApplication::primaryScreen()->availableGeometry().topLeft());
-    const int pictureLeft = 100 + (PixelsToTwips(width()) - PixelsToTwips(picLogo->width())) / 2;
-    picLogo->move(TwipsToPixels(pictureLeft), (height() - picLogo->height()) / 2);
+    MoveWindowTwips(this, (ScreenWidthTwips(this) - WindowWidthTwips(this)) / 2,
+                    (ScreenHeightTwips(this) - WindowHeightTwips(this)) / 3);
+    const double pictureLeft = 100 + (WindowWidthTwips(this) - PixelsToTwipsX(picLogo->width(), this)) / 2;
+    picLogo->move(TwipsToPixelsX(pictureLeft, this), (height() - picLogo->height()) / 2);
 }
 
 void frmAbout::SetTopmost(bool topmost)
