@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -78,6 +79,9 @@ void frmKestrow::BuildControls()
     SourceSpec = Named<QComboBox>(QStringLiteral("SourceSpec"), Frame1);
     SourceSpec->setEditable(true);
     SourceSpec->setInsertPolicy(QComboBox::NoInsert);
+    // Letter case counts: on leaving the box, Qt would otherwise swap a typed
+    // "{ All Files }" for the list's "{ All files }".
+    SourceSpec->completer()->setCaseSensitivity(Qt::CaseSensitive);
     SourceSpec->setMaxVisibleItems(12);
     SourceSpec->setEditText(QStringLiteral("*.*   (All Files)"));
     Frame1->setFocusProxy(SourceSpec);
