@@ -104,6 +104,7 @@ void frmDateTime::buildControls()
     filList = new QListWidget(selectFrame);
     filList->setObjectName(QStringLiteral("filList"));
     filList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    filList->setUniformItemSizes(true);  // one font, one line each: keeps large folders quick
     QFont listFont(QStringLiteral("Courier New"));
     listFont.setStyleHint(QFont::TypeWriter);
     listFont.setFixedPitch(true);
