@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,7 +45,7 @@ QLabel *GreyHint(const QString &text, QWidget *parent)
 } // namespace
 
 frmDateTime::frmDateTime(const QString &commandLine, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
       commandLine_(commandLine), entryFormat_(ListEntryFormatFor(QLocale::system()))
 {
@@ -64,7 +65,7 @@ frmDateTime::frmDateTime(const QString &commandLine, QWidget *parent)
     connect(filList, &QListWidget::itemSelectionChanged, this, &frmDateTime::updateRedateEnabled);
     connect(cmdAll, &QPushButton::clicked, filList, &QListWidget::selectAll);
     connect(cmdRedate, &QPushButton::clicked, this, &frmDateTime::RedateSelected);
-    connect(cmdExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cmdExit, &QPushButton::clicked, this, &QWidget::close);
     connect(CKeys, &QCheckBox::toggled, this, &frmDateTime::applyCursorKeys);
 
     // Open the root of the drive shown in the drive list (the current
@@ -112,6 +113,7 @@ void frmDateTime::buildControls()
     filList->setFont(listFont);
     cmdAll = new QPushButton(QStringLiteral("&All"), selectFrame);
     cmdAll->setObjectName(QStringLiteral("cmdAll"));
+    cmdAll->setAutoDefault(true);  // a button with the focus takes Enter
     lblWait = new QLabel(QStringLiteral("Reading files, please wait.."), selectFrame);
     lblWait->setObjectName(QStringLiteral("lblWait"));
     lblWait->setStyleSheet(QStringLiteral("QLabel { color: white; background: red; padding: 4px; }"));
@@ -152,8 +154,10 @@ void frmDateTime::buildControls()
     cmdRedate = new QPushButton(QStringLiteral("&Re-Date"), this);
     cmdRedate->setObjectName(QStringLiteral("cmdRedate"));
     cmdRedate->setEnabled(false);
+    cmdRedate->setAutoDefault(true);
     cmdExit = new QPushButton(QStringLiteral("E&xit"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
+    cmdExit->setAutoDefault(true);
     CKeys = new QCheckBox(this);
     CKeys->setObjectName(QStringLiteral("CKeys"));
     CKeys->hide();
@@ -217,7 +221,6 @@ void frmDateTime::updateRedateEnabled()
 void frmDateTime::applyCursorKeys(bool on)
 {
     cmdRedate->setDefault(!on);
-    cmdRedate->setAutoDefault(!on);
     dirStart->setClickOpens(!on);
     dirStart->setEnterOpens(on);
 }
@@ -234,13 +237,36 @@ bool frmDateTime::event(QEvent *event)
         // After the event has been delivered, so that its messages have a window to sit on.
         QMetaObject::invokeMethod(this, &frmDateTime::HandleCommandLine, Qt::QueuedConnection);
     }
-    return QDialog::event(event);
+    return QWidget::event(event);
 }
 
-void frmDateTime::done(int result)
+void frmDateTime::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() & ~Qt::KeypadModifier)
+            break;
+        if (cmdRedate->isDefault() && cmdRedate->isEnabled())
+            cmdRedate->click();
+        event->accept();
+        return;
+    case Qt::Key_Escape:
+        if (event->modifiers() != Qt::NoModifier)
+            break;
+        cmdExit->click();
+        event->accept();
+        return;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void frmDateTime::closeEvent(QCloseEvent *event)
 {
     helpWindow->close();
-    QDialog::done(result);
+    QWidget::closeEvent(event);
 }
 
 } // namespace vnstampo

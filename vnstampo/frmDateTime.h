@@ -3,8 +3,8 @@
 
 #include "platform/Places.h"
 
-#include <QDialog>
 #include <QHash>
+#include <QWidget>
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +22,7 @@ class FolderList;
 class frmHelp;
 
 // The main window: the files of one folder, the new date and time, Re-Date.
-class frmDateTime : public QDialog {
+class frmDateTime : public QWidget {
     Q_OBJECT
 public:
     // `commandLine` is the program's command line after its name: an optional
@@ -55,9 +55,9 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-
-public slots:
-    void done(int result) override;
+    // Enter presses Re-Date while it is the default button; Escape is Exit.
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();

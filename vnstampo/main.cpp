@@ -9,7 +9,6 @@ int main(int argc, char *argv[])
     // The command line as one text: a folder with blanks arrives whether or not it was quoted.
     const QString commandLine = QCoreApplication::arguments().mid(1).join(u' ');
     vnstampo::frmDateTime window(commandLine);
-    QObject::connect(&window, &QDialog::finished, &app, &QCoreApplication::quit);
     window.show();
     return app.exec();
 }

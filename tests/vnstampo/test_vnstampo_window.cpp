@@ -381,6 +381,24 @@ private slots:
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub/deeper"));
     }
 
+    // With the option on, no button becomes the default again when the focus passes over the buttons.
+    void cursorKeysKeepReDateFromBeingDefault()
+    {
+        frmDateTime &w = open(folder_->path() + " /KEYS");
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        select(w, {"a.txt"});
+        choose(w, {"1996", "12", "5", "14", "30", "44"});
+        QVERIFY(w.cmdRedate->isEnabled());
+        for (QWidget *focus : {static_cast<QWidget *>(w.cmdRedate), static_cast<QWidget *>(w.cmdAll),
+                               static_cast<QWidget *>(w.filList)}) {
+            focus->setFocus();
+            QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), focus, 2000);
+        }
+        QVERIFY(!w.cmdRedate->isDefault());
+        QTest::keyClick(w.filList, Qt::Key_Return);
+        QCOMPARE(testfiles::TimesOf(folder_->filePath("a.txt")).modification, Before);
+    }
+
     void spaceOpensAndEnterPressesReDate()
     {
         frmDateTime &w = open(folder_->path());
@@ -461,12 +479,11 @@ private slots:
     {
         QFETCH(bool, escape);
         frmDateTime &w = open(folder_->path());
-        QSignalSpy finished(&w, &QDialog::finished);
+        QVERIFY(w.isVisible());
         if (escape)
             QTest::keyClick(w.filList, Qt::Key_Escape);
         else
             QTest::mouseClick(w.cmdExit, Qt::LeftButton);
-        QCOMPARE(finished.count(), 1);
         QVERIFY(!w.isVisible());
     }
 
