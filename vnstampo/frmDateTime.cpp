@@ -45,9 +45,14 @@ QLabel *GreyHint(const QString &text, QWidget *parent)
 } // namespace
 
 frmDateTime::frmDateTime(const QString &commandLine, QWidget *parent)
+    : frmDateTime(commandLine, platform::ListPlaces(), parent)
+{
+}
+
+frmDateTime::frmDateTime(const QString &commandLine, const QList<platform::Place> &places, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint),
-      commandLine_(commandLine), entryFormat_(ListEntryFormatFor(QLocale::system()))
+      commandLine_(commandLine), places_(places), entryFormat_(ListEntryFormatFor(QLocale::system()))
 {
     setObjectName(QStringLiteral("frmDateTime"));
     setWindowTitle(ProgramTitle);
@@ -70,7 +75,6 @@ frmDateTime::frmDateTime(const QString &commandLine, QWidget *parent)
 
     // Open the root of the drive shown in the drive list (the current
     // folder's place); the folder list's change fills the file list.
-    places_ = platform::ListPlaces();
     dirStart->setPlaces(places_);
     syncingDrive_ = true;
     for (const platform::Place &place : places_)

@@ -28,6 +28,8 @@ public:
     // `commandLine` is the program's command line after its name: an optional
     // folder, optionally followed by "/KEYS". It is handled at the first activation.
     explicit frmDateTime(const QString &commandLine, QWidget *parent = nullptr);
+    // The same over a given list of places (the drive list).
+    frmDateTime(const QString &commandLine, const QList<platform::Place> &places, QWidget *parent = nullptr);
     ~frmDateTime() override;
 
     // Refills the file list from the open folder.

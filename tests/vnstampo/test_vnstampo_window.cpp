@@ -433,6 +433,25 @@ private slots:
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub"));
     }
 
+    // A drive that cannot be read sends the drive list back to the program's own drive.
+    void unreadyDriveReturnsToTheProgramsDrive()
+    {
+        QList<platform::Place> places = platform::ListPlaces();
+        const QString gone = folder_->filePath("unplugged");
+        places.append({gone, gone + " (Stick)", "unplugged", true});
+        window_ = std::make_unique<frmDateTime>(folder_->filePath("sub"), places);
+        window_->show();
+        QCoreApplication::processEvents();
+        frmDateTime &w = *window_;
+        const platform::Place own = platform::PlaceOf(QCoreApplication::applicationDirPath(), places);
+        const QString ownFolder = own.root == platform::PlaceOf(folder_->path(), places).root ? folder_->filePath("sub") : own.root;
+
+        w.drvStart->setCurrentIndex(w.drvStart->findData(gone));
+        QCOMPARE(w.drvStart->currentData().toString(), own.root);
+        QCOMPARE(w.dirStart->path(), ownFolder);
+        QVERIFY(services_->messages.asked.isEmpty());
+    }
+
     void helpWindowMirrorsTheCursorKeyOption()
     {
         frmDateTime &w = open(folder_->path());
