@@ -32,14 +32,14 @@ QString FileMissingReason(const QString &path)
 MessageAnswer AskAboutReadOnly(const QString &path)
 {
     return platform::ShowMessage(MessageIcon::Question, ProgramTitle,
-                                 QStringLiteral("The file %1 is read-only.\n\nRe-date this read-only file?").arg(path),
+                                 QStringLiteral("The file %1 is read-only.\r\n\r\nRe-date this read-only file?").arg(path),
                                  MessageButtons::YesNoCancel);
 }
 
 void ReportFailure(const QString &path, const QStringList &reasons, bool &stopRedating)
 {
-    const QString text = QStringLiteral("Cannot re-date file ") + path + u'\n' + reasons.join(u'\n')
-                       + QStringLiteral("\n\nContinue with the next file?");
+    const QString text = QStringLiteral("Cannot re-date file ") + path + QStringLiteral("\r\n") + reasons.join(QStringLiteral("\r\n"))
+                       + QStringLiteral("\r\n\r\nContinue with the next file?");
     if (platform::ShowMessage(MessageIcon::Question, ProgramTitle, text, MessageButtons::YesNo)
         == MessageAnswer::No)
         stopRedating = true;

@@ -41,12 +41,12 @@ std::time_t ChosenSeconds()
 
 QString FailureText(const QString &path, const QString &reason)
 {
-    return QStringLiteral("Cannot re-date file ") + path + u'\n' + reason + QStringLiteral("\n\nContinue with the next file?");
+    return QStringLiteral("Cannot re-date file ") + path + "\r\n" + reason + QStringLiteral("\r\n\r\nContinue with the next file?");
 }
 
 QString ReadOnlyQuestion(const QString &path)
 {
-    return QStringLiteral("The file %1 is read-only.\n\nRe-date this read-only file?").arg(path);
+    return QStringLiteral("The file %1 is read-only.\r\n\r\nRe-date this read-only file?").arg(path);
 }
 
 constexpr uid_t Nobody = 65534;

@@ -309,7 +309,7 @@ private slots:
 
         QCOMPARE(services_->messages.texts(),
                  QStringList{"Cannot re-date file " + folder_->filePath("a.txt")
-                             + "\nPermission to open file for re-date denied.\n\nContinue with the next file?"});
+                             + "\r\nPermission to open file for re-date denied.\r\n\r\nContinue with the next file?"});
         for (const char *name : {"a.txt", "b.txt", "c.txt"})
             QCOMPARE(testfiles::TimesOf(folder_->filePath(name)).modification, Before);
         // Refilled all the same.
@@ -340,7 +340,7 @@ private slots:
         w.cmdRedate->click();
         QCOMPARE(services_->messages.asked.size(), questions);
         QCOMPARE(services_->messages.asked.front().text,
-                 QStringLiteral("The file %1 is read-only.\n\nRe-date this read-only file?").arg(folder_->filePath("a.txt")));
+                 QStringLiteral("The file %1 is read-only.\r\n\r\nRe-date this read-only file?").arg(folder_->filePath("a.txt")));
         QCOMPARE(testfiles::TimesOf(folder_->filePath("a.txt")).modification, Before);
         const testfiles::Times second = testfiles::TimesOf(folder_->filePath("b.txt"));
         QCOMPARE(second.modification, secondRedated ? SecondsOf(ComposeDosDateTime(1996, 12, 5, 14, 30, 44)) : Before);
