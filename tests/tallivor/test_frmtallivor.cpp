@@ -4,6 +4,7 @@
 #include "tallivor/frmHelp.h"
 #include "tallivor/frmTallivor.h"
 
+#include "platform/Places.h"
 #include "platform/Recorders.h"
 #include "platform/WindowRaise.h"
 
@@ -341,6 +342,33 @@ private slots:
         window->chkSubs->click();
         QCOMPARE(window->lstFiles->count(), 0);
         QCOMPARE(window->lblSearchDir->text(), QString());
+    }
+
+    void drive_change_opens_that_drives_folder()
+    {
+        platform::RecordedServices services;
+        auto window = CountedWindow(reportTree);
+        const int home = window->drvStart->findData(QDir::homePath());
+        const int system = window->drvStart->findData(QStringLiteral("/"));
+        QVERIFY2(home >= 0 && system >= 0, "the home folder and / are places");
+        window->drvStart->setCurrentIndex(home);
+        QCOMPARE(window->dirStart->path(), QDir::homePath());
+        QCOMPARE(window->lblStartDir->text(), QDir::homePath());
+        QCOMPARE(window->lstFiles->count(), 0);
+        QVERIFY(!window->cmdList->isEnabled());
+        // Each place keeps the folder last open on it.
+        window->drvStart->setCurrentIndex(system);
+        QCOMPARE(window->dirStart->path(), reportTree);
+    }
+
+    void a_drive_that_cannot_be_read_returns_to_the_programs_drive()
+    {
+        platform::RecordedServices services;
+        frmTallivor window(QString(), programFolder);
+        window.drvStart->addItem(QStringLiteral("/media/gone (gone)"), dir.path() + "/no such volume");
+        window.drvStart->setCurrentIndex(window.drvStart->count() - 1);
+        QCOMPARE(window.drvStart->currentData().toString(), platform::PlaceOf(programFolder).root);
+        QVERIFY(services.messages.asked.isEmpty());
     }
 
     void a_full_table_stops_at_1999_rows()

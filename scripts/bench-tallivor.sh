@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# Times a Quiet-mode Tallivor count of a generated tree side by side with
+# `du -sb` and `find -type f`, and prints the ratios.
+#   scripts/bench-tallivor.sh [FILES] [TREE]
+# FILES defaults to 200000; TREE to /tmp/tallivor-bench-tree (kept for the
+# next run when it already holds that many files). Needs a built tree
+# (scripts/build.sh): it runs build/bench/tallivor_bench.
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${KESTROW_BUILD_DIR:-$root/build}"
+files="${1:-200000}"
+tree="${2:-/tmp/tallivor-bench-tree}"
+bench="$build/bench/tallivor_bench"
+runs="${BENCH_RUNS:-3}"
+[[ -x "$bench" ]] || { echo "build first: $bench is missing" >&2; exit 1; }
+
+if [[ "$(cat "$tree/.generated" 2>/dev/null)" != "$files" ]]; then
+    echo "generating $files files in $tree ..."
+    rm -rf "$tree"
+    python3 - "$tree" "$files" <<'PY'
+import os, random, sys
+top, total = sys.argv[1], int(sys.argv[2])
+random.seed(1996)
+exts = ["txt", "TXT", "c", "h", "cpp", "o", "jpg", "png", "gz", "tar.gz", "so", "py", "md", "html", "css",
+        "js", "json", "xml", "log", "dat", "bin", "pdf", "doc", "zip", "lst", ""] + [f"x{i}" for i in range(60)]
+per_folder = 100
+folders = (total + per_folder - 1) // per_folder
+made = 0
+for f in range(folders):
+    # Three levels: 20 x 10 x n folders.
+    folder = os.path.join(top, f"a{f % 20}", f"b{(f // 20) % 10}", f"c{f // 200}")
+    os.makedirs(folder, exist_ok=True)
+    for i in range(min(per_folder, total - made)):
+        ext = random.choice(exts)
+        name = (("." if i % 50 == 0 else "") + f"file{i}" + ("." + ext if ext else ""))
+        fd = os.open(os.path.join(folder, name), os.O_CREAT | os.O_WRONLY, 0o644)
+        os.ftruncate(fd, random.randrange(0, 65536))  # sparse: sizes without the disk space
+        os.close(fd)
+        made += 1
+with open(os.path.join(top, ".generated"), "w") as marker:
+    marker.write(str(total))
+PY
+fi
+
+# Best of $runs warm runs (the first, untimed run warms the caches).
+best() {
+    local best_ns="" start end ns
+    "$@" >/dev/null 2>&1 || true
+    for _ in $(seq "$runs"); do
+        start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s%N)
+        ns=$((end - start))
+        if [[ -z "$best_ns" || $ns -lt $best_ns ]]; then best_ns=$ns; fi
+    done
+    echo "$best_ns"
+}
+
+du_ns=$(best du -sb "$tree")
+find_ns=$(best find "$tree" -type f)
+export QT_QPA_PLATFORM=offscreen
+tally_ns=$(best "$bench" "$tree")
+walk_ns=$(best "$bench" "$tree" --walk-only)
+
+echo
+echo "tree: $tree ($(find "$tree" -type f | wc -l) files, $(find "$tree" -type d | wc -l) folders)"
+echo "du -sb bytes:        $(du -sb "$tree" | cut -f1) (includes the folders' own sizes)"
+echo "find -type f bytes:  $(find "$tree" -type f -printf '%s\n' | awk '{s+=$1} END {printf "%d", s}')"
+QT_QPA_PLATFORM=offscreen "$bench" "$tree" | sed 's/^/tallivor: /'
+echo
+awk -v du="$du_ns" -v find="$find_ns" -v tally="$tally_ns" -v walk="$walk_ns" 'BEGIN {
+    printf "%-44s %9.3f s\n", "du -sb", du / 1e9
+    printf "%-44s %9.3f s\n", "find -type f", find / 1e9
+    printf "%-44s %9.3f s\n", "tallivor Quiet count (window, process start)", tally / 1e9
+    printf "%-44s %9.3f s\n", "tallivor walk only (no window)", walk / 1e9
+    printf "ratio tallivor / du -sb:        %.2f\n", tally / du
+    printf "ratio tallivor / find -type f:  %.2f\n", tally / find
+    printf "ratio walk only / du -sb:       %.2f\n", walk / du
+}'
