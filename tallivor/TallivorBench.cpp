@@ -1,6 +1,7 @@
 // Times a Quiet-mode count of a folder through the real main window (not
-// shown) and prints the figures: tallivor_bench FOLDER [--walk-only]
-// With --walk-only it times the walk alone, without the window.
+// shown) and prints the figures: tallivor_bench FOLDER [--walk-only | --not-quiet]
+// With --walk-only it times the walk alone, without the window; with
+// --not-quiet the count runs with Quiet mode off (events run once per folder).
 #include "tallivor/FolderScan.h"
 #include "tallivor/frmTallivor.h"
 #include "tallivor/FolderListBox.h"
@@ -20,7 +21,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() < 2) {
-        std::fprintf(stderr, "usage: tallivor_bench FOLDER [--walk-only]\n");
+        std::fprintf(stderr, "usage: tallivor_bench FOLDER [--walk-only | --not-quiet]\n");
         return 2;
     }
     const QString folder = arguments.at(1);
@@ -40,7 +41,7 @@ int main(int argc, char *argv[])
         table = &walked;
     } else {
         window = std::make_unique<tallivor::frmTallivor>(QString(), programFolder.path());
-        window->chkQuiet->setChecked(true);
+        window->chkQuiet->setChecked(!arguments.contains(QStringLiteral("--not-quiet")));
         if (!window->dirStart->setPath(folder)) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(folder));
             return 2;
