@@ -26,8 +26,6 @@ namespace tallivor {
 class FolderListBox;
 class frmHelp;
 
-enum class ReportDestination { Printer, File, ListWindow };
-
 class frmTallivor : public QWidget {
     Q_OBJECT
 public:
@@ -51,8 +49,9 @@ public:
     // Runs the command line as the first showing does (tests call it directly).
     void runCommandLine(const QString &commandLine);
 
-    // The report lines, as WriteReport hands them to its destination.
-    void WriteReport(ReportDestination destination, const std::function<void(const QString &)> &reportLine);
+    // Writes the report line by line through `reportLine`, which puts each
+    // line where it goes (list window, printer, file).
+    void WriteReport(const std::function<void(const QString &)> &reportLine);
 
     // Controls, named as the window's users know them.
     QComboBox *drvStart;

@@ -36,7 +36,7 @@ bool FolderIsWritable(const QString &folder)
 
 } // namespace
 
-void frmTallivor::WriteReport(ReportDestination, const std::function<void(const QString &)> &reportLine)
+void frmTallivor::WriteReport(const std::function<void(const QString &)> &reportLine)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();
@@ -61,8 +61,7 @@ void frmTallivor::WriteReport(ReportDestination, const std::function<void(const 
 void frmTallivor::ListReport()
 {
     frmByteList window(this);
-    WriteReport(ReportDestination::ListWindow,
-                [&window](const QString &line) { window.lstByteExt->addItem(line + u' '); });
+    WriteReport([&window](const QString &line) { window.lstByteExt->addItem(line + u' '); });
     window.exec();
 }
 
@@ -71,7 +70,7 @@ void frmTallivor::PrintReport()
     setStatus(QStringLiteral("* Printing Type List *"), lblSearchDir->alignment());
     QApplication::processEvents();
     QStringList lines;
-    WriteReport(ReportDestination::Printer, [&lines](const QString &line) { lines.append(line + u' '); });
+    WriteReport([&lines](const QString &line) { lines.append(line + u' '); });
     QString error;
     const bool printed = platform::Printing().printLines(QStringLiteral("Tallivor Extension List"), lines,
                                                          QStringLiteral("Courier New"), 10, &error);
@@ -102,7 +101,7 @@ void frmTallivor::FileReport()
         Exclaim(QStringLiteral("Cannot create file TALLIVOR.LST"));
         return;
     }
-    WriteReport(ReportDestination::File, [&file](const QString &line) { file.write(line.toUtf8() + "\r\n"); });
+    WriteReport([&file](const QString &line) { file.write(line.toUtf8() + "\r\n"); });
     if (!file.commit()) {
         Exclaim(QStringLiteral("Cannot create file TALLIVOR.LST"));
         return;

@@ -323,7 +323,7 @@ private slots:
         window.cmdCount->click();
         QCOMPARE(Entries(window.lstFiles), QStringList({"  keep", "  txt", " [none]"}));
         QStringList lines;
-        window.WriteReport(tallivor::ReportDestination::File, [&lines](const QString &line) { lines.append(line); });
+        window.WriteReport([&lines](const QString &line) { lines.append(line); });
         QCOMPARE(lines.at(4), "     From -  " + reportTree.toUpper());
     }
 
