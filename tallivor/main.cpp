@@ -1,8 +1,6 @@
 #include "tallivor/CommandLine.h"
 #include "tallivor/frmTallivor.h"
 
-#include "platform/MessageService.h"
-
 #include <QApplication>
 
 int main(int argc, char *argv[])
