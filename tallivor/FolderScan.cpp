@@ -143,6 +143,16 @@ private:
 
 } // namespace
 
+QString FinishedText(int skippedFolders)
+{
+    const QString finished = QStringLiteral("- Finished -");
+    if (skippedFolders <= 0)
+        return finished;
+    if (skippedFolders == 1)
+        return finished + QStringLiteral("  (1 folder skipped: no permission to read it)");
+    return finished + QStringLiteral("  (%1 folders skipped: no permission to read them)").arg(skippedFolders);
+}
+
 ScanOutcome ScanFolder(ExtensionTable &table, const QString &folder, bool includeSubFolders, const ScanHooks &hooks)
 {
     Walker walker(table, includeSubFolders, hooks);

@@ -32,6 +32,10 @@ struct ScanOutcome {
     int skippedFolders = 0;
 };
 
+// The status text of a count that finished: "- Finished -", and how many
+// folders had to be left out when there were any.
+QString FinishedText(int skippedFolders);
+
 // Walks `folder` depth first in the order the file system lists it, sub-folders
 // too when `includeSubFolders`. Symbolic links are never followed and are not
 // counted; only regular files are tallied.

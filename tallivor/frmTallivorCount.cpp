@@ -185,14 +185,7 @@ void frmTallivor::Count()
     lblSearchDir->setAlignment(Qt::AlignCenter);
     if (counting_) {
         counting_ = false;
-        QString finished = QStringLiteral("- Finished -");
-        if (lastOutcome_.skippedFolders > 0) {
-            finished += lastOutcome_.skippedFolders == 1
-                            ? QStringLiteral("  (1 folder skipped: no permission to read it)")
-                            : QStringLiteral("  (%1 folders skipped: no permission to read them)")
-                                  .arg(lastOutcome_.skippedFolders);
-        }
-        lblSearchDir->setText(finished);
+        lblSearchDir->setText(FinishedText(lastOutcome_.skippedFolders));
         if (lstFiles->count() > 0)
             EnableResults();
         ShowClassTotals();

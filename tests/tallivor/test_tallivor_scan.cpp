@@ -198,6 +198,13 @@ private slots:
         QCOMPARE(figures[2], 2LL);
         QCOMPARE(figures[3], 15LL);
     }
+
+    void the_finished_text_tells_of_skipped_folders()
+    {
+        QCOMPARE(FinishedText(0), QStringLiteral("- Finished -"));
+        QCOMPARE(FinishedText(1), QStringLiteral("- Finished -  (1 folder skipped: no permission to read it)"));
+        QCOMPARE(FinishedText(2), QStringLiteral("- Finished -  (2 folders skipped: no permission to read them)"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTallivorScan)
