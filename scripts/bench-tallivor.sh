@@ -54,12 +54,23 @@ best() {
     echo "$best_ns"
 }
 
+# The count's own time as the program measures it (no process start), best of $runs.
+count_only() {
+    local best_s="" s
+    for _ in $(seq "$runs"); do
+        s=$("$@" 2>/dev/null | awk '/^seconds/ {print $2}')
+        if [[ -z "$best_s" ]] || awk -v a="$s" -v b="$best_s" 'BEGIN {exit !(a < b)}'; then best_s=$s; fi
+    done
+    echo "$best_s"
+}
+
 du_ns=$(best du -sb "$tree")
 find_ns=$(best find "$tree" -type f)
 export QT_QPA_PLATFORM=offscreen
 tally_ns=$(best "$bench" "$tree")
 walk_ns=$(best "$bench" "$tree" --walk-only)
 events_ns=$(best "$bench" "$tree" --not-quiet)
+count_s=$(count_only "$bench" "$tree")
 
 echo
 echo "tree: $tree ($(find "$tree" -type f | wc -l) files, $(find "$tree" -type d | wc -l) folders)"
@@ -67,14 +78,16 @@ echo "du -sb bytes:        $(du -sb "$tree" | cut -f1) (includes the folders' ow
 echo "find -type f bytes:  $(find "$tree" -type f -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')"
 QT_QPA_PLATFORM=offscreen "$bench" "$tree" | sed 's/^/tallivor: /'
 echo
-awk -v du="$du_ns" -v find="$find_ns" -v tally="$tally_ns" -v walk="$walk_ns" -v events="$events_ns" 'BEGIN {
+awk -v du="$du_ns" -v find="$find_ns" -v tally="$tally_ns" -v walk="$walk_ns" -v events="$events_ns" -v count="$count_s" 'BEGIN {
     printf "%-44s %9.3f s\n", "du -sb", du / 1e9
     printf "%-44s %9.3f s\n", "find -type f", find / 1e9
     printf "%-44s %9.3f s\n", "tallivor Quiet count (window, process start)", tally / 1e9
+    printf "%-44s %9.3f s\n", "tallivor Quiet count, in-process time", count
     printf "%-44s %9.3f s\n", "tallivor walk only (no window)", walk / 1e9
     printf "%-44s %9.3f s\n", "tallivor count, Quiet mode off", events / 1e9
     printf "ratio tallivor / du -sb:        %.2f\n", tally / du
     printf "ratio tallivor / find -type f:  %.2f\n", tally / find
+    printf "ratio in-process count / du -sb: %.2f\n", count * 1e9 / du
     printf "ratio walk only / du -sb:       %.2f\n", walk / du
     printf "ratio Quiet off / du -sb:       %.2f\n", events / du
 }'

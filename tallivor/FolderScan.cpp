@@ -95,9 +95,12 @@ private:
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
             unsigned char type = entry->d_type;
-            struct stat st {};
+            struct statx st {};
             if (type == DT_UNKNOWN || type == DT_REG) {
-                if (fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                // Only the type, mode and size: statx need not fetch the rest.
+                if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MODE | STATX_SIZE,
+                          &st)
+                    != 0) {
                     // A folder we may list but not enter is left out like an unreadable one.
                     if (IsPermissionError(errno)) {
                         ++outcome.skippedFolders;
@@ -105,7 +108,7 @@ private:
                     }
                     return fail(ScanEnd::ReadError);
                 }
-                type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+                type = S_ISREG(st.stx_mode) ? DT_REG : S_ISDIR(st.stx_mode) ? DT_DIR : DT_UNKNOWN;
             }
             if (type == DT_REG) {
                 if (!tally(name, path, st, dosBits))
@@ -120,15 +123,15 @@ private:
         }
     }
 
-    bool tally(const char *name, const QString &path, const struct stat &st, bool dosBits)
+    bool tally(const char *name, const QString &path, const struct statx &st, bool dosBits)
     {
         ClassSet classes;
         if (dosBits) {
             classes = ClassesOf(platform::ReadAttributes(path + QFile::decodeName(name)));
         } else {
-            classes = ClassesOf((st.st_mode & S_IWUSR) == 0, name[0] == '.', false, false);
+            classes = ClassesOf((st.stx_mode & S_IWUSR) == 0, name[0] == '.', false, false);
         }
-        const TallyResult result = table_.tallyFileBytes(std::string_view(name, std::strlen(name)), st.st_size, classes);
+        const TallyResult result = table_.tallyFileBytes(std::string_view(name, std::strlen(name)), qint64(st.stx_size), classes);
         if (result.newRow && hooks_.rowStored)
             hooks_.rowStored(result.row);
         if (result.status != TallyStatus::Counted)
