@@ -42,35 +42,37 @@ with open(os.path.join(top, ".generated"), "w") as marker:
 PY
 fi
 
-# Best of $runs warm runs (the first, untimed run warms the caches).
-best() {
-    local best_ns="" start end ns
-    "$@" >/dev/null 2>&1 || true
-    for _ in $(seq "$runs"); do
-        start=$(date +%s%N); "$@" >/dev/null 2>&1 || true; end=$(date +%s%N)
-        ns=$((end - start))
-        if [[ -z "$best_ns" || $ns -lt $best_ns ]]; then best_ns=$ns; fi
-    done
-    echo "$best_ns"
+# Each round times every command once, in turn, so that load from other work
+# on the machine falls on all of them alike; each figure is the best round.
+# A first, untimed round warms the caches.
+names=(du find tally count walk events)
+declare -A best_ns
+run() {
+    case "$1" in
+        du) du -sb "$tree" ;;
+        find) find "$tree" -type f ;;
+        tally | count) "$bench" "$tree" ;;
+        walk) "$bench" "$tree" --walk-only ;;
+        events) "$bench" "$tree" --not-quiet ;;
+    esac
 }
-
-# The count's own time as the program measures it (no process start), best of $runs.
-count_only() {
-    local best_s="" s
-    for _ in $(seq "$runs"); do
-        s=$("$@" 2>/dev/null | awk '/^seconds/ {print $2}')
-        if [[ -z "$best_s" ]] || awk -v a="$s" -v b="$best_s" 'BEGIN {exit !(a < b)}'; then best_s=$s; fi
-    done
-    echo "$best_s"
-}
-
-du_ns=$(best du -sb "$tree")
-find_ns=$(best find "$tree" -type f)
 export QT_QPA_PLATFORM=offscreen
-tally_ns=$(best "$bench" "$tree")
-walk_ns=$(best "$bench" "$tree" --walk-only)
-events_ns=$(best "$bench" "$tree" --not-quiet)
-count_s=$(count_only "$bench" "$tree")
+for name in "${names[@]}"; do run "$name" >/dev/null 2>&1 || true; done
+for _ in $(seq "$runs"); do
+    for name in "${names[@]}"; do
+        if [[ $name == count ]]; then
+            # The count's own time as the program measures it (no process start).
+            s=$(run count 2>/dev/null | awk '/^seconds/ {print $2}')
+            ns=$(awk -v s="$s" 'BEGIN {printf "%.0f", s * 1e9}')
+        else
+            start=$(date +%s%N); run "$name" >/dev/null 2>&1 || true; end=$(date +%s%N)
+            ns=$((end - start))
+        fi
+        if [[ -z "${best_ns[$name]:-}" || $ns -lt ${best_ns[$name]} ]]; then best_ns[$name]=$ns; fi
+    done
+done
+du_ns=${best_ns[du]} find_ns=${best_ns[find]} tally_ns=${best_ns[tally]}
+walk_ns=${best_ns[walk]} events_ns=${best_ns[events]} count_ns=${best_ns[count]}
 
 echo
 echo "tree: $tree ($(find "$tree" -type f | wc -l) files, $(find "$tree" -type d | wc -l) folders)"
@@ -78,16 +80,16 @@ echo "du -sb bytes:        $(du -sb "$tree" | cut -f1) (includes the folders' ow
 echo "find -type f bytes:  $(find "$tree" -type f -printf '%s\n' | awk '{s+=$1} END {printf "%.0f", s}')"
 QT_QPA_PLATFORM=offscreen "$bench" "$tree" | sed 's/^/tallivor: /'
 echo
-awk -v du="$du_ns" -v find="$find_ns" -v tally="$tally_ns" -v walk="$walk_ns" -v events="$events_ns" -v count="$count_s" 'BEGIN {
+awk -v du="$du_ns" -v find="$find_ns" -v tally="$tally_ns" -v walk="$walk_ns" -v events="$events_ns" -v count="$count_ns" 'BEGIN {
     printf "%-44s %9.3f s\n", "du -sb", du / 1e9
     printf "%-44s %9.3f s\n", "find -type f", find / 1e9
     printf "%-44s %9.3f s\n", "tallivor Quiet count (window, process start)", tally / 1e9
-    printf "%-44s %9.3f s\n", "tallivor Quiet count, in-process time", count
+    printf "%-44s %9.3f s\n", "tallivor Quiet count, in-process time", count / 1e9
     printf "%-44s %9.3f s\n", "tallivor walk only (no window)", walk / 1e9
     printf "%-44s %9.3f s\n", "tallivor count, Quiet mode off", events / 1e9
     printf "ratio tallivor / du -sb:        %.2f\n", tally / du
     printf "ratio tallivor / find -type f:  %.2f\n", tally / find
-    printf "ratio in-process count / du -sb: %.2f\n", count * 1e9 / du
+    printf "ratio in-process count / du -sb: %.2f\n", count / du
     printf "ratio walk only / du -sb:       %.2f\n", walk / du
     printf "ratio Quiet off / du -sb:       %.2f\n", events / du
 }'
