@@ -33,6 +33,10 @@ bool KeepsDosBits(int folderFd)
 
 bool IsPermissionError(int error) { return error == EACCES || error == EPERM; }
 
+// The entry went away between listing and looking at it (a busy folder, or
+// the ever-changing /proc): nothing is left to count, and it is no read error.
+bool IsGone(int error) { return error == ENOENT || error == ENOTDIR; }
+
 class Walker {
 public:
     Walker(ExtensionTable &table, bool includeSubFolders, const ScanHooks &hooks)
@@ -57,6 +61,8 @@ public:
                 ++outcome.skippedFolders;
                 return true;
             }
+            if (parentFd != AT_FDCWD && IsGone(errno))
+                return true;
             return fail(ScanEnd::ReadError);
         }
         DIR *dir = fdopendir(fd);
@@ -101,6 +107,8 @@ private:
                 if (statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE | STATX_MODE | STATX_SIZE,
                           &st)
                     != 0) {
+                    if (IsGone(errno))
+                        continue;
                     // A folder we may list but not enter is left out like an unreadable one.
                     if (IsPermissionError(errno)) {
                         ++outcome.skippedFolders;

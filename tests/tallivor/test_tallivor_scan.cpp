@@ -132,6 +132,39 @@ private slots:
         QCOMPARE(table.usedRows(), 0);
     }
 
+    void entries_that_vanish_during_the_walk_are_left_out()
+    {
+        QTemporaryDir busy;
+        for (int i = 1; i <= 5; ++i) {
+            MakeFile(busy.path() + QStringLiteral("/sub%1/kept.dat").arg(i), 10);
+            MakeFile(busy.path() + QStringLiteral("/file%1.txt").arg(i), 1);
+        }
+        // Entering the first sub-folder removes everything else of the start
+        // folder, whose listing has already been read.
+        ExtensionTable table;
+        ScanHooks hooks;
+        QString first;
+        hooks.folderEntered = [&](const QString &folder) {
+            if (!first.isEmpty() || folder == busy.path() + "/")
+                return;
+            first = folder;
+            for (const QFileInfo &entry : QDir(busy.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+                if (entry.filePath() + "/" == folder)
+                    continue;
+                if (entry.isDir())
+                    QDir(entry.filePath()).removeRecursively();
+                else
+                    QFile::remove(entry.filePath());
+            }
+        };
+        const ScanOutcome outcome = ScanFolder(table, busy.path() + "/", true, hooks);
+        QCOMPARE(outcome.end, ScanEnd::Completed);
+        QCOMPARE(outcome.skippedFolders, 0);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(TallyOf(table, "dat").files, qint64(1));
+        QVERIFY(TallyOf(table, "txt").files <= 5);
+    }
+
     void a_missing_folder_is_a_read_error()
     {
         ExtensionTable table;
