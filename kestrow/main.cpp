@@ -1,7 +1,17 @@
+#include "kestrow/startup/MainWindowLoad.h"
+
 #include <QApplication>
+#include <QWidget>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrow"));
+    QApplication::setApplicationName(QStringLiteral("Kestrow"));
+    kestrow::StartKestrow({QString(), QApplication::arguments().mid(1)});
+    // An auto-run may have finished and closed every window already.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            return QApplication::exec();
     return 0;
 }

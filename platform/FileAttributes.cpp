@@ -9,7 +9,9 @@
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/xattr.h>
+#include <unordered_map>
 #include <unistd.h>
 
 namespace platform {
@@ -18,6 +20,25 @@ namespace {
 
 constexpr uint32_t DosReadOnly = 0x01, DosHidden = 0x02, DosSystem = 0x04, DosArchive = 0x20;
 const char *const NtfsAttributes = "system.ntfs_attrib_be";
+
+// Only vfat and NTFS (the kernel's ntfs3 or ntfs-3g through FUSE) keep DOS
+// bits; asking every file elsewhere would cost an open per file. The answer
+// is kept per device, once per thread.
+bool DeviceMayKeepDosBits(const QByteArray &path, dev_t device)
+{
+    constexpr long MsdosMagic = 0x4d44, FuseMagic = 0x65735546, Ntfs3Magic = 0x7366746e, NtfsMagic = 0x5346544e;
+    thread_local std::unordered_map<dev_t, bool> known;
+    if (const auto it = known.find(device); it != known.end())
+        return it->second;
+    struct statfs fs {};
+    bool keeps = true;  // unknown: ask the file
+    if (statfs(path.constData(), &fs) == 0) {
+        const long type = long(fs.f_type);
+        keeps = type == MsdosMagic || type == FuseMagic || type == Ntfs3Magic || type == NtfsMagic;
+    }
+    known.emplace(device, keeps);
+    return keeps;
+}
 
 // The DOS attribute bits of a file on vfat or NTFS; false where none are kept.
 bool ReadDosBits(const QByteArray &path, bool isFolder, uint32_t &bits)
@@ -66,7 +87,8 @@ FileAttributes ReadAttributes(const QString &path)
     const QString name = QFileInfo(path).fileName();
     attributes.hidden = name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String("..");
     uint32_t bits = 0;
-    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && ReadDosBits(native, attributes.folder, bits)) {
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && DeviceMayKeepDosBits(native, st.st_dev)
+        && ReadDosBits(native, attributes.folder, bits)) {
         attributes.hidden = attributes.hidden || (bits & DosHidden);
         attributes.system = bits & DosSystem;
         attributes.archive = bits & DosArchive;
@@ -89,7 +111,9 @@ bool ClearAttributes(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     uint32_t bits = 0;
-    if (ReadDosBits(native, false, bits) && (bits & (DosReadOnly | DosHidden | DosSystem | DosArchive)))
+    struct stat st {};
+    if (lstat(native.constData(), &st) == 0 && DeviceMayKeepDosBits(native, st.st_dev)
+        && ReadDosBits(native, false, bits) && (bits & (DosReadOnly | DosHidden | DosSystem | DosArchive)))
         WriteDosBits(native, bits & ~(DosReadOnly | DosHidden | DosSystem | DosArchive));
     return SetReadOnly(path, false);
 }

@@ -1,4 +1,5 @@
 #include "platform/HelpService.h"
+#include "platform/ServiceSlot.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -9,17 +10,13 @@
 namespace platform {
 
 namespace {
-HelpService *installed = nullptr;
+ServiceSlot<HelpService, WindowHelpService> slot;
 QPointer<QTextBrowser> helpWindow;
-}
+} // namespace
 
-HelpService &Help()
-{
-    static WindowHelpService window;
-    return installed ? *installed : window;
-}
+HelpService &Help() { return slot.get(); }
 
-void SetHelpService(HelpService *service) { installed = service; }
+void SetHelpService(HelpService *service) { slot.set(service); }
 
 QString HelpTopicPath(const QString &helpFolder, int topic)
 {

@@ -1,4 +1,5 @@
 #include "platform/Launcher.h"
+#include "platform/ServiceSlot.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -7,16 +8,12 @@
 namespace platform {
 
 namespace {
-Launcher *installed = nullptr;
+ServiceSlot<Launcher, DesktopLauncher> slot;
 }
 
-Launcher &Programs()
-{
-    static DesktopLauncher desktop;
-    return installed ? *installed : desktop;
-}
+Launcher &Programs() { return slot.get(); }
 
-void SetLauncher(Launcher *launcher) { installed = launcher; }
+void SetLauncher(Launcher *launcher) { slot.set(launcher); }
 
 bool DesktopLauncher::startProgram(const QString &program, const QStringList &arguments,
                                    const QString &workingFolder)

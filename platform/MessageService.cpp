@@ -1,4 +1,5 @@
 #include "platform/MessageService.h"
+#include "platform/ServiceSlot.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -8,7 +9,6 @@
 namespace platform {
 
 namespace {
-MessageService *installed = nullptr;
 
 QMessageBox::Icon ToBoxIcon(MessageIcon icon)
 {
@@ -40,15 +40,13 @@ std::vector<std::pair<QMessageBox::StandardButton, MessageAnswer>> ButtonsOf(Mes
     }
     return {{B::Ok, MessageAnswer::OK}};
 }
+
+ServiceSlot<MessageService, DialogMessageService> slot;
 } // namespace
 
-MessageService &Messages()
-{
-    static DialogMessageService dialogs;
-    return installed ? *installed : dialogs;
-}
+MessageService &Messages() { return slot.get(); }
 
-void SetMessageService(MessageService *service) { installed = service; }
+void SetMessageService(MessageService *service) { slot.set(service); }
 
 MessageAnswer ShowMessage(MessageIcon icon, const QString &title, const QString &text,
                           MessageButtons buttons, int defaultButton)

@@ -1,4 +1,5 @@
 #include "platform/PrintService.h"
+#include "platform/ServiceSlot.h"
 
 #include <QFont>
 #include <QFontMetrics>
@@ -9,16 +10,12 @@
 namespace platform {
 
 namespace {
-PrintService *installed = nullptr;
+ServiceSlot<PrintService, PrinterPrintService> slot;
 }
 
-PrintService &Printing()
-{
-    static PrinterPrintService printer;
-    return installed ? *installed : printer;
-}
+PrintService &Printing() { return slot.get(); }
 
-void SetPrintService(PrintService *service) { installed = service; }
+void SetPrintService(PrintService *service) { slot.set(service); }
 
 bool PrinterPrintService::printLines(const QString &documentName, const QStringList &lines,
                                      const QString &fontFamily, int pointSize, QString *error)

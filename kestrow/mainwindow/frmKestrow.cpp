@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -85,7 +86,10 @@ void frmKestrow::BuildControls()
     SourceSpec = Named<QComboBox>(QStringLiteral("SourceSpec"), Frame1);
     SourceSpec->setEditable(true);
     SourceSpec->setInsertPolicy(QComboBox::NoInsert);
-    SourceSpec->setCompleter(nullptr);  // a typed specification is never completed from the list
+    // No completion from the list: a typed specification stays as typed, in
+    // its letter case too (on leaving the box, a completer would swap a typed
+    // "{ All Files }" for the list's "{ All files }").
+    SourceSpec->setCompleter(nullptr);
     SourceSpec->setMaxVisibleItems(12);
     SourceSpec->setEditText(QStringLiteral("*.*   (All Files)"));
     Frame1->setFocusProxy(SourceSpec);

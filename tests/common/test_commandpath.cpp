@@ -15,6 +15,12 @@ private slots:
         QTest::newRow("file in folder") << "/home/ann/notes.txt" << "/home/ann/" << "notes.txt";
         QTest::newRow("root") << "/" << "/" << "*.*";
         QTest::newRow("blanks kept") << "/my docs/a b.txt" << "/my docs/" << "a b.txt";
+        QTest::newRow("relative folder") << "docs/" << "docs/" << "*.*";
+        QTest::newRow("relative file") << "docs/a.txt" << "docs/" << "a.txt";
+#ifndef Q_OS_WIN
+        QTest::newRow("colon is an ordinary letter here") << "/tmp/a:b/c:d" << "/tmp/a:b/" << "c:d";
+#endif
+        QTest::newRow("only the last separator splits") << "/a/b/c/" << "/a/b/c/" << "*.*";
         QTest::newRow("bare name uses current folder")
             << "notes.txt" << QDir::currentPath() + "/" << "notes.txt";
     }

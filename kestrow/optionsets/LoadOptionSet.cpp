@@ -1,0 +1,359 @@
+#include "kestrow/optionsets/LoadOptionSet.h"
+
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/Twips.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/optionsets/KeyTable.h"
+#include "kestrow/optionsets/SetFiles.h"
+#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/startup/ProgramState.h"
+#include "kestrow/startup/SharedHelpers.h"
+#include "common/CommandPath.h"
+#include "platform/FileAttributes.h"
+#include "platform/FileLookup.h"
+#include "platform/MessageService.h"
+#include "platform/MousePointer.h"
+#include "platform/Places.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+namespace kestrow {
+
+namespace {
+
+const QString SetTitle = QStringLiteral("Kes Trow");
+
+void AutoRunCancelled(const QString &why)
+{
+    platform::ShowMessage(platform::MessageIcon::Exclamation, SetTitle,
+                          why + QStringLiteral("\r\nAuto-Run Cancelled"));
+}
+
+void PutBuiltInDefaults(ProgramState &state)
+{
+    state.SetValid = false;
+    state.SaveSettings = 1;
+    state.SaveSelectedFiles = 0;
+    state.CountSelectedFiles = state.CountSearchedFiles = 1;
+    state.PasswordConfirm = 1;
+    state.PasswordForceNew = state.PasswordUppercase = 0;
+    state.PasswordMaxLength = 10;
+    state.PasswordMinLength = 1;
+    state.DisableTempDrive = state.UseCursorKeys = 0;
+    state.VirusScanPath.clear();
+    state.SourceHidden = false;
+    state.SpanWipe = state.SpanFormat = state.SpanFormatLow = 0;
+}
+
+// The check rule: a value read as a number counts only when it is 0 or 1.
+std::optional<int> CheckValue(const OptionTable &table, const char *key)
+{
+    const auto value = table.GetOption(QString::fromLatin1(key));
+    if (!value)
+        return std::nullopt;
+    const double number = LeadingNumber(*value);
+    if (number == 0 || number == 1)
+        return int(number);
+    return std::nullopt;
+}
+
+// Applies check keys to the boxes of a window, in the order given; each
+// change runs the box's own handling, as a click would.
+void ApplyCheckKeys(const OptionTable &table, QWidget *window, std::initializer_list<const char *> keys)
+{
+    for (const char *key : keys) {
+        const OptionKey *row = FindOptionKey(key);
+        const auto value = CheckValue(table, key);
+        if (!row || !value)
+            continue;
+        if (auto *box = window->findChild<QCheckBox *>(QString::fromLatin1(row->binds)))
+            box->setChecked(*value == 1);
+    }
+}
+
+void ApplyCheckVariable(const OptionTable &table, const char *key, int &variable)
+{
+    if (const auto value = CheckValue(table, key))
+        variable = *value;
+}
+
+QString NonEmptyValue(const OptionTable &table, const char *key)
+{
+    return table.GetOption(QString::fromLatin1(key)).value_or(QString());
+}
+
+// Moves a window to a stored Top or Left when 0 < value < room for it.
+void ApplyPosition(const OptionTable &table, QWidget *window, const char *topKey, const char *leftKey)
+{
+    if (const auto top = table.GetOption(QString::fromLatin1(topKey))) {
+        const double value = LeadingNumber(*top);
+        if (value > 0 && value < ScreenHeightTwips(window) - WindowHeightTwips(window))
+            MoveWindowTwips(window, WindowLeftTwips(window), value);
+    }
+    if (const auto left = table.GetOption(QString::fromLatin1(leftKey))) {
+        const double value = LeadingNumber(*left);
+        if (value > 0 && value < ScreenWidthTwips(window) - WindowWidthTwips(window))
+            MoveWindowTwips(window, value, WindowTopTwips(window));
+    }
+}
+
+QString WithoutTrailingSeparator(QString folder)
+{
+    while (folder.size() > 1 && folder.endsWith(u'/'))
+        folder.chop(1);
+    return folder;
+}
+
+// The root folder of the place that holds the program.
+QString ProgramRoot(const ProgramState &state) { return platform::PlaceOf(state.ProgramFolder).root; }
+
+struct PendingSource {
+    bool hasSpec = false;
+    QString spec;
+    QString folder;
+};
+
+// The single source of the command line as a source folder and, for a file,
+// a pending specification naming it.
+PendingSource CommandSourceFolder(ProgramState &state)
+{
+    PendingSource pending;
+    QString source = state.CommandSource;
+    if (source.size() > 1)
+        source = WithoutTrailingSeparator(source);
+    const QFileInfo info(QDir::current().absoluteFilePath(source));
+    QString folder = common::WithTrailingSeparator(info.path());
+    const QString name = info.fileName();
+    if (name.isEmpty()) {  // the root folder itself
+        pending.folder = info.absoluteFilePath();
+        return pending;
+    }
+    const QString actual = platform::FindNameIgnoringCase(folder, name);
+    const QString path = QDir(folder).filePath(actual.isEmpty() ? name : actual);
+    const platform::FileAttributes attributes = platform::ReadAttributes(path);
+    if (attributes.exists && (attributes.hidden || attributes.system))
+        state.SourceHidden = true;
+    if (FolderExists(path)) {
+        pending.folder = path;
+    } else if (attributes.exists && attributes.folder) {
+        // A hidden folder: it is named as the specification, like a file.
+        pending.folder = folder;
+        pending.hasSpec = true;
+        pending.spec = actual;
+    } else {
+        pending.folder = folder;
+        pending.hasSpec = true;
+        pending.spec = attributes.exists ? actual : QString();
+    }
+    return pending;
+}
+
+// Sets a drive list to the place of a folder and its folder list to the
+// folder; false when the folder cannot be opened.
+bool SetFolderLists(DriveList *drives, FolderList *folders, const QString &path)
+{
+    if (!QFileInfo(path).isDir())
+        return false;
+    drives->setDrive(path);
+    return folders->setPath(path);
+}
+
+bool SetSourceFolder(frmKestrow &main, const QString &path)
+{
+    return SetFolderLists(main.SourceDrive, main.SourceDir, path);
+}
+
+bool SetTargetFolder(frmKestrow &main, const QString &path)
+{
+    return SetFolderLists(main.ZipDrive, main.ZipDir, path);
+}
+
+} // namespace
+
+double LeadingNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed[end] == u'+' || trimmed[end] == u'-'))
+        ++end;
+    bool dot = false;
+    while (end < trimmed.size() && (trimmed[end].isDigit() || (trimmed[end] == u'.' && !dot))) {
+        dot = dot || trimmed[end] == u'.';
+        ++end;
+    }
+    bool ok = false;
+    const double number = trimmed.left(end).toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
+}
+
+bool LoadOptionSet()
+{
+    ProgramState &state = App();
+    frmKestrow &main = MainWindow();
+    frmAdvanced &advanced = AdvancedWindow();
+    OptionTable &table = state.Options;
+    platform::ShowHourglass();
+
+    PutBuiltInDefaults(state);
+    ReadSetFile(state, state.SetFilePath, state.SetFileName);
+
+    if (table.GetOption(QStringLiteral("KestrowVer")).value_or(QString()) != QLatin1String("32.00")) {
+        table.Clear();
+        if (state.AutoRun) {
+            state.AutoRun = false;
+            AutoRunCancelled(QStringLiteral("Cannot Find Options Set"));
+            UseDefaultSet(state);
+            ReadSetFile(state, state.SetFilePath, state.SetFileName);
+        }
+    } else {
+        state.SetValid = true;
+    }
+    const bool defaultSet = DefaultSetIsCurrent(state);
+
+    if (defaultSet) {
+        ApplyPosition(table, &main, "ZipTop", "ZipLeft");
+        ApplyPosition(table, &advanced, "AdvancedTop", "AdvancedLeft");
+    }
+    ApplyCheckKeys(table, &main, {"DirPathFull", "DirPathBelow", "SubDirFiles", "SpanDiscs"});
+    if (CheckValue(table, "SpanDiscs") == 1) {
+        for (auto [key, variable] : {std::pair{"SpanWipe", &state.SpanWipe},
+                                     std::pair{"SpanFormat", &state.SpanFormat},
+                                     std::pair{"SpanFormatLow", &state.SpanFormatLow}}) {
+            if (const auto value = table.GetOption(QString::fromLatin1(key)))
+                *variable = int(std::lround(LeadingNumber(*value)));
+        }
+    }
+    ApplyCheckKeys(table, &main,
+                   {"UpdateZip", "SendAsMail", "RestoreDirs", "ExtractNewer", "CreateTempFolder", "StartVirusScan"});
+
+    state.VirusScanPath = NonEmptyValue(table, "VirusScanPath");
+    if (state.VirusScanPath.isEmpty())
+        main.VirusScan->setChecked(false);
+    state.VirusScanSwitches = NonEmptyValue(table, "VirusScanSwitches");
+
+    ApplyCheckKeys(table, &advanced, {"MaxCompress", "MoveFiles", "IndividualZip", "MangleLongNames", "AutoOverwrite"});
+    const QString listPath = NonEmptyValue(table, "ListFilePath");
+    advanced.ListPath->setText(listPath.isEmpty() ? WithoutTrailingSeparator(state.ProgramFolder) : listPath);
+    const QString listFile = NonEmptyValue(table, "ListFileName");
+    if (!listFile.isEmpty())
+        advanced.ListFile->setText(listFile);
+    ApplyCheckKeys(table, &advanced, {"FreshenOnly", "Sys/Hidden", "AdvancedStart", "AutoRefresh", "DragDropActive"});
+
+    ApplyCheckVariable(table, "UseCursorKeys", state.UseCursorKeys);
+    ApplyCheckVariable(table, "PasswordConfirm", state.PasswordConfirm);
+    ApplyCheckVariable(table, "PasswordUppercase", state.PasswordUppercase);
+    for (auto [key, variable] : {std::pair{"PasswordMaxLength", &state.PasswordMaxLength},
+                                 std::pair{"PasswordMinLength", &state.PasswordMinLength}}) {
+        if (const auto value = table.GetOption(QString::fromLatin1(key))) {
+            const double number = LeadingNumber(*value);
+            if (number >= 0 && number < 51)
+                *variable = int(number);
+        }
+    }
+    if (state.PasswordMaxLength == 0 || (state.AccessFlags & 2))
+        advanced.IncPassword->setEnabled(false);
+    ApplyCheckVariable(table, "PasswordForceNew", state.PasswordForceNew);
+
+    if (CheckValue(table, "DisableTempDrive") == 1)
+        state.DisableTempDrive = 1;
+    else
+        FindTempFolder(state);
+
+    ApplyCheckVariable(table, "CountSearchedFiles", state.CountSearchedFiles);
+    ApplyCheckVariable(table, "CountSelectedFiles", state.CountSelectedFiles);
+    ApplyCheckVariable(table, "SaveSelectedFiles", state.SaveSelectedFiles);
+    ApplyCheckVariable(table, "SaveSettings", state.SaveSettings);
+    if (state.AccessFlags & 32) {
+        state.SaveSettings = 0;
+        state.SaveSelectedFiles = 0;
+    }
+    if (state.AccessFlags & 64)
+        advanced.MoveFiles->setChecked(false);
+
+    // Source folder: the command line's single source for the default set,
+    // else the set's SourcePath.
+    PendingSource pending;
+    bool sourceFailed = false;
+    if (defaultSet && !state.CommandSource.isEmpty()) {
+        pending = CommandSourceFolder(state);
+        sourceFailed = !SetSourceFolder(main, pending.folder);
+    } else {
+        const QString sourcePath = NonEmptyValue(table, "SourcePath");
+        if (!sourcePath.isEmpty())
+            sourceFailed = !SetSourceFolder(main, sourcePath);
+    }
+    if (sourceFailed) {
+        if (state.AutoRun) {
+            AutoRunCancelled(QStringLiteral("Cannot Access Source Directory"));
+            state.SaveSettings = 0;
+        }
+        state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
+        pending = PendingSource{};
+        state.AutoRun = false;
+        SetSourceFolder(main, ProgramRoot(state));
+    }
+
+    const QString targetPath = NonEmptyValue(table, "TargetPath");
+    if (!targetPath.isEmpty() && !SetTargetFolder(main, targetPath)) {
+        if (state.AutoRun) {
+            AutoRunCancelled(QStringLiteral("Cannot Access Target Directory"));
+            state.SaveSettings = 0;
+        }
+        state.AutoRun = false;
+        SetTargetFolder(main, ProgramRoot(state));
+    }
+
+    if (pending.hasSpec) {
+        main.SourceSpec->setEditText(pending.spec);
+    } else {
+        state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
+        if (defaultSet) {
+            main.SourceSpec->setEditText(QString());
+        } else {
+            const QString spec = NonEmptyValue(table, "SourceSpec");
+            if (!spec.isEmpty())
+                main.SourceSpec->setEditText(spec);
+        }
+    }
+
+    if (defaultSet) {
+        state.ShowHintWindows = 1;
+        if (CheckValue(table, "ShowHintWindows") == 0)
+            state.ShowHintWindows = 0;
+    } else {
+        const QString target = NonEmptyValue(table, "TargetFile");
+        if (!target.isEmpty())
+            main.ZipFile->setText(target);
+    }
+    main.SetName->setText(SetNameOf(state.SetFileName));
+    return true;
+}
+
+void LoadAndShowSet()
+{
+    ProgramState &state = App();
+    LoadOptionSet();
+    QCoreApplication::processEvents();
+    state.DisplaysStale = false;
+
+    frmKestrow &main = MainWindow();
+    frmAdvanced &advanced = AdvancedWindow();
+    const bool defaultButtons = state.UseCursorKeys != 1;
+    main.cmdDoZip->setDefault(defaultButtons);
+    advanced.cmdExitAdv->setDefault(defaultButtons);
+
+    // The File Selector, which loads the set's list, opens here once it exists.
+    main.show();
+    QCoreApplication::processEvents();
+    main.Advanced->setChecked(advanced.StartAdvanced->isChecked());
+}
+
+} // namespace kestrow

@@ -1,0 +1,20 @@
+#pragma once
+// Loading an option set: the set named by SetFileName becomes the working
+// state of the windows and of the program-wide option values.
+
+#include <QString>
+
+namespace kestrow {
+
+// Reads the current set and applies every key; keys that are missing or
+// refused leave their controls as they are. Always true.
+bool LoadOptionSet();
+
+// LoadOptionSet, the cursor-key mode of the default buttons, the File
+// Selector when the set has a list, and the main window shown.
+void LoadAndShowSet();
+
+// The leading number of a text, as set values are read ("12abc" is 12, "abc" 0).
+double LeadingNumber(const QString &text);
+
+} // namespace kestrow

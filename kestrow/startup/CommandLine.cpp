@@ -1,0 +1,81 @@
+#include "kestrow/startup/CommandLine.h"
+
+#include "kestrow/startup/ProgramState.h"
+#include "platform/MessageService.h"
+
+#include <QFileInfo>
+
+namespace kestrow {
+
+namespace {
+
+bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
+
+// The first place where `word` ("/s" or "/a") begins a word of `text`, from `from` on.
+qsizetype FindSwitch(const QString &text, QLatin1String word, qsizetype from = 0)
+{
+    for (qsizetype at = text.indexOf(word, from); at >= 0; at = text.indexOf(word, at + 1))
+        if (at == 0 || IsBlank(text[at - 1]))
+            return at;
+    return -1;
+}
+
+bool ParameterError(ProgramState &state)
+{
+    platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kes Trow"),
+                          QStringLiteral("Parameter Error"));
+    state.CommandSource.clear();
+    state.AutoRun = false;
+    return false;
+}
+
+} // namespace
+
+bool ParseCommandLine(ProgramState &state, const QStringList &arguments)
+{
+    const QString line = arguments.join(u' ').trimmed();
+    if (line.isEmpty())
+        return false;
+    state.CommandSource = line;
+    if (QFileInfo::exists(line))
+        return true;
+
+    // Switches are read without regard to case; the source keeps its own.
+    QString lower = line.toLower();
+    if (lower.size() != line.size())
+        lower = line;  // letters whose lower case changes length: read as typed
+    const qsizetype setSwitch = FindSwitch(lower, QLatin1String("/s"));
+    qsizetype autoSwitch = FindSwitch(lower, QLatin1String("/a"));
+
+    if (setSwitch < 0) {
+        if (autoSwitch >= 0)
+            state.CommandSource = line.left(autoSwitch).trimmed();
+        state.AutoRun = false;
+        return true;
+    }
+
+    const QString rest = lower.mid(setSwitch + 2).trimmed();
+    if (rest.isEmpty() || rest.startsWith(u'/'))
+        return ParameterError(state);
+    qsizetype end = rest.size();
+    for (qsizetype i = 0; i < rest.size(); ++i) {
+        if (IsBlank(rest[i]) || rest[i] == u'/') {
+            end = i;
+            break;
+        }
+    }
+    const QString name = rest.left(end).trimmed();
+    if (name.isEmpty())
+        return ParameterError(state);
+    // "/A" may follow the name without a blank.
+    if (autoSwitch < 0 && rest.mid(end).startsWith(QLatin1String("/a")))
+        autoSwitch = end;
+    state.AutoRun = autoSwitch >= 0;
+    state.SetFileName = name + QStringLiteral(".SET");
+    state.SelListName = name + QStringLiteral(".LST");
+    state.RecomputePaths();
+    state.CommandSource.clear();
+    return true;
+}
+
+} // namespace kestrow

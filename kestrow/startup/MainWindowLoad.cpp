@@ -1,0 +1,162 @@
+#include "kestrow/startup/MainWindowLoad.h"
+
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/Twips.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/optionsets/LoadOptionSet.h"
+#include "kestrow/optionsets/SetFiles.h"
+#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/startup/CommandLine.h"
+#include "kestrow/startup/ProgramState.h"
+#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/startup/frmAbout.h"
+#include "common/CommandPath.h"
+#include "zipengine/statusbar/StatusBar.h"
+#include "platform/MousePointer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+namespace kestrow {
+
+namespace {
+// Lets pending window events run, so that what was just shown paints.
+void LetEventsRun() { QCoreApplication::processEvents(); }
+} // namespace
+
+QString RunningProgramFolder()
+{
+    return common::WithTrailingSeparator(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()));
+}
+
+QString SetFolderFor(const QString &programFolder)
+{
+    if (QFileInfo(programFolder).isWritable())
+        return programFolder;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (config.isEmpty() || !QDir().mkpath(config))
+        return programFolder;
+    return common::WithTrailingSeparator(config);
+}
+
+void StartKestrow(const StartupOptions &options)
+{
+    frmAbout splash;  // placed by its own construction
+    splash.show();
+    LetEventsRun();
+    MainWindowLoad(splash, options);
+}
+
+void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
+{
+    ProgramState &state = App();
+    frmKestrow &main = MainWindow();
+
+    // 1-4: names and folders.
+    main.LoadComplete = false;
+    state.UserName = QStringLiteral("KESTROW");
+    main.setWindowTitle(QStringLiteral("Kestrow Pro"));
+    state.SetFileName = QStringLiteral("KESTROW.INI");
+    state.SelListName = QStringLiteral("~SELECT.LST");
+    state.ExtractListName = QStringLiteral("~EXTRACT.LST");
+    state.ProgramFolder = common::WithTrailingSeparator(
+        options.programFolder.isEmpty() ? RunningProgramFolder() : options.programFolder);
+    state.Busy = false;
+    state.SetFolder = SetFolderFor(state.ProgramFolder);
+    state.Ending = false;
+
+    // 5-7: access rights, auto-run off, the help pages, the hourglass.
+    // (The access-control file is read here once it exists; until then no restrictions.)
+    state.AccessFlags = 0;
+    state.AutoRun = false;
+    state.HelpFolder = state.ProgramFolder + QStringLiteral("help/kestrow/");
+    platform::ShowHourglass();
+
+    // 8: touching the list-path label loads the Advanced window, hidden.
+    frmAdvanced &advanced = AdvancedWindow();
+    advanced.ListPath->setText(state.SetFolder);
+    LetEventsRun();
+
+    // 9-12.
+    state.ExitBackupPending = true;
+    state.RecomputePaths();
+    splash.show();
+    splash.SetTopmost(true);
+    LetEventsRun();
+    state.KeyHintCount = 0;
+    state.ListHintCountdown = 3;
+    state.DropLoopRunning = false;
+    state.SourceAttributeMask = 0;
+
+    // 13: placement; the default set's stored positions may move both again.
+    MoveWindowTwips(&main, (ScreenWidthTwips(&main) - WindowWidthTwips(&main)) / 4,
+                    (ScreenHeightTwips(&main) - WindowHeightTwips(&main)) / 3);
+    MoveWindowTwips(&advanced, (ScreenWidthTwips(&advanced) - WindowWidthTwips(&advanced)) * 9 / 10,
+                    (ScreenHeightTwips(&advanced) - WindowHeightTwips(&advanced)) / 3);
+
+    // 14-16.
+    if (MailAvailable(state.ProgramFolder))
+        main.MailZip->setEnabled(true);
+    main.FillSourceSpecList();
+    state.TempFolder.clear();
+    state.SpanWipe = state.SpanFormat = state.SpanFormatLow = 0;
+    state.DragHintPending = true;
+
+    // 17: the command line, then the current set, applied and shown.
+    ParseCommandLine(state, options.arguments);
+    LoadAndShowSet();
+
+    // 18-21.
+    if (DefaultSetIsCurrent(state))
+        main.SourceSpec_Change();
+    main.ZipDrive_Change();
+    main.DZStat2->setStatusText(QStringLiteral("Welcome to Kestrow"));
+    LetEventsRun();
+    platform::ShowNormalPointer();
+    main.SourceSpec->setFocus();
+    main.ShowFreeSpace();
+
+    // 22-25.
+    splash.SetTopmost(false);
+    if (!state.SetValid || state.AutoRun)
+        main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
+    if (!main.isMinimized()) {
+        main.NormalWidth = qRound(WindowWidthTwips(&main));
+        main.NormalHeight = qRound(WindowHeightTwips(&main));
+    }
+    LetEventsRun();
+    splash.hide();
+    main.LoadComplete = true;
+
+    // 26: a first run. (The drag-and-drop hint and the About window open here
+    // once they exist.)
+    if (!state.SetValid) {
+        RemoveSetupFolder(state.ProgramFolder);
+        state.FirstRunHint = true;
+        LetEventsRun();
+    }
+
+    // 27: auto-run performs the operation and ends the load here.
+    if (state.AutoRun) {
+        main.cmdDoZip->click();
+        return;
+    }
+
+    // 28-30.
+    main.DZStat1->setStatusText(QStringLiteral("Welcome to Kestrow Pro"));
+    if (advanced.DragAccept->isChecked() && !state.DropLoopRunning)
+        main.DragTimer->start();
+    if (state.SourceHidden) {
+        advanced.SysFiles->setChecked(true);
+        main.Advanced->setChecked(true);
+    }
+}
+
+} // namespace kestrow

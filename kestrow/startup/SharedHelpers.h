@@ -1,0 +1,44 @@
+#pragma once
+// Small helpers that several parts of Kestrow share.
+#include <QString>
+#include <functional>
+
+namespace kestrow {
+
+struct ProgramState;
+
+// True when the path is a folder whose only attribute is "folder": not
+// hidden, system or archive. (Write rights on a folder do not count: on this
+// system a folder the user may not write is still a folder.)
+bool FolderExists(const QString &path);
+
+// Deletes the file at fullPath, hidden files included, when its name equals
+// expectedName ignoring case; its attributes are cleared first. True unless
+// an error occurred (also when there was nothing to delete).
+bool DeleteIfPresent(const QString &fullPath, const QString &expectedName);
+
+// Brings the running program whose main window has this title to the front
+// and restores it; false when there is none.
+bool ActivateAppWindow(const QString &title);
+
+// Sets state.TempFolder to the system's temporary folder ("TEMP" when that is
+// unknown, the program folder when both are), ending in the separator.
+// True when the folder exists; callers keep TempFolder either way.
+bool FindTempFolder(ProgramState &state, const QString &systemTempPath);
+bool FindTempFolder(ProgramState &state);
+
+// Mailing works when the mail helper `sendarc` is in the program folder and
+// the desktop offers a mail route (xdg-email).
+bool MailAvailable(const QString &programFolder, const std::function<bool()> &mailRouteAvailable);
+bool MailAvailable(const QString &programFolder);
+// The program folder's mail helper ("SENDARC.EXE" of the Windows program).
+QString MailHelperName();
+
+// The installer's folder VN_SETUP at the root of the program's place: when it
+// holds at least one file, its plain files are deleted and it is removed.
+// Every error is ignored.
+void RemoveSetupFolder(const QString &programFolder);
+// The same below a given root folder.
+void RemoveSetupFolderAt(const QString &placeRoot);
+
+} // namespace kestrow

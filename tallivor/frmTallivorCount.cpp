@@ -1,0 +1,243 @@
+// frmTallivor: the start folder, the command line and the count.
+#include "tallivor/frmTallivor.h"
+
+#include "tallivor/CommandLine.h"
+#include "tallivor/ExtensionList.h"
+#include "tallivor/FolderListBox.h"
+#include "tallivor/frmHelp.h"
+
+#include "platform/MessageService.h"
+#include "platform/Places.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace tallivor {
+
+namespace {
+
+const QString MessageTitle = QStringLiteral("Tallivor");
+
+void Exclaim(const QString &text)
+{
+    platform::ShowMessage(platform::MessageIcon::Exclamation, MessageTitle, text);
+}
+
+constexpr int PlaceRootRole = Qt::UserRole;
+
+// Restores the normal pointer on every way out of a count.
+class WaitPointer {
+public:
+    explicit WaitPointer(bool show) : shown_(show)
+    {
+        if (shown_)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~WaitPointer()
+    {
+        if (shown_)
+            QApplication::restoreOverrideCursor();
+    }
+    WaitPointer(const WaitPointer &) = delete;
+    WaitPointer &operator=(const WaitPointer &) = delete;
+
+private:
+    bool shown_;
+};
+
+} // namespace
+
+void frmTallivor::fillDriveList()
+{
+    fillingDrives_ = true;
+    drvStart->clear();
+    const QList<platform::Place> places = platform::ListPlaces();
+    for (const platform::Place &place : places)
+        drvStart->addItem(place.label, place.root);
+    fillingDrives_ = false;
+    // The current drive: the place of the current folder.
+    const platform::Place current = platform::PlaceOf(QDir::currentPath(), places);
+    const int index = std::max(0, drvStart->findData(current.root, PlaceRootRole));
+    if (drvStart->currentIndex() == index)
+        driveChanged(index);
+    else
+        drvStart->setCurrentIndex(index);
+}
+
+void frmTallivor::driveChanged(int index)
+{
+    if (fillingDrives_ || index < 0)
+        return;
+    const QString root = drvStart->itemData(index, PlaceRootRole).toString();
+    const platform::Place place{root, drvStart->itemText(index), QString(), false};
+    const QString folder = driveFolders_.value(root, root);
+    if (!platform::PlaceIsReady(place) || !dirStart->setPath(folder)) {
+        // Back to the drive of the program's own folder.
+        const platform::Place own = platform::PlaceOf(programFolder_);
+        const int ownIndex = drvStart->findData(own.root, PlaceRootRole);
+        if (ownIndex >= 0 && ownIndex != index) {
+            drvStart->setCurrentIndex(ownIndex);
+            return;
+        }
+    }
+    stopAndClear();
+}
+
+void frmTallivor::folderChanged(const QString &folder)
+{
+    lblStartDir->setText(folder);
+    const int index = drvStart->currentIndex();
+    if (index >= 0)
+        driveFolders_.insert(drvStart->itemData(index, PlaceRootRole).toString(), folder);
+    stopAndClear();
+}
+
+void frmTallivor::stopAndClear()
+{
+    counting_ = false;
+    ClearResults();
+}
+
+void frmTallivor::runCommandLine(const QString &commandLine)
+{
+    QApplication::processEvents();
+    const TallivorCommandLine line = ParseCommandLine(commandLine);
+    if (line.cursorKeys)
+        setCursorKeys(true);
+    if (!line.hasFolder)
+        return;
+    const QString folder = QDir::cleanPath(QDir(line.folder).absolutePath());
+    const QFileInfo info(folder);
+    if (!line.valid || !info.isDir()) {
+        Exclaim(QStringLiteral("Command Line Error"));
+        return;
+    }
+    const platform::Place place = platform::PlaceOf(folder);
+    const int index = drvStart->findData(place.root, PlaceRootRole);
+    if (index >= 0)
+        drvStart->setCurrentIndex(index);
+    if (!dirStart->setPath(folder)) {
+        Exclaim(QStringLiteral("Command Line Error"));
+        return;
+    }
+    QApplication::processEvents();
+    cmdCount->click();
+}
+
+void frmTallivor::Count()
+{
+    if (counting_ || !cmdCount->isEnabled())
+        return;
+    const bool quiet = chkQuiet->isChecked();
+    WaitPointer pointer(quiet);
+    counting_ = true;
+    ClearResults();
+    cmdStop->setEnabled(true);
+    cmdCount->setEnabled(false);
+    lstFiles->clear();
+    lstUnsort->clear();
+    lstFiles->show();
+    lstUnsort->hide();
+    picAbout->hide();
+    QApplication::processEvents();
+
+    ScanHooks hooks;
+    hooks.counting = &counting_;
+    hooks.rowStored = [this](int row) { rowStored(row); };
+    QString quietFolder;
+    if (quiet) {
+        // No events run in Quiet mode, so nothing would repaint: the folder
+        // is only kept to be shown should the count fail there.
+        hooks.folderEntered = [&quietFolder](const QString &folder) { quietFolder = folder; };
+        lstFiles->setUpdatesEnabled(false);
+    } else {
+        hooks.folderEntered = [this](const QString &folder) { folderEntered(folder); };
+    }
+    lastOutcome_ = ScanFolder(table_, lblStartDir->text(), chkSubs->isChecked(), hooks);
+    if (quiet) {
+        lstFiles->setUpdatesEnabled(true);
+        if (lastOutcome_.end != ScanEnd::Completed)
+            lblSearchDir->setText(quietFolder);
+    }
+    switch (lastOutcome_.end) {
+    case ScanEnd::ReadError:
+        counting_ = false;
+        Exclaim(QStringLiteral("Directory Read Error"));
+        break;
+    case ScanEnd::TableFull:
+        counting_ = false;
+        Exclaim(QStringLiteral("Out of storage space, List incomplete"));
+        break;
+    case ScanEnd::Stopped:
+    case ScanEnd::Completed:
+        break;
+    }
+
+    cmdStop->setEnabled(false);
+    cmdCount->setEnabled(true);
+    table_.formGrandTotals();
+    lblSearchDir->setAlignment(Qt::AlignCenter);
+    if (counting_) {
+        counting_ = false;
+        lblSearchDir->setText(FinishedText(lastOutcome_.skippedFolders));
+        if (lstFiles->count() > 0)
+            EnableResults();
+        ShowClassTotals();
+        cmdTypeSort->setEnabled(false);
+    } else {
+        lblSearchDir->setText(QStringLiteral("** Stopped **"));
+    }
+}
+
+void frmTallivor::folderEntered(const QString &folder)
+{
+    lblSearchDir->setText(folder);
+    QApplication::processEvents();
+}
+
+void frmTallivor::rowStored(int row) { addListEntry(lstFiles, row); }
+
+void frmTallivor::Stop()
+{
+    counting_ = false;
+    ClearResults();
+}
+
+void frmTallivor::ClearResults()
+{
+    table_.clear();
+    lstFiles->clear();
+    lstUnsort->clear();
+    setStatus(QString(), Qt::AlignLeft | Qt::AlignVCenter);
+    for (QLabel *label : {lblSelExt, lblFilSelect, lblTotSelect, lblKSelect, lblPCSelect, lblTotNum, lblTotBytes,
+                          lblTotKB, lblTotPC})
+        label->clear();
+    for (QWidget *control : std::initializer_list<QWidget *>{optAll, optArchive, optReadOnly, optSysHidden, optNormal,
+                                                             cmdTypeSort, cmdSizeSort, cmdNumSort, cmdList, cmdPrint,
+                                                             cmdFile})
+        control->setEnabled(false);
+}
+
+void frmTallivor::Exit()
+{
+    counting_ = false;
+    QApplication::processEvents();
+    close();
+}
+
+void frmTallivor::showHelp()
+{
+    if (!help_) {
+        help_ = new frmHelp(CKeys);
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    help_->showPlaced();
+}
+
+} // namespace tallivor

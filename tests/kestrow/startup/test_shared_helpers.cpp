@@ -1,0 +1,141 @@
+#include "kestrow/startup/ProgramState.h"
+#include "kestrow/startup/SharedHelpers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrow;
+
+namespace {
+void Touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("data");
+}
+} // namespace
+
+class TestSharedHelpers : public QObject {
+    Q_OBJECT
+private slots:
+    void folder_exists()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("plain");
+        QDir(dir.path()).mkdir(".hidden");
+        Touch(dir.filePath("file.txt"));
+        QVERIFY(FolderExists(dir.filePath("plain")));
+        QVERIFY(!FolderExists(dir.filePath(".hidden")));
+        QVERIFY(!FolderExists(dir.filePath("file.txt")));
+        QVERIFY(!FolderExists(dir.filePath("missing")));
+        // A folder without write rights is still a folder here.
+        QFile::setPermissions(dir.filePath("plain"), QFile::ReadOwner | QFile::ExeOwner);
+        QVERIFY(FolderExists(dir.filePath("plain")));
+        QFile::setPermissions(dir.filePath("plain"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+
+    void delete_if_present()
+    {
+        QTemporaryDir dir;
+        Touch(dir.filePath("~select.lst"));
+        QFile::setPermissions(dir.filePath("~select.lst"), QFile::ReadOwner);
+        QVERIFY(DeleteIfPresent(dir.filePath("~SELECT.LST"), "~SELECT.LST"));
+        QVERIFY(!QFile::exists(dir.filePath("~select.lst")));
+
+        Touch(dir.filePath(".~EXTRACT.LST"));
+        QVERIFY(DeleteIfPresent(dir.filePath(".~EXTRACT.LST"), ".~extract.lst"));
+        QVERIFY(!QFile::exists(dir.filePath(".~EXTRACT.LST")));
+
+        // Another name than the expected one is left alone.
+        Touch(dir.filePath("KEEP.SET"));
+        QVERIFY(DeleteIfPresent(dir.filePath("KEEP.SET"), "OTHER.SET"));
+        QVERIFY(QFile::exists(dir.filePath("KEEP.SET")));
+
+        QVERIFY(DeleteIfPresent(dir.filePath("NONE.LST"), "NONE.LST"));
+    }
+
+    void delete_if_present_reports_failure()
+    {
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir("locked");
+        Touch(dir.filePath("locked/A.LST"));
+        QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+        const bool deleted = DeleteIfPresent(dir.filePath("locked/A.LST"), "A.LST");
+        QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (deleted)
+            QSKIP("running with rights that ignore folder permissions (root)");
+        QVERIFY(QFile::exists(dir.filePath("locked/A.LST")));
+    }
+
+    void find_temp_folder_data()
+    {
+        QTest::addColumn<QString>("system");
+        QTest::addColumn<QString>("tempVariable");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("system temporary folder") << "/tmp" << "" << "/tmp/" << true;
+        QTest::newRow("separator not doubled") << "/tmp/" << "" << "/tmp/" << true;
+        QTest::newRow("TEMP when the system knows none") << "" << "/var/tmp" << "/var/tmp/" << true;
+        QTest::newRow("program folder when neither") << "" << "" << "/opt/kestrow/" << false;
+        QTest::newRow("missing folder kept") << "/no/such/tmp" << "" << "/no/such/tmp/" << false;
+    }
+    void find_temp_folder()
+    {
+        QFETCH(QString, system);
+        QFETCH(QString, tempVariable);
+        QFETCH(QString, expected);
+        QFETCH(bool, found);
+        const QByteArray saved = qgetenv("TEMP");
+        if (tempVariable.isEmpty())
+            qunsetenv("TEMP");
+        else
+            qputenv("TEMP", tempVariable.toLocal8Bit());
+        ProgramState state;
+        state.ProgramFolder = "/opt/kestrow/";
+        const bool result = FindTempFolder(state, system);
+        if (saved.isNull())
+            qunsetenv("TEMP");
+        else
+            qputenv("TEMP", saved);
+        QCOMPARE(state.TempFolder, expected);
+        QCOMPARE(result, found);
+    }
+
+    void mail_available()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        auto route = [] { return true; };
+        auto noRoute = [] { return false; };
+        QVERIFY(!MailAvailable(folder, route));
+        Touch(dir.filePath("sendarc"));
+        QVERIFY(MailAvailable(folder, route));
+        QVERIFY(!MailAvailable(folder, noRoute));
+    }
+
+    void remove_setup_folder()
+    {
+        QTemporaryDir root;
+        QDir(root.path()).mkdir("VN_SETUP");
+        // An empty folder stays.
+        RemoveSetupFolderAt(root.path());
+        QVERIFY(QDir(root.filePath("VN_SETUP")).exists());
+        Touch(root.filePath("VN_SETUP/SETUP.EXE"));
+        Touch(root.filePath("VN_SETUP/README.TXT"));
+        RemoveSetupFolderAt(root.path());
+        QVERIFY(!QDir(root.filePath("VN_SETUP")).exists());
+
+        // A folder that still holds hidden files stays, its plain files gone.
+        QDir(root.path()).mkdir("VN_SETUP");
+        Touch(root.filePath("VN_SETUP/SETUP.EXE"));
+        Touch(root.filePath("VN_SETUP/.keep"));
+        RemoveSetupFolderAt(root.path());
+        QVERIFY(QFile::exists(root.filePath("VN_SETUP/.keep")));
+        QVERIFY(!QFile::exists(root.filePath("VN_SETUP/SETUP.EXE")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSharedHelpers)
+#include "test_shared_helpers.moc"

@@ -1,0 +1,215 @@
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/startup/MainWindowLoad.h"
+#include "kestrow/startup/ProgramState.h"
+#include "platform/Recorders.h"
+#include "zipengine/statusbar/StatusBar.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using namespace kestrow;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<platform::RecordedServices> services_;
+    int operationsRun_ = 0;
+
+    QString programFolder() const { return dir_->path() + "/"; }
+    QString makeFolder(const QString &name) const
+    {
+        const QString path = dir_->filePath(name);
+        QDir().mkpath(path);
+        return path;
+    }
+    void writeSet(const QString &name, const QByteArray &lines) const
+    {
+        QFile file(dir_->filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+    }
+    void start(const QStringList &arguments = {})
+    {
+        StartKestrow({programFolder(), arguments});
+    }
+
+private slots:
+    void init()
+    {
+        dir_ = std::make_unique<QTemporaryDir>();
+        services_ = std::make_unique<platform::RecordedServices>();
+        App() = ProgramState{};
+        operationsRun_ = 0;
+        Hooks().RunOperation = [this] { ++operationsRun_; };
+    }
+    void cleanup()
+    {
+        Hooks().RunOperation = nullptr;
+        UnloadKestrowWindows();
+        services_.reset();
+        dir_.reset();
+    }
+
+    void first_run_without_a_default_set()
+    {
+        start();
+        const ProgramState &state = App();
+        frmKestrow &main = MainWindow();
+        QVERIFY(!state.SetValid);
+        QVERIFY(state.FirstRunHint);
+        QVERIFY(main.isVisible());
+        QVERIFY(main.LoadComplete);
+        QCOMPARE(main.windowTitle(), QString("Kestrow Pro"));
+        QCOMPARE(state.ProgramFolder, programFolder());
+        QCOMPARE(state.SetFilePath, programFolder() + "KESTROW.INI");
+        QCOMPARE(state.SelListPath, programFolder() + "~SELECT.LST");
+        QCOMPARE(state.ExtractListPath, programFolder() + "~EXTRACT.LST");
+        QCOMPARE(state.HelpFolder, programFolder() + "help/kestrow/");
+        QCOMPARE(main.DZStat1->statusText(), QString("Welcome to Kestrow Pro"));
+        QVERIFY(main.DragTimer->isActive());
+        QCOMPARE(state.TempFolder, QDir::tempPath() + "/");
+        QCOMPARE(state.ShowHintWindows, 1);
+        QCOMPARE(state.SaveSettings, 1);
+        // No set: the list folder is the program folder, the Advanced window stays hidden.
+        QCOMPARE(AdvancedWindow().ListPath->text(), dir_->path());
+        QVERIFY(!AdvancedWindow().isVisible());
+        QCOMPARE(operationsRun_, 0);
+        QVERIFY(services_->messages.asked.isEmpty());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // Nothing was written at start-up.
+        QVERIFY(!QFile::exists(state.SetFilePath));
+    }
+
+    void valid_default_set_applies_its_keys()
+    {
+        const QString source = makeFolder("work/letters");
+        const QString target = makeFolder("archives");
+        writeSet("kestrow.ini", "KestrowVer=32.00\r\nSourcePath=" + source.toUtf8() + "\r\nTargetPath="
+                                    + target.toUtf8()
+                                    + "\r\nDirPathFull=1\r\nMaxCompress=1\r\nSaveSettings=2\r\n"
+                                      "PasswordMaxLength=0\r\nZipTop=0\r\nAdvancedStart=1\r\n");
+        start();
+        const ProgramState &state = App();
+        frmKestrow &main = MainWindow();
+        frmAdvanced &advanced = AdvancedWindow();
+        QVERIFY(state.SetValid);
+        QVERIFY(!state.FirstRunHint);
+        QCOMPARE(main.SourceDir->path(), source);
+        QCOMPARE(main.ZipDir->path(), target);
+        QVERIFY(main.FullPath->isChecked());
+        QVERIFY(main.SubFiles->isChecked());  // checking FullPath checks it
+        QVERIFY(advanced.MaxComp->isChecked());
+        QCOMPARE(state.SaveSettings, 1);      // 2 is refused
+        QCOMPARE(state.PasswordMaxLength, 0);
+        QVERIFY(!advanced.IncPassword->isEnabled());
+        // Advanced options active on start-up: the main box follows and shows the window.
+        QVERIFY(main.Advanced->isChecked());
+        QVERIFY(advanced.isVisible());
+        // The default set starts with an empty specification: all files of
+        // the folder, named after it.
+        QCOMPARE(main.SourceSpec->currentText(), QString("*.*   { All Files }"));
+        QCOMPARE(main.ZipFile->text(), QString("letters"));
+        QCOMPARE(main.cmdDoZip->text(), QString("&Zip"));
+        QVERIFY(main.cmdDoZip->isEnabled());
+        QCOMPARE(main.SetName->text(), QString());
+        QCOMPARE(main.DZStat1->statusText(), QString("Welcome to Kestrow Pro"));
+    }
+
+    void named_set_that_does_not_exist_is_a_first_run()
+    {
+        start({"/S", "Weekly"});
+        QVERIFY(!App().SetValid);
+        QVERIFY(App().FirstRunHint);
+        QCOMPARE(App().SetFileName, QString("weekly.SET"));
+        QCOMPARE(MainWindow().SetName->text(), QString("WEEKLY"));
+        QVERIFY(services_->messages.asked.isEmpty());
+    }
+
+    void auto_run_of_a_missing_set_is_cancelled()
+    {
+        start({"/S", "weekly", "/A"});
+        QCOMPARE(services_->messages.texts(), QStringList{"Cannot Find Options Set\r\nAuto-Run Cancelled"});
+        QCOMPARE(services_->messages.asked[0].title, QString("Kes Trow"));
+        QVERIFY(!App().AutoRun);
+        QCOMPARE(App().SetFileName, QString("KESTROW.INI"));
+        QCOMPARE(operationsRun_, 0);
+        QCOMPARE(MainWindow().DZStat1->statusText(), QString("Welcome to Kestrow Pro"));
+    }
+
+    void auto_run_of_a_valid_set_starts_the_operation()
+    {
+        const QString source = makeFolder("docs");
+        QFile note(dir_->filePath("docs/note.txt"));
+        QVERIFY(note.open(QIODevice::WriteOnly));
+        note.close();
+        const QString target = makeFolder("out");
+        writeSet("WEEKLY.SET", "KestrowVer=32.00\r\nSourcePath=" + source.toUtf8() + "\r\nTargetPath="
+                                   + target.toUtf8() + "\r\nSourceSpec=*.txt\r\nTargetFile=weekly\r\n");
+        MainWindow().showMinimized();
+        start({"/s", "weekly", "/a"});
+        QVERIFY(App().AutoRun);
+        QVERIFY(App().SetValid);
+        QCOMPARE(operationsRun_, 1);
+        frmKestrow &main = MainWindow();
+        QVERIFY(!main.isMinimized());  // an auto-run restores the window
+        QCOMPARE(main.ZipFile->text(), QString("weekly"));
+        QCOMPARE(main.SourceSpec->currentText(), QString("*.txt"));
+        QCOMPARE(main.SetName->text(), QString("WEEKLY"));
+        // The load ends with the operation: no welcome text, no drag timer.
+        QVERIFY(main.DZStat1->statusText().isEmpty());
+        QVERIFY(!main.DragTimer->isActive());
+    }
+
+    void auto_run_with_unreachable_source_is_cancelled_and_not_saved()
+    {
+        const QString target = makeFolder("out");
+        writeSet("NIGHTLY.SET", "KestrowVer=32.00\r\nSourcePath=" + dir_->filePath("gone").toUtf8()
+                                    + "\r\nTargetPath=" + target.toUtf8() + "\r\n");
+        start({"/S", "nightly", "/A"});
+        QCOMPARE(services_->messages.texts(), QStringList{"Cannot Access Source Directory\r\nAuto-Run Cancelled"});
+        QVERIFY(!App().AutoRun);
+        QCOMPARE(App().SaveSettings, 0);
+        QCOMPARE(operationsRun_, 0);
+        QCOMPARE(MainWindow().SourceDir->path(), QString("/"));
+    }
+
+    void folder_as_single_source()
+    {
+        const QString folder = makeFolder("Projects/Kestrel");
+        start({folder});
+        QCOMPARE(App().CommandSource, folder);
+        QCOMPARE(MainWindow().SourceDir->path(), folder);
+        QCOMPARE(MainWindow().SourceSpec->currentText(), QString("*.*   { All Files }"));
+        QCOMPARE(MainWindow().ZipFile->text(), QString("Kestrel"));
+        QVERIFY(!App().SourceHidden);
+    }
+
+    void file_as_single_source()
+    {
+        makeFolder("Reports");
+        QFile report(dir_->filePath("Reports/Summary.doc"));
+        QVERIFY(report.open(QIODevice::WriteOnly));
+        report.close();
+        start({dir_->filePath("Reports/Summary.doc")});
+        QCOMPARE(MainWindow().SourceDir->path(), dir_->filePath("Reports"));
+        QCOMPARE(MainWindow().SourceSpec->currentText(), QString("Summary.doc"));
+        QCOMPARE(MainWindow().ZipFile->text(), QString("Summary"));
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"

@@ -1,0 +1,244 @@
+// The walk of a count over real folder trees made by the test.
+#include "tallivor/FolderScan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace tallivor;
+
+namespace {
+
+void MakeFile(const QString &path, qint64 size)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(QByteArray(size, 'x'));
+}
+
+struct Tally {
+    qint64 files = 0;
+    qint64 bytes = 0;
+};
+
+Tally TallyOf(const ExtensionTable &table, const QString &extension, int fileClass = AllFiles)
+{
+    const int row = table.findRow(extension);
+    if (row == 0)
+        return {};
+    return {table.value(row, fileClass, Files), table.value(row, fileClass, Bytes)};
+}
+
+} // namespace
+
+class TestTallivorScan : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir dir;
+    QString root;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(dir.isValid());
+        root = dir.path() + "/tree";
+        MakeFile(root + "/a.txt", 10);
+        MakeFile(root + "/B.TXT", 20);
+        MakeFile(root + "/README", 5);
+        MakeFile(root + "/.bashrc", 7);
+        MakeFile(root + "/sub/c.tar.gz", 30);
+        MakeFile(root + "/sub/deeper/d.txt", 40);
+        MakeFile(root + "/sub/locked.ro", 3);
+        QVERIFY(QFile::setPermissions(root + "/sub/locked.ro", QFile::ReadOwner | QFile::ReadGroup));
+        // Links are never followed: one to a folder would count sub twice,
+        // one back up would loop for ever.
+        QVERIFY(QFile::link(root + "/sub", root + "/again"));
+        QVERIFY(QFile::link(root, root + "/sub/up"));
+        QVERIFY(QFile::link(root + "/a.txt", root + "/alias.txt"));
+        QCOMPARE(mkfifo(QFile::encodeName(root + "/pipe.fifo").constData(), 0600), 0);
+    }
+
+    void counts_files_below_the_folder()
+    {
+        ExtensionTable table;
+        const ScanOutcome outcome = ScanFolder(table, root, true);
+        QCOMPARE(outcome.end, ScanEnd::Completed);
+        QCOMPARE(outcome.skippedFolders, 0);
+        table.formGrandTotals();
+        QCOMPARE(table.value(0, AllFiles, Files), 7);
+        QCOMPARE(table.value(0, AllFiles, Bytes), 115);
+        QCOMPARE(TallyOf(table, "txt").files, 3);
+        QCOMPARE(TallyOf(table, "txt").bytes, 70);
+        QCOMPARE(TallyOf(table, "gz").bytes, 30);
+        QCOMPARE(TallyOf(table, NoExtension).bytes, 5);
+        QCOMPARE(table.usedRows(), 5);
+        QCOMPARE(table.findRow("fifo"), 0);
+    }
+
+    void attribute_classes_come_from_the_files()
+    {
+        ExtensionTable table;
+        ScanFolder(table, root, true);
+        // A name with a leading dot is hidden; a file its owner may not write is read-only.
+        QCOMPARE(TallyOf(table, "bashrc", SysHiddenFiles).files, 1);
+        QCOMPARE(TallyOf(table, "bashrc", NormalFiles).files, 0);
+        QCOMPARE(TallyOf(table, "ro", ReadOnlyFiles).bytes, 3);
+        QCOMPARE(TallyOf(table, "ro", NormalFiles).files, 0);
+        QCOMPARE(TallyOf(table, "txt", NormalFiles).files, 3);
+        // No DOS bits on this file system: nothing is archived.
+        QCOMPARE(TallyOf(table, "txt", ArchiveFiles).files, 0);
+    }
+
+    void without_sub_folders_only_the_folder_counts()
+    {
+        ExtensionTable table;
+        QStringList entered;
+        ScanHooks hooks;
+        hooks.folderEntered = [&entered](const QString &folder) { entered.append(folder); };
+        QCOMPARE(ScanFolder(table, root, false, hooks).end, ScanEnd::Completed);
+        QCOMPARE(entered, QStringList{root + "/"});
+        QCOMPARE(TallyOf(table, "txt").files, 2);
+        QCOMPARE(table.findRow("gz"), 0);
+    }
+
+    void every_folder_is_entered_once_with_its_path()
+    {
+        ExtensionTable table;
+        QStringList entered;
+        QList<int> rows;
+        ScanHooks hooks;
+        hooks.folderEntered = [&entered](const QString &folder) { entered.append(folder); };
+        hooks.rowStored = [&rows](int row) { rows.append(row); };
+        ScanFolder(table, root, true, hooks);
+        entered.sort();
+        QCOMPARE(entered, QStringList({root + "/", root + "/sub/", root + "/sub/deeper/"}));
+        QCOMPARE(rows, QList<int>({1, 2, 3, 4, 5}));
+    }
+
+    void a_stop_noticed_on_entering_adds_nothing()
+    {
+        ExtensionTable table;
+        bool counting = true;
+        ScanHooks hooks;
+        hooks.counting = &counting;
+        hooks.folderEntered = [&counting](const QString &) { counting = false; };
+        QCOMPARE(ScanFolder(table, root, true, hooks).end, ScanEnd::Stopped);
+        QCOMPARE(table.usedRows(), 0);
+    }
+
+    void entries_that_vanish_during_the_walk_are_left_out()
+    {
+        QTemporaryDir busy;
+        for (int i = 1; i <= 5; ++i) {
+            MakeFile(busy.path() + QStringLiteral("/sub%1/kept.dat").arg(i), 10);
+            MakeFile(busy.path() + QStringLiteral("/file%1.txt").arg(i), 1);
+        }
+        // Entering the first sub-folder removes everything else of the start
+        // folder, whose listing has already been read.
+        ExtensionTable table;
+        ScanHooks hooks;
+        QString first;
+        hooks.folderEntered = [&](const QString &folder) {
+            if (!first.isEmpty() || folder == busy.path() + "/")
+                return;
+            first = folder;
+            for (const QFileInfo &entry : QDir(busy.path()).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+                if (entry.filePath() + "/" == folder)
+                    continue;
+                if (entry.isDir())
+                    QDir(entry.filePath()).removeRecursively();
+                else
+                    QFile::remove(entry.filePath());
+            }
+        };
+        const ScanOutcome outcome = ScanFolder(table, busy.path() + "/", true, hooks);
+        QCOMPARE(outcome.end, ScanEnd::Completed);
+        QCOMPARE(outcome.skippedFolders, 0);
+        QVERIFY(!first.isEmpty());
+        QCOMPARE(TallyOf(table, "dat").files, qint64(1));
+        QVERIFY(TallyOf(table, "txt").files <= 5);
+    }
+
+    void a_missing_folder_is_a_read_error()
+    {
+        ExtensionTable table;
+        QCOMPARE(ScanFolder(table, dir.path() + "/no such folder", true).end, ScanEnd::ReadError);
+    }
+
+    void a_full_table_ends_the_walk()
+    {
+        QTemporaryDir many;
+        for (int i = 0; i < 2500; ++i)
+            MakeFile(many.path() + QStringLiteral("/f.x%1").arg(i), 0);
+        ExtensionTable table;
+        QCOMPARE(ScanFolder(table, many.path(), true).end, ScanEnd::TableFull);
+        QCOMPARE(table.usedRows(), 1999);
+    }
+
+    void unreadable_folders_are_skipped_and_counted()
+    {
+        // Root reads every folder, so the walk runs as an ordinary user in a child process.
+        QTemporaryDir base;
+        const QString tree = base.path() + "/perm";
+        MakeFile(tree + "/open.txt", 11);
+        MakeFile(tree + "/closed/secret.txt", 100);
+        MakeFile(tree + "/listonly/seen.txt", 100);
+        MakeFile(tree + "/open/inner.dat", 4);
+        QCOMPARE(chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
+        QCOMPARE(chmod(QFile::encodeName(tree).constData(), 0755), 0);
+        QCOMPARE(chmod(QFile::encodeName(tree + "/open").constData(), 0755), 0);
+        QCOMPARE(chmod(QFile::encodeName(tree + "/closed").constData(), 0000), 0);
+        QCOMPARE(chmod(QFile::encodeName(tree + "/listonly").constData(), 0444), 0);
+        const auto restore = qScopeGuard([&] {
+            chmod(QFile::encodeName(tree + "/closed").constData(), 0755);
+            chmod(QFile::encodeName(tree + "/listonly").constData(), 0755);
+        });
+
+        const bool asRoot = geteuid() == 0;
+        int pipeFds[2];
+        QCOMPARE(pipe(pipeFds), 0);
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            close(pipeFds[0]);
+            if (asRoot && (setgid(65534) != 0 || setuid(65534) != 0))
+                _exit(3);
+            ExtensionTable table;
+            const ScanOutcome outcome = ScanFolder(table, tree, true);
+            table.formGrandTotals();
+            const long long figures[4] = {static_cast<long long>(outcome.end), outcome.skippedFolders,
+                                          static_cast<long long>(table.value(0, AllFiles, Files)),
+                                          static_cast<long long>(table.value(0, AllFiles, Bytes))};
+            const bool written = write(pipeFds[1], figures, sizeof figures) == sizeof figures;
+            _exit(written ? 0 : 4);
+        }
+        close(pipeFds[1]);
+        long long figures[4] = {};
+        const ssize_t got = read(pipeFds[0], figures, sizeof figures);
+        close(pipeFds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the walk as an ordinary user failed");
+        QCOMPARE(got, ssize_t(sizeof figures));
+        QCOMPARE(ScanEnd(figures[0]), ScanEnd::Completed);
+        QCOMPARE(figures[1], 2LL);
+        QCOMPARE(figures[2], 2LL);
+        QCOMPARE(figures[3], 15LL);
+    }
+
+    void the_finished_text_tells_of_skipped_folders()
+    {
+        QCOMPARE(FinishedText(0), QStringLiteral("- Finished -"));
+        QCOMPARE(FinishedText(1), QStringLiteral("- Finished -  (1 folder skipped: no permission to read it)"));
+        QCOMPARE(FinishedText(2), QStringLiteral("- Finished -  (2 folders skipped: no permission to read them)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTallivorScan)
+#include "test_tallivor_scan.moc"

@@ -1,0 +1,92 @@
+#include "vnstampo/Redating.h"
+
+#include "vnstampo/FileTimes.h"
+#include "vnstampo/FolderFiles.h"
+
+#include "platform/FileAttributes.h"
+#include "platform/MessageService.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace vnstampo {
+
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+// The file as the system sees it; empty when it is there, else the system's text.
+QString FileMissingReason(const QString &path)
+{
+    struct stat st {};
+    if (stat(QFile::encodeName(path).constData(), &st) == 0)
+        return {};
+    return SystemErrorText(errno);
+}
+
+MessageAnswer AskAboutReadOnly(const QString &path)
+{
+    return platform::ShowMessage(MessageIcon::Question, ProgramTitle,
+                                 QStringLiteral("The file %1 is read-only.\r\n\r\nRe-date this read-only file?").arg(path),
+                                 MessageButtons::YesNoCancel);
+}
+
+void ReportFailure(const QString &path, const QStringList &reasons, bool &stopRedating)
+{
+    const QString text = QStringLiteral("Cannot re-date file ") + path + QStringLiteral("\r\n") + reasons.join(QStringLiteral("\r\n"))
+                       + QStringLiteral("\r\n\r\nContinue with the next file?");
+    if (platform::ShowMessage(MessageIcon::Question, ProgramTitle, text, MessageButtons::YesNo)
+        == MessageAnswer::No)
+        stopRedating = true;
+}
+
+} // namespace
+
+RedateOutcome RedateFile(const QString &path, DosDateTime moment, bool &stopRedating)
+{
+    QStringList reasons;
+    const QString missing = FileMissingReason(path);
+    if (!missing.isEmpty()) {
+        ReportFailure(path, {missing}, stopRedating);
+        return RedateOutcome::Failed;
+    }
+
+    const bool readOnly = platform::ReadAttributes(path).readOnly;
+    if (readOnly) {
+        switch (AskAboutReadOnly(path)) {
+        case MessageAnswer::Cancel:
+            stopRedating = true;
+            return RedateOutcome::Declined;
+        case MessageAnswer::Yes:
+            break;
+        default:
+            return RedateOutcome::Declined;
+        }
+        if (!platform::SetReadOnly(path, false)) {
+            ReportFailure(path, {ReadOnlyNotCleared}, stopRedating);
+            return RedateOutcome::Failed;
+        }
+    }
+
+    QString gone;
+    if (!SetAllFileTimes(path, moment)) {
+        // Tell a vanished file apart from one that would not open.
+        gone = FileMissingReason(path);
+        reasons.append(gone.isEmpty() ? OpenForRedateDenied : gone);
+    }
+    // Put the read-only state back whatever became of the change.
+    if (readOnly && gone.isEmpty() && !platform::SetReadOnly(path, true))
+        reasons.append(ReadOnlyNotReset);
+
+    if (reasons.isEmpty())
+        return RedateOutcome::Redated;
+    ReportFailure(path, reasons, stopRedating);
+    return RedateOutcome::Failed;
+}
+
+} // namespace vnstampo

@@ -1,0 +1,26 @@
+#pragma once
+#include "vnstampo/DosDateTime.h"
+
+#include <QString>
+
+namespace vnstampo {
+
+// The title of every VNStampo window and message.
+inline const QString ProgramTitle = QStringLiteral("File Date/Time");
+
+// Why a file could not be re-dated (shown after "Cannot re-date file " and the path).
+inline const QString ReadOnlyNotCleared = QStringLiteral("Permission to access read-only file denied.");
+inline const QString OpenForRedateDenied = QStringLiteral("Permission to open file for re-date denied.");
+inline const QString ReadOnlyNotReset = QStringLiteral("Cannot reset the read-only status to file.");
+
+// What became of one file.
+enum class RedateOutcome { Redated, Declined, Failed };
+
+// Re-dates one file to the moment. A read-only file (its owner may not write)
+// is asked about first: Cancel sets `stopRedating`, No leaves it alone, Yes
+// lifts the read-only state for the change and puts it back afterwards, also
+// when the change fails. A failure is reported with the question whether to go
+// on; No sets `stopRedating`.
+RedateOutcome RedateFile(const QString &path, DosDateTime moment, bool &stopRedating);
+
+} // namespace vnstampo

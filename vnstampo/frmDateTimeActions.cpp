@@ -1,0 +1,165 @@
+// frmDateTime: the file list, the drive and folder choice, the command line and Re-Date.
+#include "vnstampo/frmDateTime.h"
+
+#include "vnstampo/DosDateTime.h"
+#include "vnstampo/FolderFiles.h"
+#include "vnstampo/FolderList.h"
+#include "vnstampo/Redating.h"
+
+#include "common/CommandPath.h"
+#include "platform/MessageService.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+
+#include <algorithm>
+
+namespace vnstampo {
+
+namespace {
+
+constexpr int NameRole = Qt::UserRole;
+const QString CursorKeysSwitch = QStringLiteral("/KEYS");
+
+void ShowFailure(const QString &text)
+{
+    platform::ShowMessage(platform::MessageIcon::Exclamation, ProgramTitle, text);
+}
+
+} // namespace
+
+void frmDateTime::ListFolderFiles()
+{
+    setCursor(Qt::WaitCursor);
+    lblWait->show();
+    lblWait->raise();
+    QCoreApplication::processEvents();
+    filList->clear();
+
+    const FolderReading reading = ReadFolderFiles(dirStart->path());
+    struct Entry {
+        QString text;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(reading.files.size()));
+    for (const FolderFile &file : reading.files)
+        entries.push_back({FormatListEntry(entryFormat_, file.modified, file.name), file.name});
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry &a, const Entry &b) { return ListEntryLess(a.text, b.text); });
+    for (const Entry &entry : entries) {
+        auto *item = new QListWidgetItem(entry.text, filList);
+        item->setData(NameRole, entry.name);
+    }
+
+    unsetCursor();
+    if (!reading.ok())
+        ShowFailure(QStringLiteral("File Read Error: ") + reading.error);
+    lblWait->hide();
+    updateRedateEnabled();
+}
+
+void frmDateTime::showDriveOf(const QString &folder)
+{
+    const platform::Place place = platform::PlaceOf(folder, places_);
+    const int index = drvStart->findData(place.root);
+    if (index < 0 || index == drvStart->currentIndex())
+        return;
+    syncingDrive_ = true;
+    drvStart->setCurrentIndex(index);
+    syncingDrive_ = false;
+}
+
+void frmDateTime::driveChanged(int index)
+{
+    if (syncingDrive_ || index < 0 || index >= places_.size())
+        return;
+    const platform::Place &place = places_.at(index);
+    if (!platform::PlaceIsReady(place)) {
+        // Back to the drive of the program's own folder, which opens its folder.
+        const platform::Place own = platform::PlaceOf(QCoreApplication::applicationDirPath(), places_);
+        const int ownIndex = drvStart->findData(own.root);
+        if (ownIndex >= 0 && ownIndex != index)
+            drvStart->setCurrentIndex(ownIndex);
+        return;
+    }
+    const QString folder = driveFolders_.value(place.root, place.root);
+    if (!dirStart->setPath(folder))
+        dirStart->setPath(place.root);
+}
+
+void frmDateTime::folderChanged(const QString &folder)
+{
+    driveFolders_.insert(platform::PlaceOf(folder, places_).root, folder);
+    showDriveOf(folder);
+    ListFolderFiles();
+}
+
+void frmDateTime::HandleCommandLine()
+{
+    QCoreApplication::processEvents();
+    QString text = commandLine_.trimmed();
+    if (text.isEmpty())
+        return;
+    if (text.endsWith(CursorKeysSwitch)) {
+        CKeys->setChecked(true);
+        text.chop(CursorKeysSwitch.size());
+        text = text.trimmed();
+        if (text.isEmpty())
+            return;
+    }
+    const common::CommandPath split = common::SplitCommandPath(common::WithTrailingSeparator(text));
+    if (!split.ok || split.folder.isEmpty() || !dirStart->setPath(split.folder)) {
+        ShowFailure(QStringLiteral("Command Line Error"));
+        return;
+    }
+}
+
+void frmDateTime::RedateSelected()
+{
+    if (filList->count() == 0)
+        return;
+    bool stopRedating = false;
+    const DosDateTime moment = ComposeDosDateTime(cboDate[0]->currentText().toInt(), cboDate[1]->currentText().toInt(),
+                                                  cboDate[2]->currentText().toInt(), cboDate[3]->currentText().toInt(),
+                                                  cboDate[4]->currentText().toInt(), cboDate[5]->currentText().toInt());
+    // The folder keeps its case: names on this file system are case-sensitive.
+    const QString folder = common::WithTrailingSeparator(dirStart->path());
+
+    // The names are taken from the entries first: the list must not change under the loop.
+    QStringList selected;
+    for (int row = 0; row < filList->count(); ++row)
+        if (filList->item(row)->isSelected())
+            selected.append(filList->item(row)->data(NameRole).toString());
+
+    QString lastProcessed;
+    for (const QString &name : selected) {
+        if (stopRedating)
+            break;
+        lastProcessed = name;
+        RedateFile(folder + name, moment, stopRedating);
+    }
+
+    // Re-Date keeps its state (and the focus) through the refill until the
+    // last file processed is selected again.
+    refilling_ = true;
+    ListFolderFiles();
+    if (!lastProcessed.isEmpty()) {
+        for (int row = 0; row < filList->count(); ++row) {
+            QListWidgetItem *item = filList->item(row);
+            if (item->data(NameRole).toString() == lastProcessed) {
+                filList->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
+                filList->scrollToItem(item);
+                break;
+            }
+        }
+    }
+    refilling_ = false;
+    updateRedateEnabled();
+}
+
+} // namespace vnstampo
