@@ -110,7 +110,7 @@ public:
     QTimer *DragTimer;
 
     // Start-up values: the Resize handling does nothing before LoadComplete;
-    // NormalWidth and NormalHeight are whole twips of the window's client size.
+    // NormalWidth and NormalHeight are whole twips of the window's size with its frame.
     bool LoadComplete = false;
     double NormalWidth = 0;
     double NormalHeight = 0;
@@ -122,8 +122,8 @@ public:
     // Presses cmdDoZip from code: runs the operation whether or not the button
     // is enabled at that moment (the driver's repair re-run presses it while busy).
     void PressDoZip();
-    // NormalWidth and NormalHeight = the window's present size, in whole twips
-    // (the size without the window frame, as the restore sets it back).
+    // NormalWidth and NormalHeight = the window's present size with its frame
+    // (as WindowWidthTwips gives it), in whole twips.
     void RecordNormalSize();
 
     // Fills SourceSpec's drop-down with the file-type list.

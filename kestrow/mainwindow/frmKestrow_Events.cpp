@@ -130,8 +130,8 @@ void frmKestrow::PressDoZip()
 
 void frmKestrow::RecordNormalSize()
 {
-    NormalWidth = std::round(PixelsToTwipsX(width(), this));
-    NormalHeight = std::round(PixelsToTwipsY(height(), this));
+    NormalWidth = std::round(WindowWidthTwips(this));
+    NormalHeight = std::round(WindowHeightTwips(this));
 }
 
 void frmKestrow::TakeSourceFile(const QString &name)
@@ -437,8 +437,11 @@ void frmKestrow::HandleResize()
         QCoreApplication::processEvents();
         return;
     }
-    if (NormalWidth > 0 && NormalHeight > 0)
-        setFixedSize(TwipsToPixels(NormalWidth, NormalHeight, this));
+    if (NormalWidth > 0 && NormalHeight > 0) {
+        // The recorded size includes the frame; the fixed size is the inside.
+        const QSize frame = frameGeometry().size() - size();
+        setFixedSize(TwipsToPixels(NormalWidth, NormalHeight, this) - frame);
+    }
     if (Advanced->isChecked() && !AdvancedWindow().isVisible())
         AdvancedWindow().show();
     if (AdvancedWindow().DragAccept->isChecked() && !app.DropLoopRunning)

@@ -420,7 +420,7 @@ private slots:
         w.Advanced->setChecked(true);
         App().DropLoopRunning = true;
         w.RecordNormalSize();
-        QCOMPARE(w.NormalWidth, std::round(PixelsToTwipsX(w.width(), &w)));
+        QCOMPARE(w.NormalWidth, std::round(WindowWidthTwips(&w)));
         w.LoadComplete = true;
 
         w.setWindowState(Qt::WindowMinimized);
@@ -432,7 +432,7 @@ private slots:
         w.setWindowState(Qt::WindowNoState);
         QVERIFY(AdvancedWindow().isVisible());
         QVERIFY(w.DragTimer->isActive());  // DragAccept is checked by design
-        QCOMPARE(w.width(), TwipsToPixelsX(w.NormalWidth, &w));
+        QCOMPARE(w.frameGeometry().width(), TwipsToPixelsX(w.NormalWidth, &w));
         const QSize before = w.size();
         w.setWindowState(Qt::WindowMinimized);
         w.setWindowState(Qt::WindowNoState);
