@@ -1,11 +1,14 @@
 #include "kestrow/mainwindow/DriveList.h"
 
+#include <QDir>
+
 
 namespace kestrow {
 
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
     setPlaces(platform::ListPlaces());
+    setDrive(QDir::currentPath());  // the place of the program's current folder
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_)
             emit driveChanged();

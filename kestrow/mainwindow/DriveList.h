@@ -1,6 +1,7 @@
 #pragma once
 // A drive list: the places of this computer (the file system, the home folder,
-// mounted volumes), one of them current.
+// mounted volumes), one of them current; at first the place of the program's
+// current folder.
 #include "platform/Places.h"
 
 #include <QComboBox>

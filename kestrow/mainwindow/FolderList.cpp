@@ -57,6 +57,9 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent), places_(platform:
         if (App().UseCursorKeys)
             openEntry(item);
     });
+    // Until it is given a folder the list shows the program's current folder.
+    path_ = Clean(QDir::currentPath());
+    reload();
 }
 
 QString FolderList::subFolderPath(int index) const

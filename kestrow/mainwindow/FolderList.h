@@ -2,7 +2,8 @@
 // A folder list: the folders from the current place's root down to the
 // current folder, then the current folder's sub-folders. The folder opening
 // rule follows the cursor-key option: off, a click opens a folder; on, a click
-// highlights and Enter opens; a double click opens in both modes.
+// highlights and Enter opens; a double click opens in both modes. A new list
+// shows the program's current folder.
 #include "platform/Places.h"
 
 #include <QListWidget>

@@ -40,6 +40,10 @@ private slots:
         QCOMPARE(w.lblFree[0]->text(), QString("xxx"));
         QCOMPARE(w.findChild<QLabel *>("lblFree(1)")->text(), QString("xxx"));
         QCOMPARE(w.ZipExt->text(), QString(".zip"));
+        // The lists start at the program's current folder and its place.
+        QCOMPARE(w.SourceDir->path(), QDir::currentPath());
+        QCOMPARE(w.ZipDir->path(), QDir::currentPath());
+        QCOMPARE(w.SourceDrive->drive(), platform::PlaceOf(QDir::currentPath()).root);
         QCOMPARE(w.ZipFile->maxLength(), 255);
         QCOMPARE(w.DragTimer->interval(), 500);
         QVERIFY(!w.DragTimer->isActive());
