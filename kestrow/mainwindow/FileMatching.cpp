@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QStorageInfo>
 
 namespace kestrow {
 
@@ -32,17 +31,6 @@ bool WildcardMatch(QStringView name, QStringView pattern)
     while (p < pattern.size() && pattern[p] == u'*')
         ++p;
     return p == pattern.size();
-}
-
-// Whether the folder's file system can keep DOS hidden and system bits;
-// elsewhere only the leading dot hides a file, and reading the bits of
-// every file would only slow a large listing down.
-bool KeepsDosAttributes(const QString &folder)
-{
-    static const QList<QByteArray> keeping = {"vfat", "msdos", "fat", "exfat", "ntfs", "ntfs3", "fuseblk",
-                                              "fuse.ntfs-3g", "cifs", "smb3"};
-    const QStorageInfo volume(folder);
-    return !volume.isValid() || keeping.contains(volume.fileSystemType());
 }
 
 } // namespace
@@ -72,7 +60,6 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int
     QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
     if (withHidden)
         filters |= QDir::Hidden;
-    const bool readDosBits = !withHidden && KeepsDosAttributes(base);
     QDirIterator it(base, filters);
     while (it.hasNext()) {
         it.next();
@@ -80,7 +67,7 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int
         const QString name = info.fileName();
         if (!MatchesFileSpec(name, spec))
             continue;
-        if (readDosBits) {
+        if (!withHidden) {
             const platform::FileAttributes attributes = platform::ReadAttributes(info.filePath());
             if (attributes.hidden || attributes.system)
                 continue;
