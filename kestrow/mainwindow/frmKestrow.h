@@ -191,6 +191,7 @@ private:
     bool revertingDrive_ = false;
     bool fillingSpecList_ = false;
     bool forwardingKey_ = false;
+    bool specJustChanged_ = false;
 };
 
 } // namespace kestrow

@@ -47,7 +47,18 @@ bool IsCharacterKey(const QKeyEvent *key)
 void frmKestrow::ConnectEvents()
 {
     // Source specification: every change of the text, and a choice from the list.
-    connect(SourceSpec, &QComboBox::currentTextChanged, this, [this] { ApplySourceSpec(); });
+    connect(SourceSpec, &QComboBox::currentTextChanged, this, [this] {
+        // A choice from the list that changes the text arrives here first;
+        // the mark tells the choice that follows at once not to run again.
+        specJustChanged_ = true;
+        QTimer::singleShot(0, this, [this] { specJustChanged_ = false; });
+        ApplySourceSpec();
+    });
+    // Choosing the entry the box already shows changes no text but is evaluated all the same.
+    connect(SourceSpec, &QComboBox::textActivated, this, [this] {
+        if (!specJustChanged_)
+            ApplySourceSpec();
+    });
     new SpecificationKeyFilter(SourceSpec, SourceSpec->lineEdit(), [this] {
         SourceSpec->setEditText(QString());
         FocusGained(SourceSpec);

@@ -150,6 +150,20 @@ private slots:
         QVERIFY(w.cmdDoZip->isEnabled());
     }
 
+    void choosing_the_shown_entry_again_reads_the_folder_again()
+    {
+        MainWindowFixture f;
+        f.touch("src/a.doc");
+        frmKestrow &w = f.open();
+        w.SourceSpec->setCurrentIndex(2);  // "*.doc   { Documents }"
+        emit w.SourceSpec->textActivated(w.SourceSpec->currentText());
+        QCOMPARE(f.items(w.SourceFile), QStringList{"a.doc"});
+        f.touch("src/b.doc");
+        QTest::qWait(1);
+        emit w.SourceSpec->textActivated(w.SourceSpec->currentText());  // the same entry once more
+        QCOMPARE(f.items(w.SourceFile), QStringList({"a.doc", "b.doc"}));
+    }
+
     void zip_source_keeps_the_advanced_windows_mode()
     {
         MainWindowFixture f;
