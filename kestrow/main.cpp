@@ -1,3 +1,4 @@
+#include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/startup/MainWindowLoad.h"
 
 #include <QApplication>
@@ -10,8 +11,13 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Kestrow"));
     kestrow::StartKestrow({QString(), QApplication::arguments().mid(1)});
     // An auto-run may have finished and closed every window already.
-    for (QWidget *window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            return QApplication::exec();
-    return 0;
+    int result = 0;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (window->isVisible()) {
+            result = QApplication::exec();
+            break;
+        }
+    }
+    kestrow::UnloadKestrowWindows();
+    return result;
 }

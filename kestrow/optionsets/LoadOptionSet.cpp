@@ -156,26 +156,6 @@ PendingSource CommandSourceFolder(ProgramState &state)
     return pending;
 }
 
-// Sets a drive list to the place of a folder and its folder list to the
-// folder; false when the folder cannot be opened.
-bool SetFolderLists(DriveList *drives, FolderList *folders, const QString &path)
-{
-    if (!QFileInfo(path).isDir())
-        return false;
-    drives->setDrive(path);
-    return folders->setPath(path);
-}
-
-bool SetSourceFolder(frmKestrow &main, const QString &path)
-{
-    return SetFolderLists(main.SourceDrive, main.SourceDir, path);
-}
-
-bool SetTargetFolder(frmKestrow &main, const QString &path)
-{
-    return SetFolderLists(main.ZipDrive, main.ZipDir, path);
-}
-
 } // namespace
 
 double LeadingNumber(const QString &text)
@@ -284,11 +264,11 @@ bool LoadOptionSet()
     bool sourceFailed = false;
     if (defaultSet && !state.CommandSource.isEmpty()) {
         pending = CommandSourceFolder(state);
-        sourceFailed = !SetSourceFolder(main, pending.folder);
+        sourceFailed = !main.SetSourceFolder(pending.folder);
     } else {
         const QString sourcePath = NonEmptyValue(table, "SourcePath");
         if (!sourcePath.isEmpty())
-            sourceFailed = !SetSourceFolder(main, sourcePath);
+            sourceFailed = !main.SetSourceFolder(sourcePath);
     }
     if (sourceFailed) {
         if (state.AutoRun) {
@@ -298,17 +278,17 @@ bool LoadOptionSet()
         state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
         pending = PendingSource{};
         state.AutoRun = false;
-        SetSourceFolder(main, ProgramRoot(state));
+        main.SetSourceFolder(ProgramRoot(state));
     }
 
     const QString targetPath = NonEmptyValue(table, "TargetPath");
-    if (!targetPath.isEmpty() && !SetTargetFolder(main, targetPath)) {
+    if (!targetPath.isEmpty() && !main.SetTargetFolder(targetPath)) {
         if (state.AutoRun) {
             AutoRunCancelled(QStringLiteral("Cannot Access Target Directory"));
             state.SaveSettings = 0;
         }
         state.AutoRun = false;
-        SetTargetFolder(main, ProgramRoot(state));
+        main.SetTargetFolder(ProgramRoot(state));
     }
 
     if (pending.hasSpec) {

@@ -6,6 +6,7 @@
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "kestrow/optionsets/SetFiles.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/startup/Closing.h"
 #include "kestrow/startup/CommandLine.h"
 #include "kestrow/startup/ProgramState.h"
 #include "kestrow/startup/SharedHelpers.h"
@@ -58,6 +59,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 {
     ProgramState &state = App();
     frmKestrow &main = MainWindow();
+    InstallClosingHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;
@@ -127,10 +129,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     splash.SetTopmost(false);
     if (!state.SetValid || state.AutoRun)
         main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
-    if (!main.isMinimized()) {
-        main.NormalWidth = qRound(WindowWidthTwips(&main));
-        main.NormalHeight = qRound(WindowHeightTwips(&main));
-    }
+    if (!main.isMinimized())
+        main.RecordNormalSize();
     LetEventsRun();
     splash.hide();
     main.LoadComplete = true;
@@ -145,7 +145,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 
     // 27: auto-run performs the operation and ends the load here.
     if (state.AutoRun) {
-        main.cmdDoZip->click();
+        main.PressDoZip();
         return;
     }
 

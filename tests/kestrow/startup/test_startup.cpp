@@ -198,6 +198,28 @@ private slots:
         QVERIFY(!App().SourceHidden);
     }
 
+    void exit_ends_the_program_but_not_during_an_operation()
+    {
+        start();
+        frmKestrow &main = MainWindow();
+        main.Advanced->setChecked(true);
+        QVERIFY(AdvancedWindow().isVisible());
+
+        App().Busy = true;
+        main.cmdExit->click();
+        QVERIFY(App().CancelRequested);
+        QVERIFY(main.isVisible());
+        QVERIFY(!main.close());
+        QCOMPARE(services_->messages.texts(), QStringList{"Cannot exit until operation is completed"});
+        QVERIFY(main.isVisible());
+
+        App().Busy = false;
+        main.cmdExit->click();
+        QVERIFY(!main.isVisible());
+        QVERIFY(App().Ending);
+        QVERIFY(!AdvancedWindow().isVisible());
+    }
+
     void file_as_single_source()
     {
         makeFolder("Reports");

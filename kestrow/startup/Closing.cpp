@@ -1,0 +1,57 @@
+#include "kestrow/startup/Closing.h"
+
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/startup/ProgramState.h"
+#include "platform/MessageService.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+namespace kestrow {
+
+void InstallClosingHooks()
+{
+    Hooks().ExitPressed = ExitClicked;
+    Hooks().MainWindowClosing = MainWindowClosing;
+}
+
+void ExitClicked()
+{
+    ProgramState &state = App();
+    if (state.Busy) {
+        state.CancelRequested = true;
+        return;
+    }
+    state.DropLoopRunning = false;
+    QCoreApplication::processEvents();
+    MainWindow().close();
+}
+
+bool MainWindowClosing()
+{
+    ProgramState &state = App();
+    state.DropLoopRunning = false;
+    if (state.Busy) {
+        platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
+                              QStringLiteral("Cannot exit until operation is completed"));
+        return false;
+    }
+    if (state.Ending)
+        return true;
+    // (Tidying the list files, saving the set and the session's back-up run
+    // here once they exist.)
+
+    // The window goes: the program ends, and the Advanced window, which
+    // otherwise only hides, closes with it.
+    state.Ending = true;
+    QCoreApplication::processEvents();
+    if (AdvancedWindowLoaded())
+        AdvancedWindow().close();
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    return true;
+}
+
+} // namespace kestrow
