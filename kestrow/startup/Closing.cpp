@@ -4,7 +4,9 @@
 #include "kestrow/mainwindow/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/optionsets/SaveOptionSet.h"
 #include "kestrow/startup/ProgramState.h"
+#include "kestrow/startup/SharedHelpers.h"
 #include "platform/MessageService.h"
 
 #include <QCoreApplication>
@@ -41,8 +43,14 @@ bool MainWindowClosing()
     }
     if (state.Ending)
         return true;
-    // (Tidying the list files, saving the set and the session's back-up run
-    // here once they exist.)
+    DeleteIfPresent(state.ExtractListPath, state.ExtractListName);
+    if (state.SaveSelectedFiles == 0)
+        DeleteIfPresent(state.SelListPath, state.SelListName);
+    if (state.SaveSettings == 1) {
+        SaveOptionSet();
+        QCoreApplication::processEvents();
+    }
+    // (The back-up at the end of a desktop session is offered here once it exists.)
 
     // The window goes: the program ends, and the Advanced window, which
     // otherwise only hides, closes with it.
