@@ -26,10 +26,9 @@ QString TrimBlanks(const QString &text)
     return text.mid(from, to - from);
 }
 
-// Splits one line into its comma-delimited fields: leading blanks skipped, a
-// field that opens with a double quote ends at the next one, any other field
-// at the first comma.
-QStringList FieldsOfLine(const QString &line)
+} // namespace
+
+QStringList CommaDelimitedFields(const QString &line)
 {
     QStringList fields;
     qsizetype at = 0;
@@ -57,6 +56,8 @@ QStringList FieldsOfLine(const QString &line)
     }
     return fields;
 }
+
+namespace {
 
 QChar Windows1252(uchar byte)
 {
@@ -127,7 +128,7 @@ bool OptionTable::ReadSetFile(const QString &fullPath, const QString &expectedNa
         return unreadable();
     int next = 0;
     for (const QString &line : text.split(u'\n')) {
-        for (const QString &field : FieldsOfLine(line)) {
+        for (const QString &field : CommaDelimitedFields(line)) {
             const qsizetype equals = field.indexOf(u'=');
             if (equals < 0 || next >= SlotCount)
                 return unreadable();

@@ -2,6 +2,7 @@
 // The option-set file and its in-memory image: 61 key/value slots, read and
 // written line for line so that keys keep their places and unknown keys survive.
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <optional>
 
@@ -41,6 +42,11 @@ private:
     std::array<Slot, SlotCount> slots_;
     ReadFailure lastFailure_ = ReadFailure::None;
 };
+
+// The comma-delimited fields of one line of a set file: blanks at a field's
+// start are skipped; a field that opens with a double quote ends at the next
+// one; any other field ends at the first comma.
+QStringList CommaDelimitedFields(const QString &line);
 
 // Decodes a set file: UTF-8 when the bytes are valid UTF-8, else Windows-1252
 // (files written by older Windows programs). Files are written in UTF-8.

@@ -6,6 +6,7 @@
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "kestrow/optionsets/SetFiles.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/startup/AccessControl.h"
 #include "kestrow/startup/Closing.h"
 #include "kestrow/startup/CommandLine.h"
 #include "kestrow/startup/ProgramState.h"
@@ -75,8 +76,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     state.Ending = false;
 
     // 5-7: access rights, auto-run off, the help pages, the hourglass.
-    // (The access-control file is read here once it exists; until then no restrictions.)
-    state.AccessFlags = 0;
+    state.AccessFlags = ReadAccessFlags(state.ProgramFolder);
     state.AutoRun = false;
     state.HelpFolder = state.ProgramFolder + QStringLiteral("help/kestrow/");
     platform::ShowHourglass();

@@ -220,6 +220,23 @@ private slots:
         QVERIFY(!AdvancedWindow().isVisible());
     }
 
+    void access_restrictions_hold_after_the_load()
+    {
+        writeSet("KESTROW.SYS", "ADMIN:98\r\n");  // passwords, option sets, moving files
+        writeSet("KESTROW.INI", "KestrowVer=32.00\r\nSaveSettings=1\r\nSaveSelectedFiles=1\r\nMoveFiles=1\r\n");
+        start();
+        QCOMPARE(int(App().AccessFlags), 98);
+        QCOMPARE(App().SaveSettings, 0);
+        QCOMPARE(App().SaveSelectedFiles, 0);
+        QVERIFY(!AdvancedWindow().MoveFiles->isChecked());
+        QVERIFY(!AdvancedWindow().IncPassword->isEnabled());
+        QFile set(dir_->filePath("KESTROW.INI"));
+        const qint64 size = set.size();
+        MainWindow().cmdExit->click();
+        QVERIFY(App().Ending);
+        QCOMPARE(set.size(), size);  // not saved at exit
+    }
+
     void file_as_single_source()
     {
         makeFolder("Reports");
