@@ -2,6 +2,7 @@
 
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveSource.h"
+#include "zipengine/ParallelDeflate.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SelectionString.h"
 #include "zipengine/SourceFiles.h"
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -164,6 +167,88 @@ struct FileFeed {
     }
 };
 
+// A file deflated ahead by ParallelDeflate: libzip takes it as compressed
+// data (the source says so in its stat) and writes it as it comes.
+struct DeflatedFeed {
+    ZipEngine *engine;
+    ParallelDeflate *deflate;
+    int file;
+    QString entryName;
+    time_t mtime;
+    std::vector<unsigned char> piece;
+    size_t used = 0;
+    bool opened = false;
+    zip_error_t error;
+
+    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *self = static_cast<DeflatedFeed *>(state);
+        ParallelDeflate &deflate = *self->deflate;
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            // The chunks are handed out once; libzip never reads an entry twice.
+            if (self->opened) {
+                zip_error_set(&self->error, ZIP_ER_INTERNAL, 0);
+                return -1;
+            }
+            self->opened = true;
+            ZipEngineAccess::Opened(self->engine, self->entryName);
+            return 0;
+        case ZIP_SOURCE_READ: {
+            while (self->used == self->piece.size()) {
+                if (deflate.Finished(self->file))
+                    return 0;
+                int failure = 0;
+                if (!deflate.NextPiece(self->file, self->piece, &failure)) {
+                    zip_error_set(&self->error, failure == ECANCELED ? ZIP_ER_CANCELLED : ZIP_ER_READ, failure);
+                    return -1;
+                }
+                self->used = 0;
+                ZipEngineAccess::Read(self->engine, self->entryName, qint64(deflate.Delivered(self->file)),
+                                      qint64(deflate.Size(self->file)));
+                if (ZipEngineAccess::Cancelled(self->engine)) {
+                    zip_error_set(&self->error, ZIP_ER_CANCELLED, 0);
+                    return -1;
+                }
+            }
+            const size_t n = std::min<size_t>(size_t(length), self->piece.size() - self->used);
+            memcpy(data, self->piece.data() + self->used, n);
+            self->used += n;
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->size = deflate.Size(self->file);
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->mtime = self->mtime;
+            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
+            if (deflate.Finished(self->file) && self->used == self->piece.size()) {
+                st->crc = deflate.Crc(self->file);
+                st->comp_size = deflate.CompressedSize(self->file);
+                st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+            }
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error, data, length);
+        case ZIP_SOURCE_FREE:
+            zip_error_fini(&self->error);
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_READABLE;
+        default:
+            zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+};
+
 int FromLayout(ArchiveLayout::Status status)
 {
     switch (status) {
@@ -228,7 +313,8 @@ void ZipEngine::ItemRead(const QString &entryName, qint64 done, qint64 size)
 
 void ZipEngine::OverallProgress(double fraction)
 {
-    RaiseProgress(progressText_, int(std::clamp(fraction, 0.0, 1.0) * 100));
+    lastPercent_ = int(std::clamp(fraction, 0.0, 1.0) * 100);
+    RaiseProgress(progressText_, lastPercent_);
 }
 
 int ZipEngine::Run(int action)
@@ -333,6 +419,12 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
     const zip_uint16_t method = properties_.Bool(UseAes) ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
     const int level = std::clamp(properties_.Int(CompressionLevel), 0, 9);
     QStringList written;  // files whose data goes into the archive now
+    // Lives until after zip_close: the sources read from it.
+    ParallelDeflate deflate(level, [this] {
+        RaiseProgress(progressText_, lastPercent_);
+        return !cancelled_;
+    });
+    QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
     int changes = 0;
     int failure = ZipResult::Ok;
 
@@ -360,15 +452,33 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
                 continue;
             if ((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)))
                 continue;
-            auto *feed = new FileFeed{this, QFile::encodeName(file.path), file.entryName, file.size, file.mtime, -1, 0, {}};
-            zip_error_init(&feed->error);
+            // Unencrypted deflated data is made ahead on several threads; the
+            // rest libzip compresses (and encrypts) itself as it writes.
+            const bool ahead = !encrypt && level > 0 && file.size > 0;
             zip_error_t sourceError;
             zip_error_init(&sourceError);
-            zip_source_t *data = zip_source_function_create(&FileFeed::Callback, feed, &sourceError);
+            zip_source_t *data = nullptr;
+            int deflateFile = -1;
+            if (ahead) {
+                deflateFile = deflate.AddFile(QFile::encodeName(file.path), uint64_t(file.size));
+                auto *feed = new DeflatedFeed{this, &deflate, deflateFile, file.entryName, file.mtime, {}, 0, false, {}};
+                zip_error_init(&feed->error);
+                data = zip_source_function_create(&DeflatedFeed::Callback, feed, &sourceError);
+                if (!data) {
+                    zip_error_fini(&feed->error);
+                    delete feed;
+                }
+            } else {
+                auto *feed = new FileFeed{this, QFile::encodeName(file.path), file.entryName, file.size, file.mtime, -1, 0, {}};
+                zip_error_init(&feed->error);
+                data = zip_source_function_create(&FileFeed::Callback, feed, &sourceError);
+                if (!data) {
+                    zip_error_fini(&feed->error);
+                    delete feed;
+                }
+            }
             zip_error_fini(&sourceError);
             if (!data) {
-                zip_error_fini(&feed->error);
-                delete feed;
                 failure = ZipResult::OutOfMemory;
                 break;
             }
@@ -386,6 +496,8 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
                 failure = ZipResult::InternalError;
                 break;
             }
+            if (deflateFile >= 0)
+                deflateOrder.append({index, deflateFile});
             written << file.path;
             ++changes;
         }
@@ -398,12 +510,20 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         return failure;
     }
 
+    // libzip writes the entries in the order of their index.
+    std::sort(deflateOrder.begin(), deflateOrder.end());
+    QVector<int> writeOrder;
+    for (const auto &[index, file] : std::as_const(deflateOrder))
+        writeOrder << file;
+    deflate.Start(writeOrder);
+
     zip_register_progress_callback_with_state(
         za, 0.001, [](zip_t *, double fraction, void *engine) { ZipEngineAccess::Overall(static_cast<ZipEngine *>(engine), fraction); },
         nullptr, this);
     zip_register_cancel_callback_with_state(
         za, [](zip_t *, void *engine) { return ZipEngineAccess::Cancelled(static_cast<ZipEngine *>(engine)) ? 1 : 0; },
         nullptr, this);
+    lastPercent_ = 0;
     RaiseProgress(progressText_, 0, true);
 
     if (zip_close(za) != 0) {

@@ -61,6 +61,7 @@ private:
 
     PropertyTable properties_;
     QString progressText_;
+    int lastPercent_ = 0;
     QString keptWorkFile_;
     bool running_ = false;
 };
