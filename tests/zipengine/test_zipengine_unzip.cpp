@@ -94,6 +94,9 @@ private slots:
     void overlappingEntriesAreRefused();
     void entryLargerThanDeclaredIsStopped();
     void cancelDuringLargeExtract();
+    void selfExtractorStubIsRead_data();
+    void selfExtractorStubIsRead();
+    void testWritesNothing();
 };
 
 void TestUnzipEngine::resetValues()
@@ -605,6 +608,55 @@ void TestUnzipEngine::cancelDuringLargeExtract()
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::Cancelled));
     QVERIFY2(seen < 40, qPrintable(QString::number(seen)));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());  // no half file left
+}
+
+void TestUnzipEngine::selfExtractorStubIsRead_data()
+{
+    QTest::addColumn<bool>("adjusted");
+    QTest::newRow("offsets not adjusted (plain copy)") << false;
+    QTest::newRow("offsets adjusted (zip -A)") << true;
+}
+
+void TestUnzipEngine::selfExtractorStubIsRead()
+{
+    QFETCH(bool, adjusted);
+    if (!HaveTool(QStringLiteral("zip")) || !HaveTool(QStringLiteral("unzip")))
+        QSKIP("Info-ZIP zip and unzip are needed");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const auto files = MakeSampleTree(source);
+    const QString plain = dir.filePath(QStringLiteral("plain.zip"));
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), plain, QStringLiteral(".")}, source).exitCode, 0);
+    const QString sfx = dir.filePath(QStringLiteral("setup.zip"));
+    WriteFile(sfx, QByteArray("MZ self-extractor stub ") + Noise(6000, 4) + ReadFile(plain));
+    if (adjusted)
+        QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qA"), sfx}).exitCode, 0);
+    // Info-ZIP reads both (it warns about the extra bytes before the archive).
+    QVERIFY(Run(QStringLiteral("unzip"), {QStringLiteral("-t"), sfx}).output.contains("No errors detected"));
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{1, sfx}}, UnzipEngine::Count), 0);
+    QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), int(files.size()) + 2);  // zip -r adds the two folders
+    QCOMPARE(RunUnzip(engine, TestProperties(sfx), UnzipEngine::Extract), 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(sfx, out), UnzipEngine::Extract), 0);
+    QCOMPARE(TreeContents(out), files);
+}
+
+void TestUnzipEngine::testWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("t.zip"));
+    QCOMPARE(MakeArchive(archive, {{"a.txt", "a", 0}, {"sub/b.txt", "b", 0}}), QString());
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work);
+    UnzipEngine engine;
+    const int result = RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract);
+    QDir::setCurrent(previous);
+    QCOMPARE(result, 0);
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"t.zip", "work"}));
 }
 
 QTEST_GUILESS_MAIN(TestUnzipEngine)
