@@ -469,6 +469,9 @@ void TestUnzipEngine::resultCodes_data()
     QTest::newRow("unknown action") << "ok" << 5 << int(UR::SyntaxError);
     QTest::newRow("empty archive counts 0") << "empty" << 1 << 0;
     QTest::newRow("empty archive, extract") << "empty" << 8 << int(UR::NothingToExtract);
+    QTest::newRow("zip path is a folder") << "folder" << 1 << int(UR::OpenError);
+    QTest::newRow("unknown compression method") << "method" << 8 << int(UR::UnknownMethod);
+    QTest::newRow("step to the first entry") << "ok" << 2 << 0;
 }
 
 void TestUnzipEngine::resultCodes()
@@ -498,6 +501,23 @@ void TestUnzipEngine::resultCodes()
         WriteFile(out, "a file where the folder should be");
     else if (situation == QLatin1String("empty"))
         WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    else if (situation == QLatin1String("folder")) {
+        QFile::remove(archive);
+        QDir().mkpath(archive);
+    } else if (situation == QLatin1String("method")) {
+        // Method 97 in both headers of a stored entry.
+        QCOMPARE(Python(QStringLiteral("import sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                       "z.writestr('m.txt', b'data')\n"
+                                       "z.close()\n"
+                                       "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                       "d[8] = 97\n"
+                                       "c = d.find(b'PK\\x01\\x02'); d[c + 10] = 97\n"
+                                       "open(sys.argv[1], 'wb').write(d)\n"),
+                        {archive})
+                     .exitCode,
+                 0);
+    }
     UnzipEngine engine;
     QCOMPARE(RunUnzip(engine, properties, action), expected);
     QVERIFY(zipengine::GetResultText(0, expected) != QLatin1String("< none >"));

@@ -421,6 +421,8 @@ void TestZipEngine::resultCodes_data()
     QTest::newRow("truncated archive") << "truncated" << int(ZR::UnexpectedEnd);
     QTest::newRow("cancelled") << "cancel" << int(ZR::Cancelled);
     QTest::newRow("spanning not available") << "spanning" << 20;
+    QTest::newRow("temporary folder missing") << "no-temp" << int(ZR::TempFileFailure);
+    QTest::newRow("repair not available") << "repair" << int(ZR::CouldNotComplete);
 }
 
 void TestZipEngine::resultCodes()
@@ -464,6 +466,10 @@ void TestZipEngine::resultCodes()
         log.cancelWhen = [](const QString &, int) { return true; };
     } else if (situation == QLatin1String("spanning")) {
         properties << qMakePair(36, QVariant(-32768));
+    } else if (situation == QLatin1String("no-temp")) {
+        properties << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(dir.filePath(QStringLiteral("no-such-temp"))));
+    } else if (situation == QLatin1String("repair")) {
+        properties << qMakePair(12, QVariant(true));
     }
     const QByteArray before = ReadFile(archive);
     QCOMPARE(RunZip(engine, properties, action), expected);
