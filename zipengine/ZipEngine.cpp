@@ -297,6 +297,18 @@ time_t EntryTime(zip_t *za, zip_int64_t index)
     return st.mtime;
 }
 
+// A replaced entry would keep the extra fields of the one it replaces (an
+// Info-ZIP time stamp with the old time among them): they go, and every entry
+// gets a time stamp of its own with the exact UTC time (Info-ZIP's "UT").
+bool SetTimeStamp(zip_t *za, zip_uint64_t index, time_t mtime)
+{
+    if (zip_file_extra_field_delete(za, index, ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL | ZIP_FL_LOCAL) != 0)
+        return false;
+    const auto t = zip_uint32_t(mtime);
+    const zip_uint8_t stamp[5] = {1, zip_uint8_t(t), zip_uint8_t(t >> 8), zip_uint8_t(t >> 16), zip_uint8_t(t >> 24)};
+    return zip_file_extra_field_set(za, index, 0x5455, ZIP_EXTRA_FIELD_NEW, stamp, sizeof stamp, ZIP_FL_CENTRAL | ZIP_FL_LOCAL) == 0;
+}
+
 // DOS times hold even seconds only: a file is newer when it is at least two
 // seconds past its entry.
 bool Newer(time_t file, time_t entry) { return file >= entry + 2; }
@@ -489,6 +501,10 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
                 break;
             }
             const auto i = zip_uint64_t(index);
+            if (!SetTimeStamp(za, i, file.mtime)) {
+                failure = ZipResult::InternalError;
+                break;
+            }
             if (zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, zip_uint32_t(level)) != 0
                 || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
                 || zip_file_set_mtime(za, i, file.mtime, 0) != 0

@@ -186,6 +186,10 @@ void TestUnzipEngine::peerArchives()
         extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
     QCOMPARE(RunUnzip(engine, extract, UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), files);
+    // Times come back (DOS times hold even seconds).
+    const qint64 was = QFileInfo(source + QStringLiteral("/docs/deeper/report.csv")).lastModified().toSecsSinceEpoch();
+    const qint64 now = QFileInfo(out + QStringLiteral("/docs/deeper/report.csv")).lastModified().toSecsSinceEpoch();
+    QVERIFY2(qAbs(now - was) <= 2, qPrintable(QStringLiteral("%1 vs %2").arg(now).arg(was)));
 
     if (!password.isEmpty()) {
         Properties wrong = TestProperties(archive);

@@ -7,6 +7,7 @@
 
 #include "zipengine/ResultCodes.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -379,12 +380,22 @@ void TestZipEngine::infoZipArchiveIsUpdated()
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("extra/added.txt"))}}, ZipEngine::Update), 0);
     files.insert(QStringLiteral("added.txt"), "added by the engine");
+    // An entry Info-ZIP wrote (with its own time stamp) replaced by a newer file.
+    const QString readme = source + QStringLiteral("/readme.txt");
+    SetTime(readme, time(nullptr) - 7200);
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("readme.txt")}, source).exitCode, 0);
+    WriteFile(readme, "readme, rewritten");
+    const time_t rewritten = time(nullptr) - 60;
+    SetTime(readme, rewritten);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, readme}}, ZipEngine::Update), 0);
+    files.insert(QStringLiteral("readme.txt"), "readme, rewritten");
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
     // Info-ZIP keeps the UTF-8 name in its own extra field, which Python
     // does not read: Info-ZIP's unzip is the reader here.
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out}).exitCode, 0);
     QCOMPARE(TreeContents(out), files);
+    QCOMPARE(QFileInfo(out + QStringLiteral("/readme.txt")).lastModified().toSecsSinceEpoch(), qint64(rewritten));
 }
 
 void TestZipEngine::selfExtractorStubIsKept()
