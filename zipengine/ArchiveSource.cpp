@@ -93,6 +93,8 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         readPos_ = 0;
         return 0;
     case ZIP_SOURCE_READ: {
+        if (poll_ && !poll_())
+            return Fail(ZIP_ER_CANCELLED, 0);
         if (readPos_ >= length_)
             return 0;
         const uint64_t want = std::min<uint64_t>(length, length_ - readPos_);

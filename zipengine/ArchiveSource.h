@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <sys/types.h>
 #include <vector>
 #include <zip.h>
@@ -19,6 +20,10 @@ public:
     ~ArchiveSource();
     ArchiveSource(const ArchiveSource &) = delete;
     ArchiveSource &operator=(const ArchiveSource &) = delete;
+
+    // Called at every read of the archive while libzip writes the new one
+    // (copying the entries that stay); false cancels.
+    void SetReadPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
 
     // A new libzip source over this object (the object stays ours).
     zip_source_t *CreateSource(zip_error_t *error);
@@ -67,6 +72,7 @@ private:
     bool createFailed_ = false;
     int writeErrno_ = 0;
     zip_error_t error_;
+    std::function<bool()> poll_;
 };
 
 // Copies or renames `workPath` over `targetPath` so that the target is either

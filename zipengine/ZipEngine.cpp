@@ -350,7 +350,7 @@ int ZipEngine::Run(int action)
         return ZipResult::CannotCreateOutput;
     // Writing through a link keeps the link and changes the file it names.
     const QString targetPath = exists ? info.canonicalFilePath() : info.absoluteFilePath();
-    if (!exists && (action == Freshen || action == Delete))
+    if ((!exists || info.size() == 0) && (action == Freshen || action == Delete))
         return ZipResult::MissingZip;
     if (!QFileInfo(QFileInfo(targetPath).absolutePath()).isDir())
         return ZipResult::CannotCreateOutput;
@@ -440,6 +440,10 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
     int changes = 0;
     int failure = ZipResult::Ok;
 
+    if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
+        zip_discard(za);
+        return ZipResult::MissingZip;  // "Missing or empty zip file"
+    }
     if (action == Delete) {
         const QStringList patterns = SplitSelection(properties_.String(ItemList));
         const zip_int64_t count = zip_get_num_entries(za, 0);
@@ -541,6 +545,10 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         nullptr, this);
     lastPercent_ = 0;
     RaiseProgress(progressText_, 0, true);
+    archive.SetReadPoll([this] {
+        RaiseProgress(progressText_, lastPercent_);
+        return !cancelled_;
+    });
 
     if (zip_close(za) != 0) {
         const zip_error_t *closeError = zip_get_error(za);

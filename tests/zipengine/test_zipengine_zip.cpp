@@ -67,6 +67,7 @@ private slots:
 
     void workFileLiesInTemporaryFolder();
     void cancelDuringLargeUpdateLeavesOriginal();
+    void cancelWhileCopyingKeptEntries();
     void moveFilesDeletesOnlyAfterSuccess();
     void diskFullGivesFourteenAndKeepsOriginal();
     void eventsReportProgress();
@@ -424,6 +425,8 @@ void TestZipEngine::resultCodes_data()
     QTest::newRow("nothing matched") << "nothing" << int(ZR::NothingToDo);
     QTest::newRow("freshen a missing zip") << "freshen-missing" << int(ZR::MissingZip);
     QTest::newRow("delete from a missing zip") << "delete-missing" << int(ZR::MissingZip);
+    QTest::newRow("delete from an empty zip") << "delete-empty" << int(ZR::MissingZip);
+    QTest::newRow("freshen an empty file") << "freshen-zero-bytes" << int(ZR::MissingZip);
     QTest::newRow("target folder missing") << "no-folder" << int(ZR::CannotCreateOutput);
     QTest::newRow("target folder read-only") << "read-only-folder" << int(ZR::CannotCreateOutput);
     QTest::newRow("duplicate names") << "duplicates" << int(ZR::InvalidParameters);
@@ -456,6 +459,12 @@ void TestZipEngine::resultCodes()
         action = ZipEngine::Freshen;
     } else if (situation == QLatin1String("delete-missing")) {
         action = ZipEngine::Delete;
+    } else if (situation == QLatin1String("delete-empty")) {
+        action = ZipEngine::Delete;
+        WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    } else if (situation == QLatin1String("freshen-zero-bytes")) {
+        action = ZipEngine::Freshen;
+        WriteFile(archive, QByteArray());
     } else if (situation == QLatin1String("no-folder")) {
         properties[0].second = dir.filePath(QStringLiteral("no/such/folder/r.zip"));
     } else if (situation == QLatin1String("read-only-folder")) {
@@ -564,6 +573,25 @@ void TestZipEngine::cancelDuringLargeUpdateLeavesOriginal()
     log.Attach(engine);
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/*.*"))}}, ZipEngine::Update), int(ZR::Cancelled));
     QVERIFY2(lastItemPercent < 50, qPrintable(QString::number(lastItemPercent)));  // seen within the file
+    QCOMPARE(ReadFile(archive), before);
+    QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
+}
+
+void TestZipEngine::cancelWhileCopyingKeptEntries()
+{
+    QTemporaryDir dir;
+    // A large stored entry that stays: libzip copies it into the new archive.
+    WriteFile(dir.filePath(QStringLiteral("src/big.bin")), Noise(48 << 20, 21));
+    const QString archive = dir.filePath(QStringLiteral("keep.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.bin"))}, {8, 0}}, 4), 0);
+    const QByteArray before = ReadFile(archive);
+    WriteFile(dir.filePath(QStringLiteral("more/small.txt")), "small");
+    EventLog log;
+    int progressEvents = 0;
+    log.cancelWhen = [&](const QString &text, int) { return text.startsWith(QStringLiteral("Writing")) && ++progressEvents > 3; };
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("more/small.txt"))}}, ZipEngine::Update), int(ZR::Cancelled));
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
 }
