@@ -93,25 +93,30 @@ ArchiveLayout ScanArchiveLayout(const QString &path)
     const unsigned char *e = end.data() + eocd;
     uint64_t entries = U16(e + 10), cdSize = U32(e + 12), cdOffset = U32(e + 16);
     uint64_t cdEnd = eocdPos;  // where the central directory must end
-    if (entries == 0xFFFF || cdSize == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
-        unsigned char locator[20];
-        if (eocdPos >= 20 && read.At(eocdPos - 20, locator, 20) && U32(locator) == 0x07064b50) {
-            unsigned char z64[56];
-            const uint64_t z64Pos = U64(locator + 8);
-            // The locator's offset is shifted like the others by an unadjusted stub.
-            uint64_t found = UINT64_MAX;
-            for (uint64_t candidate : {z64Pos, eocdPos - 20 - 56})
-                if (candidate + 56 <= layout.fileSize && read.At(candidate, z64, 56) && U32(z64) == 0x06064b50) {
-                    found = candidate;
-                    break;
-                }
-            if (found == UINT64_MAX)
-                return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("ZIP64 end record not found"));
+    // A ZIP64 end record and its locator sit between the directory and the
+    // end record whenever the writer used them (libzip does so also when the
+    // plain end record's values fit).
+    unsigned char locator[20];
+    if (eocdPos >= 20 && read.At(eocdPos - 20, locator, 20) && U32(locator) == 0x07064b50) {
+        unsigned char z64[56];
+        const uint64_t declared = U64(locator + 8);
+        uint64_t found = UINT64_MAX;
+        // The locator's offset is shifted like the others by an unadjusted stub.
+        for (const uint64_t candidate : {declared, eocdPos >= 76 ? eocdPos - 76 : UINT64_MAX})
+            if (candidate != UINT64_MAX && candidate + 56 <= eocdPos - 20 && read.At(candidate, z64, 56)
+                && U32(z64) == 0x06064b50) {
+                found = candidate;
+                break;
+            }
+        if (found == UINT64_MAX)
+            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("ZIP64 end record not found"));
+        if (entries == 0xFFFF)
             entries = U64(z64 + 32);
+        if (cdSize == 0xFFFFFFFF)
             cdSize = U64(z64 + 40);
+        if (cdOffset == 0xFFFFFFFF)
             cdOffset = U64(z64 + 48);
-            cdEnd = found;
-        }
+        cdEnd = found;
     }
     if (cdSize > cdEnd)
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory larger than the file"));

@@ -147,7 +147,8 @@ struct FileFeed {
                 return -1;
             zip_stat_init(st);
             st->mtime = self->mtime;
-            st->valid |= ZIP_STAT_MTIME;
+            st->size = zip_uint64_t(self->size);
+            st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
             return sizeof(*st);
         }
         case ZIP_SOURCE_ERROR:

@@ -97,6 +97,8 @@ private slots:
     void selfExtractorStubIsRead_data();
     void selfExtractorStubIsRead();
     void testWritesNothing();
+    void zip64EndRecords_data();
+    void zip64EndRecords();
 };
 
 void TestUnzipEngine::resetValues()
@@ -681,6 +683,48 @@ void TestUnzipEngine::testWritesNothing()
     QCOMPARE(result, 0);
     QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"t.zip", "work"}));
+}
+
+void TestUnzipEngine::zip64EndRecords_data()
+{
+    QTest::addColumn<bool>("plainValues");
+    QTest::newRow("end record values all ones (zip -fz)") << false;
+    QTest::newRow("end record values plain, as libzip writes") << true;
+}
+
+void TestUnzipEngine::zip64EndRecords()
+{
+    QFETCH(bool, plainValues);
+    if (!HaveTool(QStringLiteral("zip")))
+        QSKIP("Info-ZIP zip is needed for a ZIP64 archive");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const auto files = MakeSampleTree(source);
+    const QString archive = dir.filePath(QStringLiteral("z64.zip"));
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-fz"), archive, QStringLiteral(".")}, source).exitCode, 0);
+    if (plainValues) {
+        // Put the real directory offset into the end record too.
+        QCOMPARE(Python(QStringLiteral("import sys, struct\n"
+                                       "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                       "e = d.rfind(b'PK\\x05\\x06'); z = d.rfind(b'PK\\x06\\x06')\n"
+                                       "off, = struct.unpack('<Q', d[z+48:z+56])\n"
+                                       "d[e+16:e+20] = struct.pack('<I', off)\n"
+                                       "open(sys.argv[1], 'wb').write(d)\n"),
+                        {archive})
+                     .exitCode,
+                 0);
+    }
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{1, archive}}, UnzipEngine::Count), 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
+    QCOMPARE(TreeContents(out), files);
+    // The zip engine updates it as well.
+    WriteFile(dir.filePath(QStringLiteral("new.txt")), "new");
+    ZipEngine zip;
+    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("new.txt"))}}, ZipEngine::Update), 0);
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestUnzipEngine)
