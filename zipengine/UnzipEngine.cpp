@@ -174,6 +174,8 @@ UnzipEngine::~UnzipEngine() = default;
 
 void UnzipEngine::Reset()
 {
+    if (running_)
+        return;  // an event handler may not pull the archive from under the action
     properties_.Reset();
     archive_.reset();
     stepIndex_ = 0;

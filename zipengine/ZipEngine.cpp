@@ -66,6 +66,8 @@ ZipEngine::ZipEngine(QObject *parent)
 
 void ZipEngine::Reset()
 {
+    if (running_)
+        return;  // an event handler may not pull the settings from under the action
     properties_.Reset();
     keptWorkFile_.clear();
 }

@@ -71,6 +71,7 @@ private slots:
     void moveFilesDeletesOnlyAfterSuccess();
     void diskFullGivesFourteenAndKeepsOriginal();
     void eventsReportProgress();
+    void handlersCannotChangeARunningAction();
 };
 
 void TestZipEngine::resetValues_data()
@@ -667,8 +668,27 @@ void TestZipEngine::eventsReportProgress()
     QVERIFY(log.itemTexts.contains(QStringLiteral("Including one.bin")));
     QVERIFY(log.itemTexts.contains(QStringLiteral("Including two.txt")));
     QVERIFY(log.progressTexts.contains(QStringLiteral("Writing ev.zip")));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("Initialising File List")));
     QCOMPARE(log.progressPercents.last(), 100);
     QVERIFY(std::is_sorted(log.progressPercents.cbegin(), log.progressPercents.cend()));
+}
+
+void TestZipEngine::handlersCannotChangeARunningAction()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/a.txt")), "a");
+    const QString archive = dir.filePath(QStringLiteral("busy.zip"));
+    ZipEngine engine;
+    bool refused = true;
+    connect(&engine, &zipengine::EngineEvents::Progress, this, [&](const QString &, int, bool &) {
+        refused = refused && !engine.SetProperty(ZipEngine::ZipFile, dir.filePath(QStringLiteral("other.zip")))
+                  && !engine.SetProperty(ZipEngine::Action, 4);
+        engine.Reset();
+    });
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/a.txt"))}}, 4), 0);
+    QVERIFY(refused);
+    QCOMPARE(PythonNames(archive), QStringList{QStringLiteral("a.txt")});
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("other.zip"))));
 }
 
 QTEST_GUILESS_MAIN(TestZipEngine)
