@@ -2,6 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "zipengine/EntryReading.h"
+#include "zipengine/ExtractWorkers.h"
 #include "zipengine/ExtractTarget.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SelectionString.h"
@@ -12,7 +13,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <algorithm>
 #include <functional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -188,44 +191,57 @@ int UnzipEngine::ExtractEntries()
         if (!folder->Ok())
             return UnzipResult::OutputFileError;
     }
+    // Links and all decisions are made here, in order; the data of files is
+    // read and written by the workers.
     EntryReader reader(archive, password);
-    qint64 bytesDone = 0;
-    int result = UnzipResult::Ok;
-    auto note = [&](int code) {
-        if (result == UnzipResult::Ok)
-            result = code;
+    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    ExtractWorkers workers(archive.path, password, threads);
+    const QString verb = test ? QStringLiteral("Inspecting ") : QStringLiteral("Inflating ");
+    QVector<QPair<qsizetype, int>> failures;  // entry order, code
+    auto note = [&](qsizetype k, int code) { failures.append({k, code}); };
+    auto collect = [&] {
+        for (const ExtractWorkers::Outcome &outcome : workers.TakeOutcomes()) {
+            if (outcome.code == UnzipResult::Ok)
+                continue;
+            if (outcome.code != UnzipResult::Cancelled)
+                RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(0, outcome.code), 0, true);
+            note(outcome.order, outcome.code);
+        }
+    };
+    auto pump = [&] {
+        const ExtractWorkers::Current current = workers.CurrentItem();
+        if (!current.name.isEmpty())
+            RaiseItem(verb + current.name, current.size > 0 ? int(current.done * 100 / current.size) : 100);
+        RaiseProgress(progressText, totalBytes > 0 ? int(workers.BytesDone() * 100 / totalBytes) : 100);
+        collect();
+        return !cancelled_;
+    };
+    auto finish = [&](int code) {
+        if (code == UnzipResult::Cancelled)
+            workers.Cancel();
+        workers.WaitAll(pump);
+        collect();
+        return code;
     };
     RaiseProgress(progressText, 0, true);
 
     for (qsizetype k = 0; k < chosen.size(); ++k) {
         if (cancelled_)
-            return UnzipResult::Cancelled;
+            return finish(UnzipResult::Cancelled);
+        if (workers.DiskFull())
+            break;
+        workers.WaitUntilAtMost(4 * threads, pump);
         const EntryInfo &info = infos[k];
-        const QString itemText = (test ? QStringLiteral("Inspecting ") : QStringLiteral("Inflating ")) + info.name;
-        qint64 entryDone = 0;
-        auto tick = [&](qint64 n) {
-            entryDone += n;
-            bytesDone += n;
-            RaiseItem(itemText, info.size > 0 ? int(entryDone * 100 / info.size) : 100);
-            RaiseProgress(progressText, totalBytes > 0 ? int(bytesDone * 100 / totalBytes) : 100);
-            return !cancelled_;
-        };
-        RaiseItem(itemText, 0, true);
-        int writeError = 0;
+        RaiseItem(verb + info.name, 0, true);
         if (test) {
-            const int code = reader.Read(chosen[k], info, nullptr, tick, &writeError);
-            if (code == UnzipResult::Cancelled)
-                return code;
-            if (code != UnzipResult::Ok)
-                RaiseItem(info.name + QStringLiteral(": ") + GetResultText(0, code), 0, true);
-            note(code);
+            workers.Submit({k, chosen[k], info, -1, QString()});
             continue;
         }
 
         const EntryPath where = CheckEntryName(info.name, dropFolders);
         if (!where.refusal.isEmpty()) {
             RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": ") + where.refusal, 0, true);
-            note(UnzipResult::OutputFileError);
+            note(k, UnzipResult::OutputFileError);
             continue;
         }
         bool outside = false;
@@ -233,7 +249,7 @@ int UnzipEngine::ExtractEntries()
         if (dir < 0) {
             if (outside)
                 RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
-            note(outside ? UnzipResult::OutputFileError : FromWriteErrno(errno));
+            note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(errno));
             continue;
         }
         struct Closer {
@@ -242,6 +258,9 @@ int UnzipEngine::ExtractEntries()
         } closer{dir};
         if (where.fileName.isEmpty())
             continue;  // a folder entry: the folder is made
+        // A second entry of the same name is decided once the first is written.
+        if (workers.Pending(dir, where.fileName))
+            workers.WaitAll(pump);
 
         const QByteArray nativeName = QFile::encodeName(where.fileName);
         struct stat existing {};
@@ -252,7 +271,7 @@ int UnzipEngine::ExtractEntries()
             continue;
         if (exists && S_ISDIR(existing.st_mode)) {
             RaiseItem(QStringLiteral("Cannot replace folder ") + info.name, 0, true);
-            note(UnzipResult::OutputFileError);
+            note(k, UnzipResult::OutputFileError);
             continue;
         }
         if (exists && !overwriteAll) {
@@ -267,8 +286,10 @@ int UnzipEngine::ExtractEntries()
                 platform::MessageIcon::Question, QStringLiteral("Confirm File Replace"),
                 QStringLiteral("Replace existing file\r\n") + shown + QStringLiteral(" ?"),
                 platform::MessageButtons::YesAllNoCancel);
-            if (answer == platform::MessageAnswer::Cancel)
+            if (answer == platform::MessageAnswer::Cancel) {
+                finish(UnzipResult::Ok);  // what was decided before is written
                 return UnzipResult::Cancelled;
+            }
             if (answer == platform::MessageAnswer::No)
                 continue;
             if (answer == platform::MessageAnswer::YesToAll)
@@ -277,59 +298,47 @@ int UnzipEngine::ExtractEntries()
 
         if (info.link) {
             QByteArray target;
+            int writeError = 0;
             const int code = reader.Read(chosen[k], info,
                                          [&](const char *data, size_t n) {
                                              target.append(data, qsizetype(n));
                                              return target.size() <= 4096;
                                          },
-                                         tick, &writeError);
+                                         [&](qint64) { return !cancelled_; }, &writeError);
             if (code != UnzipResult::Ok) {
-                note(code);
+                note(k, code);
                 continue;
             }
             if (!LinkStaysInside(where, QFile::decodeName(target))) {
                 RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": link points outside the destination"), 0, true);
-                note(UnzipResult::OutputFileError);
+                note(k, UnzipResult::OutputFileError);
                 continue;
             }
             const QByteArray temporary = ".~kwlink" + QByteArray::number(qint64(k));
             unlinkat(dir, temporary.constData(), 0);
             if (symlinkat(target.constData(), dir, temporary.constData()) != 0
                 || renameat(dir, temporary.constData(), dir, nativeName.constData()) != 0) {
+                note(k, FromWriteErrno(errno));
                 unlinkat(dir, temporary.constData(), 0);
-                note(FromWriteErrno(errno));
             }
             continue;
         }
-
-        OutputFile out(dir, where.fileName);
-        if (!out.Ok()) {
-            note(FromWriteErrno(out.Error()));
+        const int jobFolder = dup(dir);
+        if (jobFolder < 0) {
+            note(k, UnzipResult::OutputFileError);
             continue;
         }
-        const int code = reader.Read(chosen[k], info,
-                                     [&](const char *data, size_t n) {
-                                         if (out.Write(data, n))
-                                             return true;
-                                         writeError = out.Error();
-                                         return false;
-                                     },
-                                     tick, &writeError);
-        if (code == UnzipResult::Cancelled)
-            return code;
-        if (code != UnzipResult::Ok) {
-            out.Abandon();
-            RaiseItem(info.name + QStringLiteral(": ") + GetResultText(0, code), 0, true);
-            note(code);
-            if (code == UnzipResult::DiskFull)
-                return code;
-            continue;
-        }
-        if (!out.Commit(FileMode(info), info.mtime))
-            note(FromWriteErrno(out.Error()));
+        workers.Submit({k, chosen[k], info, jobFolder, where.fileName});
     }
+    finish(UnzipResult::Ok);
+    if (cancelled_)
+        return UnzipResult::Cancelled;
+    if (workers.DiskFull())
+        return UnzipResult::DiskFull;
     RaiseProgress(progressText, 100, true);
-    return result;
+    if (failures.isEmpty())
+        return UnzipResult::Ok;
+    return std::min_element(failures.cbegin(), failures.cend())->second;
 }
 
 } // namespace zipengine
