@@ -91,6 +91,7 @@ private slots:
     void resultCodes_data();
     void resultCodes();
     void crcFailureShownOnlyAtTheEnd();
+    void damagedSevenZipAesEntryFails();
     void overlappingEntriesAreRefused();
     void entryLargerThanDeclaredIsStopped();
     void cancelDuringLargeExtract();
@@ -552,6 +553,34 @@ void TestUnzipEngine::crcFailureShownOnlyAtTheEnd()
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::CrcFailure));
     // The damaged entry leaves no file; the good one is extracted.
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"good.txt", QByteArray(100, 'G')}}));
+}
+
+void TestUnzipEngine::damagedSevenZipAesEntryFails()
+{
+    if (!HaveTool(QStringLiteral("7zz")))
+        QSKIP("7-Zip (7zz) is needed for its AES archives");
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/a.bin")), Noise(50000, 3));
+    WriteFile(dir.filePath(QStringLiteral("src/b.txt")), "second entry");
+    const QString archive = dir.filePath(QStringLiteral("aes.zip"));
+    QCOMPARE(Run(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                                         QStringLiteral("-pPass1234"), archive, QStringLiteral("a.bin"), QStringLiteral("b.txt")},
+                 dir.filePath(QStringLiteral("src")))
+                 .exitCode,
+             0);
+    WriteFile(archive, FlipByteAt(ReadFile(archive), 25000));  // inside a.bin's data
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    Properties test = TestProperties(archive);
+    test << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Pass1234")));
+    QCOMPARE(RunUnzip(engine, test, 8), int(UR::CrcFailure));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("a.bin: Failed CRC check")));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Properties extract = ExtractProperties(archive, out);
+    extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Pass1234")));
+    QCOMPARE(RunUnzip(engine, extract, 8), int(UR::CrcFailure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"b.txt", "second entry"}}));
 }
 
 void TestUnzipEngine::overlappingEntriesAreRefused()
