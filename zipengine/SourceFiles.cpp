@@ -110,8 +110,33 @@ struct Walker {
             if (WildcardMatch(pattern, name))
                 AddFile(path, base, st);
         }
-        for (const QString &sub : std::as_const(folders))
+        for (const QString &sub : std::as_const(folders)) {
+            const qsizetype before = result.files.size() + result.emptyFolders.size();
             Walk(sub, pattern, base);
+            if (result.files.size() + result.emptyFolders.size() == before && !options.stripFolders
+                && (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")))
+                AddEmptyFolder(sub, base);
+        }
+    }
+
+    void AddEmptyFolder(const QString &path, const QString &base)
+    {
+        struct stat st {};
+        if (stat(QFile::encodeName(path).constData(), &st) != 0)
+            return;
+        SourceFile folder;
+        folder.path = path;
+        QString name;
+        if (options.relativeToSource)
+            name = QDir(base).relativeFilePath(path);
+        else
+            name = QDir::cleanPath(path).mid(1);
+        if (options.shortNames)
+            name = ShortEntryName(name, shortNames);
+        folder.entryName = name + u'/';
+        folder.mtime = st.st_mtime;
+        folder.mode = st.st_mode;
+        result.emptyFolders.append(folder);
     }
 };
 

@@ -33,6 +33,9 @@ struct CollectOptions {
 
 struct CollectResult {
     QVector<SourceFile> files;
+    // Empty folders met while zipping whole folders with their names; they
+    // are kept as folder entries ("name/") so that unzipping brings them back.
+    QVector<SourceFile> emptyFolders;
     QString missing;    // an item named without wildcards that does not exist
     QString duplicate;  // an entry name two files would share
 };

@@ -525,6 +525,22 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
             ++changes;
         }
     }
+    for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
+        if (failure || action == Freshen)
+            break;
+        const QByteArray name = folder.entryName.toUtf8();
+        if (zip_name_locate(za, name.constData(), ZIP_FL_ENC_UTF_8) >= 0)
+            continue;
+        const zip_int64_t index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
+        if (index < 0 || !SetTimeStamp(za, zip_uint64_t(index), folder.mtime)
+            || zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                (zip_uint32_t(folder.mode & 0xFFFF) << 16) | 0x10) != 0
+            || zip_file_set_mtime(za, zip_uint64_t(index), folder.mtime, 0) != 0) {
+            failure = ZipResult::InternalError;
+            break;
+        }
+        ++changes;
+    }
     if (failure || cancelled_ || changes == 0) {
         zip_discard(za);
         if (cancelled_)

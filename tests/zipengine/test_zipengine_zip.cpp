@@ -54,6 +54,7 @@ private slots:
     void itemLists_data();
     void itemLists();
 
+    void emptyFoldersAreKept();
     void updateFreshenAdd_data();
     void updateFreshenAdd();
     void deleteRemovesOnlyMatchingEntries();
@@ -282,6 +283,30 @@ void TestZipEngine::itemLists()
     names.sort();
     expected.sort();
     QCOMPARE(names, expected);
+}
+
+void TestZipEngine::emptyFoldersAreKept()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    WriteFile(source + QStringLiteral("/a.txt"), "a");
+    QDir().mkpath(source + QStringLiteral("/empty/inner"));
+    QDir().mkpath(source + QStringLiteral("/full"));
+    WriteFile(source + QStringLiteral("/full/b.txt"), "b");
+    const QString archive = dir.filePath(QStringLiteral("folders.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(PythonNames(archive), (QStringList{"a.txt", "empty/inner/", "full/b.txt"}));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out}).exitCode, 0);
+    QVERIFY(QFileInfo(out + QStringLiteral("/empty/inner")).isDir());
+    // An update adds nothing new: the folder entry is not added twice.
+    const QByteArray before = ReadFile(archive);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, ZipEngine::Update), 0);
+    QCOMPARE(ReadFile(archive), before);
+    // With a specification other than all files, or names stripped, no folder entries.
+    QCOMPARE(RunZip(engine, {{1, dir.filePath(QStringLiteral("txt.zip"))}, {2, source + QStringLiteral("/*.txt")}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(PythonNames(dir.filePath(QStringLiteral("txt.zip"))), (QStringList{"a.txt", "full/b.txt"}));
 }
 
 void TestZipEngine::updateFreshenAdd_data()
