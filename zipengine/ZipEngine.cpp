@@ -344,6 +344,9 @@ int ZipEngine::Run(int action)
         return ZipResult::CouldNotComplete;
     if (properties_.Int(Spanning) != 0)
         return 20;  // "Invalid Multi-Volume parameters"
+    // Encryption without a password would write the files in clear.
+    if (properties_.Bool(Encrypt) && properties_.String(Password).isEmpty())
+        return ZipResult::InvalidParameters;
     const QString zipPath = properties_.String(ZipFile).trimmed();
     if (zipPath.isEmpty())
         return ZipResult::InvalidParameters;
@@ -398,7 +401,7 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
             RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
             return ZipResult::InvalidParameters;
         }
-        if (collected.files.isEmpty())
+        if (collected.files.isEmpty() && collected.emptyFolders.isEmpty())
             return ZipResult::NothingToDo;
         // An input we cannot read is found now, not half-way through writing.
         for (const SourceFile &file : std::as_const(collected.files))

@@ -463,6 +463,7 @@ void TestZipEngine::resultCodes_data()
     QTest::newRow("spanning not available") << "spanning" << 20;
     QTest::newRow("temporary folder missing") << "no-temp" << int(ZR::TempFileFailure);
     QTest::newRow("repair not available") << "repair" << int(ZR::CouldNotComplete);
+    QTest::newRow("encryption without a password") << "no-password" << int(ZR::InvalidParameters);
 }
 
 void TestZipEngine::resultCodes()
@@ -514,6 +515,8 @@ void TestZipEngine::resultCodes()
         properties << qMakePair(36, QVariant(-32768));
     } else if (situation == QLatin1String("no-temp")) {
         properties << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(dir.filePath(QStringLiteral("no-such-temp"))));
+    } else if (situation == QLatin1String("no-password")) {
+        properties << qMakePair(33, QVariant(true));
     } else if (situation == QLatin1String("repair")) {
         properties << qMakePair(12, QVariant(true));
     }
