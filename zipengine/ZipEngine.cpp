@@ -56,7 +56,7 @@ ZipEngine::ZipEngine(QObject *parent)
           {35, B::Boolean, false},
           {36, B::Int16, 0},
           {37, B::Int16, 2},
-          {38, B::Int16, 0},
+          {38, B::Int16, 0, true},
           {39, B::Int16, QVariant()},
           {51, B::Boolean, false},
           {57, B::String, QString()},

@@ -112,6 +112,7 @@ void TestZipEngine::refusesWrongTypesAndUnknownNumbers()
     QVERIFY(!engine.SetProperty(ZipEngine::CompressionLevel, QStringLiteral("nine")));
     QVERIFY(!engine.SetProperty(ZipEngine::CompressionLevel, 70000));
     QVERIFY(!engine.SetProperty(ZipEngine::SubFolders, QStringLiteral("yes")));
+    QVERIFY(!engine.SetProperty(ZipEngine::Result, 0));  // read only
     QVERIFY(engine.SetProperty(ZipEngine::SubFolders, 1));
     QCOMPARE(engine.Property(ZipEngine::SubFolders), QVariant(true));
     QVERIFY(engine.SetProperty(ZipEngine::Spanning, -32768));
