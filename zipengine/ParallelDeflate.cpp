@@ -68,6 +68,7 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
         }
         file.chunkCount = chunks_.size() - file.firstChunk;
     }
+    started_ = true;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned count = std::min<unsigned>(cores, 16);
     for (unsigned i = 0; i < count; ++i)
@@ -150,6 +151,10 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
 {
     File &file = files_[size_t(f)];
     piece.clear();
+    if (!started_) {
+        *error = EINVAL;
+        return false;
+    }
     if (file.nextChunk == file.chunkCount)
         return true;
     const size_t index = file.firstChunk + file.nextChunk;

@@ -40,7 +40,7 @@ public:
     // The next piece of a file's deflated data: false on a read error (errno
     // in *error) or when the wait was stopped; an empty piece at the end.
     bool NextPiece(int file, std::vector<unsigned char> &piece, int *error);
-    bool Finished(int file) const { return files_[file].nextChunk == files_[file].chunkCount; }
+    bool Finished(int file) const { return started_ && files_[file].nextChunk == files_[file].chunkCount; }
     uint32_t Crc(int file) const { return files_[file].crc; }
     uint64_t CompressedSize(int file) const { return files_[file].compressed; }
     uint64_t Size(int file) const { return files_[file].size; }
@@ -72,6 +72,7 @@ private:
     WaitTick tick_;
     std::vector<File> files_;
     std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order
+    bool started_ = false;
     size_t scheduled_ = 0;                        // chunks handed to the threads
     size_t consumed_ = 0;                         // chunks given to libzip
     std::vector<size_t> fileOrder_;
