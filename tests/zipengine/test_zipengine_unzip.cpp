@@ -234,7 +234,9 @@ void TestUnzipEngine::stepsThroughEntries()
         QCOMPARE(engine.Property(UnzipEngine::EntrySize).toLongLong(), row.size);
         QCOMPARE(engine.Property(UnzipEngine::EntryAttributes).toInt(), row.attributes);
         QCOMPARE(engine.Property(UnzipEngine::EntryDateTime).toString().left(8), today);
-        QVERIFY(engine.Property(UnzipEngine::EntryAttributes).toInt() & 0x1F40 ? row.attributes & UnzipEngine::EncryptedBit : true);
+        // The listing's encryption test: any bit of the mask 0x1F40.
+        QCOMPARE(bool(engine.Property(UnzipEngine::EntryAttributes).toInt() & 0x1F40),
+                 bool(row.attributes & UnzipEngine::EncryptedBit));
     }
     const qint64 compressed = [&] {
         UnzipEngine again;
