@@ -1,0 +1,50 @@
+#include "EngineRunner.h"
+
+#include <QTest>
+
+namespace ziptest {
+
+void EventLog::Attach(zipengine::EngineEvents &engine)
+{
+    QObject::connect(&engine, &zipengine::EngineEvents::ItemStatus, &engine,
+                     [this](const QString &text, int percent, bool &cancel) {
+                         itemTexts << text;
+                         if (cancelWhen && cancelWhen(text, percent))
+                             cancel = true;
+                     });
+    QObject::connect(&engine, &zipengine::EngineEvents::Progress, &engine,
+                     [this](const QString &text, int percent, bool &cancel) {
+                         progressTexts << text;
+                         progressPercents << percent;
+                         if (cancelWhen && cancelWhen(text, percent))
+                             cancel = true;
+                     });
+}
+
+int RunZip(zipengine::ZipEngine &engine, const Properties &properties, int action)
+{
+    engine.Reset();
+    for (const auto &[number, value] : properties)
+        if (!engine.SetProperty(number, value)) {
+            QTest::qFail(qPrintable(QStringLiteral("zip property %1 refused").arg(number)), __FILE__, __LINE__);
+            return -1;
+        }
+    if (!engine.SetProperty(zipengine::ZipEngine::Action, action))
+        return -1;
+    return engine.Property(zipengine::ZipEngine::Result).toInt();
+}
+
+int RunUnzip(zipengine::UnzipEngine &engine, const Properties &properties, int action)
+{
+    engine.Reset();
+    for (const auto &[number, value] : properties)
+        if (!engine.SetProperty(number, value)) {
+            QTest::qFail(qPrintable(QStringLiteral("unzip property %1 refused").arg(number)), __FILE__, __LINE__);
+            return -1;
+        }
+    if (!engine.SetProperty(zipengine::UnzipEngine::Action, action))
+        return -1;
+    return engine.Property(zipengine::UnzipEngine::Result).toInt();
+}
+
+} // namespace ziptest

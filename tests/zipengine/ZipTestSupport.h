@@ -1,0 +1,39 @@
+#pragma once
+// Helpers for the engine tests: small trees of files, peer tools run with a
+// time limit, and archives compared by what an independent reader sees.
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+namespace ziptest {
+
+struct RunResult {
+    bool started = false;
+    int exitCode = -1;
+    QByteArray output;  // standard output and error together
+};
+
+// Runs a program (30 s at most) in `folder`.
+RunResult Run(const QString &program, const QStringList &arguments, const QString &folder = QString(),
+              const QByteArray &input = QByteArray());
+bool HaveTool(const QString &program);
+// Runs a Python script given as text with the arguments.
+RunResult Python(const QString &script, const QStringList &arguments = {});
+
+void WriteFile(const QString &path, const QByteArray &data);
+QByteArray ReadFile(const QString &path);
+// Relative path -> contents of every file below a folder.
+QMap<QString, QByteArray> TreeContents(const QString &folder);
+// A tree of text, binary and empty files, a name with a blank and one with
+// non-ASCII letters, in sub-folders.
+QMap<QString, QByteArray> MakeSampleTree(const QString &folder);
+
+// What Python's zipfile reads: entry name -> data (empty map on failure).
+QMap<QString, QByteArray> PythonRead(const QString &archive, const QString &password = QString());
+QStringList PythonNames(const QString &archive);
+
+// Deterministic bytes that do not compress.
+QByteArray Noise(qsizetype size, quint32 seed);
+
+} // namespace ziptest

@@ -1,0 +1,762 @@
+// The unzip engine on real archives made by Info-ZIP, 7-Zip and Python, and
+// on hostile ones built here: it counts, steps, tests and extracts; nothing
+// is ever written outside the destination; the checks libzip leaves to its
+// caller (overlapping entries, declared sizes, CRC at the end, 7-Zip's AES)
+// are made.
+#include "EngineRunner.h"
+#include "ZipTestSupport.h"
+
+#include "platform/Recorders.h"
+#include "zipengine/ResultCodes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+using namespace ziptest;
+using zipengine::UnzipEngine;
+using zipengine::ZipEngine;
+namespace UR = zipengine::UnzipResult;
+
+namespace {
+
+// Writes an archive with Python's zipfile from rows of (name, data, mode):
+// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777).
+QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries)
+{
+    QString script = QStringLiteral("import sys, zipfile, base64, time\n"
+                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "for row in sys.argv[2:]:\n"
+                                    "    n, d, m = row.split(':')\n"
+                                    "    i = zipfile.ZipInfo(base64.b64decode(n).decode(), time.localtime()[:6])\n"
+                                    "    i.compress_type = zipfile.ZIP_DEFLATED\n"
+                                    "    if int(m):\n"
+                                    "        i.create_system = 3\n"
+                                    "        i.external_attr = int(m) << 16\n"
+                                    "    z.writestr(i, base64.b64decode(d))\n"
+                                    "z.close()\n");
+    QStringList arguments{path};
+    for (const auto &[name, data, mode] : entries)
+        arguments << QString::fromLatin1(name.toUtf8().toBase64() + ':' + data.toBase64() + ':' + QByteArray::number(mode));
+    const RunResult run = Python(script, arguments);
+    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
+}
+
+Properties ExtractProperties(const QString &archive, const QString &destination)
+{
+    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")}, {UnzipEngine::Destination, destination},
+            {UnzipEngine::DropFolders, false}, {UnzipEngine::DropFoldersToo, false}};
+}
+
+Properties TestProperties(const QString &archive)
+{
+    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+            {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}};
+}
+
+QByteArray FlipByteAt(QByteArray data, qsizetype at)
+{
+    data[at] = char(data[at] ^ 0x55);
+    return data;
+}
+
+} // namespace
+
+class TestUnzipEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void resetValues();
+    void peerArchives_data();
+    void peerArchives();
+    void stepsThroughEntries();
+    void folderNamesDroppedOrRestored();
+    void entriesChosenBySpecification_data();
+    void entriesChosenBySpecification();
+
+    void hostileEntriesWriteNothingOutside_data();
+    void hostileEntriesWriteNothingOutside();
+    void linkInsideIsRestored();
+    void existingLinkOutsideIsNotWrittenThrough();
+
+    void overwriteQuestion_data();
+    void overwriteQuestion();
+    void freshenAndNewerOnly();
+
+    void resultCodes_data();
+    void resultCodes();
+    void crcFailureShownOnlyAtTheEnd();
+    void damagedSevenZipAesEntryFails();
+    void overlappingEntriesAreRefused();
+    void entryLargerThanDeclaredIsStopped();
+    void cancelDuringLargeExtract();
+    void selfExtractorStubIsRead_data();
+    void selfExtractorStubIsRead();
+    void testWritesNothing();
+    void zip64EndRecords_data();
+    void zip64EndRecords();
+};
+
+void TestUnzipEngine::resetValues()
+{
+    UnzipEngine engine;
+    const QList<QPair<int, QVariant>> rows = {
+        {1, QString()}, {2, QString()}, {3, -1},  {4, QString()}, {6, true},   {7, true},   {8, false},
+        {9, false},     {10, false},    {11, false}, {12, false}, {13, true},  {14, true},  {15, true},
+        {16, 0},        {17, QString()}, {20, false}, {21, QString()}, {23, 2}, {24, 0},     {35, false},
+        {49, 0},        {50, 0},
+    };
+    for (const auto &[number, value] : rows) {
+        if (number != UnzipEngine::EntryCount && number != UnzipEngine::Result)
+            QVERIFY(engine.SetProperty(number, value.typeId() == QMetaType::Bool ? QVariant(!value.toBool())
+                                               : value.typeId() == QMetaType::QString ? QVariant(QStringLiteral("x"))
+                                                                                       : QVariant(value.toInt() + 1)));
+    }
+    engine.Reset();
+    for (const auto &[number, value] : rows)
+        QVERIFY2(engine.Property(number) == value, qPrintable(QString::number(number)));
+    QVERIFY(!engine.SetProperty(UnzipEngine::EntryName, QStringLiteral("read only")));
+    QVERIFY(!engine.SetProperty(5, true));
+}
+
+void TestUnzipEngine::peerArchives_data()
+{
+    QTest::addColumn<QString>("maker");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("Info-ZIP zip -r") << "zip" << QString();
+    QTest::newRow("Info-ZIP zip -r -P") << "zip" << "Pass1234";
+    QTest::newRow("7-Zip deflate") << "7zz" << QString();
+    QTest::newRow("7-Zip ZipCrypto") << "7zz" << "Pass1234";
+    QTest::newRow("7-Zip AES-256") << "7zz-aes" << "Pass1234";
+    QTest::newRow("Python zipfile") << "python" << QString();
+    QTest::newRow("our own zip engine, AES-256") << "engine-aes" << "Pass1234";
+}
+
+void TestUnzipEngine::peerArchives()
+{
+    QFETCH(QString, maker);
+    QFETCH(QString, password);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    auto files = MakeSampleTree(source);
+    const QString archive = dir.filePath(QStringLiteral("peer.zip"));
+    if (maker == QLatin1String("zip")) {
+        if (!HaveTool(QStringLiteral("zip")))
+            QSKIP("Info-ZIP zip is not installed");
+        QStringList arguments{QStringLiteral("-qr")};
+        if (!password.isEmpty())
+            arguments << QStringLiteral("-P") << password;
+        QCOMPARE(Run(QStringLiteral("zip"), arguments << archive << QStringLiteral("."), source).exitCode, 0);
+    } else if (maker.startsWith(QLatin1String("7zz"))) {
+        if (!HaveTool(QStringLiteral("7zz")))
+            QSKIP("7-Zip (7zz) is not installed");
+        QStringList arguments{QStringLiteral("a"), QStringLiteral("-tzip")};
+        if (!password.isEmpty())
+            arguments << QStringLiteral("-p") + password;
+        if (maker.endsWith(QLatin1String("aes")))
+            arguments << QStringLiteral("-mem=AES256");
+        QCOMPARE(Run(QStringLiteral("7zz"), arguments << archive << QStringLiteral("."), source).exitCode, 0);
+    } else if (maker == QLatin1String("python")) {
+        const QString script = QStringLiteral("import sys, zipfile, os\n"
+                                              "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                              "for r, ds, fs in os.walk('.'):\n"
+                                              "    for f in fs: z.write(os.path.join(r, f)[2:])\n");
+        QCOMPARE(Run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, source).exitCode, 0);
+    } else {
+        ZipEngine zip;
+        QCOMPARE(RunZip(zip, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}, {32, true}, {33, true}, {34, password}}, 4), 0);
+    }
+    QVERIFY(QFileInfo::exists(archive));
+
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{1, archive}}, UnzipEngine::Count), 0);
+    const int count = engine.Property(UnzipEngine::EntryCount).toInt();
+    QVERIFY(count >= files.size());  // peers may add folder entries
+
+    Properties test = TestProperties(archive);
+    if (!password.isEmpty())
+        test << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+    QCOMPARE(RunUnzip(engine, test, UnzipEngine::Extract), 0);
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Properties extract = ExtractProperties(archive, out);
+    if (!password.isEmpty())
+        extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+    QCOMPARE(RunUnzip(engine, extract, UnzipEngine::Extract), 0);
+    QCOMPARE(TreeContents(out), files);
+    // Times come back (DOS times hold even seconds).
+    const qint64 was = QFileInfo(source + QStringLiteral("/docs/deeper/report.csv")).lastModified().toSecsSinceEpoch();
+    const qint64 now = QFileInfo(out + QStringLiteral("/docs/deeper/report.csv")).lastModified().toSecsSinceEpoch();
+    QVERIFY2(qAbs(now - was) <= 2, qPrintable(QStringLiteral("%1 vs %2").arg(now).arg(was)));
+
+    if (!password.isEmpty()) {
+        Properties wrong = TestProperties(archive);
+        wrong << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Wrong999")));
+        QCOMPARE(RunUnzip(engine, wrong, UnzipEngine::Extract), int(UR::BadPassword));
+        QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::BadPassword));
+    }
+}
+
+void TestUnzipEngine::stepsThroughEntries()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/plain.txt")), QByteArray(1000, 'p'));
+    WriteFile(dir.filePath(QStringLiteral("src/locked.txt")), "read only");
+    chmod(QFile::encodeName(dir.filePath(QStringLiteral("src/locked.txt"))).constData(), 0444);
+    WriteFile(dir.filePath(QStringLiteral("src/empty.txt")), QByteArray());
+    const QString archive = dir.filePath(QStringLiteral("s.zip"));
+    ZipEngine zip;
+    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/plain.txt"))}}, 4), 0);
+    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/locked.txt"))}}, 4), 0);
+    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/empty.txt"))}, {33, true}, {34, QStringLiteral("PW")}}, 4), 0);
+
+    UnzipEngine engine;
+    engine.Reset();
+    engine.SetProperty(11, true);
+    engine.SetProperty(1, archive);
+    engine.SetProperty(2, QStringLiteral("*.*"));
+    struct Expected {
+        const char *name;
+        qint64 size;
+        int attributes;
+    };
+    const Expected rows[] = {{"plain.txt", 1000, 0x20}, {"locked.txt", 9, 0x21}, {"empty.txt", 0, 0x20 | UnzipEngine::EncryptedBit}};
+    const QString today = QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yy"));
+    for (const Expected &row : rows) {
+        QVERIFY(engine.SetProperty(UnzipEngine::Action, UnzipEngine::NextEntry));
+        QCOMPARE(engine.Property(UnzipEngine::Result).toInt(), 0);
+        QCOMPARE(engine.Property(UnzipEngine::EntryName).toString(), QString::fromLatin1(row.name));
+        QCOMPARE(engine.Property(UnzipEngine::EntrySize).toLongLong(), row.size);
+        QCOMPARE(engine.Property(UnzipEngine::EntryAttributes).toInt(), row.attributes);
+        QCOMPARE(engine.Property(UnzipEngine::EntryDateTime).toString().left(8), today);
+        // The listing's encryption test: any bit of the mask 0x1F40.
+        QCOMPARE(bool(engine.Property(UnzipEngine::EntryAttributes).toInt() & 0x1F40),
+                 bool(row.attributes & UnzipEngine::EncryptedBit));
+    }
+    const qint64 compressed = [&] {
+        UnzipEngine again;
+        again.SetProperty(1, archive);
+        again.SetProperty(34, 2);
+        return again.Property(UnzipEngine::EntryCompressedSize).toLongLong();
+    }();
+    QVERIFY(compressed > 0 && compressed < 100);
+    QVERIFY(engine.SetProperty(UnzipEngine::Action, UnzipEngine::NextEntry));
+    QCOMPARE(engine.Property(UnzipEngine::Result).toInt(), int(UR::IndexOutOfBounds));
+}
+
+void TestUnzipEngine::folderNamesDroppedOrRestored()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("f.zip"));
+    QCOMPARE(MakeArchive(archive, {{"top.txt", "t", 0}, {"sub/inner.txt", "i", 0}, {"sub/deep/", "", 0}}), QString());
+    UnzipEngine engine;
+    const QString restored = dir.filePath(QStringLiteral("restored"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, restored), 8), 0);
+    QCOMPARE(TreeContents(restored).keys(), (QStringList{"sub/inner.txt", "top.txt"}));
+    QVERIFY(QFileInfo(restored + QStringLiteral("/sub/deep")).isDir());
+    const QString flat = dir.filePath(QStringLiteral("flat"));
+    QCOMPARE(RunUnzip(engine, {{1, archive}, {2, QStringLiteral("*.*")}, {4, flat}}, 8), 0);
+    QCOMPARE(TreeContents(flat).keys(), (QStringList{"inner.txt", "top.txt"}));
+}
+
+void TestUnzipEngine::entriesChosenBySpecification_data()
+{
+    QTest::addColumn<QString>("entries");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("all") << "*.*" << QStringList{"a.txt", "b.log", "docs/c.txt", "docs/name with blank.txt"};
+    QTest::newRow("one name") << "docs/c.txt" << QStringList{"docs/c.txt"};
+    QTest::newRow("wildcard over folders") << "*.txt" << QStringList{"a.txt", "docs/c.txt", "docs/name with blank.txt"};
+    QTest::newRow("selection string") << "\"docs/name with blank.txt\" b.log" << QStringList{"b.log", "docs/name with blank.txt"};
+}
+
+void TestUnzipEngine::entriesChosenBySpecification()
+{
+    QFETCH(QString, entries);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("c.zip"));
+    QCOMPARE(MakeArchive(archive, {{"a.txt", "a", 0}, {"b.log", "b", 0}, {"docs/c.txt", "c", 0}, {"docs/name with blank.txt", "n", 0}}),
+             QString());
+    UnzipEngine engine;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Properties properties = ExtractProperties(archive, out);
+    properties[1].second = entries;
+    QCOMPARE(RunUnzip(engine, properties, 8), 0);
+    QCOMPARE(TreeContents(out).keys(), expected);
+}
+
+void TestUnzipEngine::hostileEntriesWriteNothingOutside_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("mode");
+    QTest::newRow("dot-dot") << "../evil.txt" << QByteArray("x") << 0;
+    QTest::newRow("dot-dot deeper") << "ok/../../evil.txt" << QByteArray("x") << 0;
+    QTest::newRow("absolute") << "OUTSIDE/evil.txt" << QByteArray("x") << 0;
+    QTest::newRow("backslash dot-dot") << "..\\evil.txt" << QByteArray("x") << 0;
+    QTest::newRow("drive path") << "C:/evil.txt" << QByteArray("x") << 0;
+    QTest::newRow("drive with backslash") << "C:\\evil.txt" << QByteArray("x") << 0;
+    QTest::newRow("backslash absolute") << "\\evil.txt" << QByteArray("x") << 0;
+    QTest::newRow("link to outside") << "escape" << QByteArray("../") << 0120777;
+    QTest::newRow("link absolute") << "escape" << QByteArray("OUTSIDE") << 0120777;
+}
+
+void TestUnzipEngine::hostileEntriesWriteNothingOutside()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QFETCH(int, mode);
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    QDir().mkpath(outside);
+    name.replace(QStringLiteral("OUTSIDE"), outside);
+    data.replace("OUTSIDE", QFile::encodeName(outside));
+    const QString destination = dir.filePath(QStringLiteral("outside/dest"));
+    const QString archive = dir.filePath(QStringLiteral("hostile.zip"));
+    QList<std::tuple<QString, QByteArray, int>> entries{{"good1.txt", "good", 0}, {name, data, mode}};
+    if (mode)  // a later entry written through the link
+        entries.append({name + QStringLiteral("/evil.txt"), "x", 0});
+    entries.append({"sub/good2.txt", "good too", 0});
+    QCOMPARE(MakeArchive(archive, entries), QString());
+
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, destination), 8), int(UR::OutputFileError));
+    // The good entries are there, nothing else anywhere. With the link
+    // refused, the later entry lands in an ordinary folder inside.
+    QMap<QString, QByteArray> expected{{"good1.txt", "good"}, {"sub/good2.txt", "good too"}};
+    if (mode)
+        expected.insert(QStringLiteral("escape/evil.txt"), "x");
+    QCOMPARE(TreeContents(destination), expected);
+    QVERIFY(!QFileInfo(destination + QStringLiteral("/escape")).isSymLink());
+    QCOMPARE(QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+             QStringList{QStringLiteral("dest")});
+    QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("evil*")}), QStringList());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/evil.txt")));
+    const QStringList refusals = log.itemTexts.filter(QStringLiteral("Refused "));
+    QVERIFY2(!refusals.isEmpty() && refusals.first().startsWith(QStringLiteral("Refused ") + name), qPrintable(log.itemTexts.join(u'|')));
+}
+
+void TestUnzipEngine::linkInsideIsRestored()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("link.zip"));
+    QCOMPARE(MakeArchive(archive, {{"data/target.txt", "target", 0}, {"data/alias", "target.txt", 0120777}}), QString());
+    UnzipEngine engine;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    const QFileInfo alias(out + QStringLiteral("/data/alias"));
+    QVERIFY(alias.isSymLink());
+    QCOMPARE(ReadFile(alias.filePath()), QByteArray("target"));
+}
+
+void TestUnzipEngine::existingLinkOutsideIsNotWrittenThrough()
+{
+    QTemporaryDir dir;
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    const QString destination = dir.filePath(QStringLiteral("dest"));
+    QDir().mkpath(outside);
+    QDir().mkpath(destination);
+    WriteFile(outside + QStringLiteral("/victim.txt"), "keep me");
+    // Links already in the destination: a folder link and a file link, both out.
+    QVERIFY(QFile::link(outside, destination + QStringLiteral("/escape")));
+    QVERIFY(QFile::link(outside + QStringLiteral("/victim.txt"), destination + QStringLiteral("/victim.txt")));
+    const QString archive = dir.filePath(QStringLiteral("through.zip"));
+    QCOMPARE(MakeArchive(archive, {{"escape/evil.txt", "x", 0}, {"victim.txt", "replaced", 0}, {"good.txt", "good", 0}}), QString());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    Properties properties = ExtractProperties(archive, destination);
+    properties << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(true));
+    QCOMPARE(RunUnzip(engine, properties, 8), int(UR::OutputFileError));
+    QCOMPARE(TreeContents(outside), (QMap<QString, QByteArray>{{"victim.txt", "keep me"}}));
+    // The file link is replaced by the entry, never written through.
+    QVERIFY(!QFileInfo(destination + QStringLiteral("/victim.txt")).isSymLink());
+    QCOMPARE(ReadFile(destination + QStringLiteral("/victim.txt")), QByteArray("replaced"));
+    QCOMPARE(ReadFile(destination + QStringLiteral("/good.txt")), QByteArray("good"));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("Refused escape/evil.txt: folder leads outside the destination")));
+}
+
+void TestUnzipEngine::overwriteQuestion_data()
+{
+    QTest::addColumn<QList<platform::MessageAnswer>>("answers");
+    QTest::addColumn<bool>("overwrite");
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<int>("questions");
+    QTest::addColumn<QByteArray>("first");   // a.txt afterwards
+    QTest::addColumn<QByteArray>("second");  // b.txt afterwards
+    QTest::addColumn<int>("result");
+    using A = platform::MessageAnswer;
+    QTest::newRow("yes, no") << QList<A>{A::Yes, A::No} << false << false << 2 << QByteArray("new a") << QByteArray("old b") << 0;
+    QTest::newRow("yes to all") << QList<A>{A::YesToAll} << false << false << 1 << QByteArray("new a") << QByteArray("new b") << 0;
+    QTest::newRow("cancel") << QList<A>{A::Cancel} << false << false << 1 << QByteArray("old a") << QByteArray("old b") << int(UR::Cancelled);
+    QTest::newRow("quiet skips") << QList<A>{} << false << true << 0 << QByteArray("old a") << QByteArray("old b") << 0;
+    QTest::newRow("overwrite without asking") << QList<A>{} << true << true << 0 << QByteArray("new a") << QByteArray("new b") << 0;
+}
+
+void TestUnzipEngine::overwriteQuestion()
+{
+    QFETCH(QList<platform::MessageAnswer>, answers);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, quiet);
+    QFETCH(int, questions);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(int, result);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("o.zip"));
+    QCOMPARE(MakeArchive(archive, {{"a.txt", "new a", 0}, {"b.txt", "new b", 0}}), QString());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    WriteFile(out + QStringLiteral("/a.txt"), "old a");
+    WriteFile(out + QStringLiteral("/b.txt"), "old b");
+    platform::RecordedServices services;
+    services.messages.answers = answers;
+    services.messages.fallback = platform::MessageAnswer::Cancel;
+    UnzipEngine engine;
+    Properties properties = ExtractProperties(archive, out);
+    properties << qMakePair(10, QVariant(overwrite)) << qMakePair(11, QVariant(quiet));
+    QCOMPARE(RunUnzip(engine, properties, 8), result);
+    QCOMPARE(services.messages.asked.size(), questions);
+    if (questions > 0) {
+        const platform::MessageRequest &asked = services.messages.asked.first();
+        QCOMPARE(asked.title, QStringLiteral("Confirm File Replace"));
+        QCOMPARE(asked.text, QStringLiteral("Replace existing file\r\n") + QFileInfo(out).canonicalFilePath() + QStringLiteral("/a.txt ?"));
+        QCOMPARE(asked.buttons, platform::MessageButtons::YesAllNoCancel);
+    }
+    QCOMPARE(ReadFile(out + QStringLiteral("/a.txt")), first);
+    QCOMPARE(ReadFile(out + QStringLiteral("/b.txt")), second);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "b.txt"}));  // no half files
+}
+
+void TestUnzipEngine::freshenAndNewerOnly()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("n.zip"));
+    QCOMPARE(MakeArchive(archive, {{"old.txt", "from zip", 0}, {"newer.txt", "from zip", 0}, {"absent.txt", "from zip", 0}}), QString());
+    auto prepare = [&](const QString &out) {
+        WriteFile(out + QStringLiteral("/old.txt"), "on disk");
+        WriteFile(out + QStringLiteral("/newer.txt"), "on disk");
+        const QByteArray old = QFile::encodeName(out + QStringLiteral("/old.txt"));
+        const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001: older than the entries
+        utimensat(AT_FDCWD, old.constData(), times, 0);
+    };
+    UnzipEngine engine;
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    prepare(fresh);
+    Properties properties = ExtractProperties(archive, fresh);
+    properties << qMakePair(8, QVariant(true)) << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(true));
+    QCOMPARE(RunUnzip(engine, properties, 8), 0);
+    QCOMPARE(TreeContents(fresh), (QMap<QString, QByteArray>{{"old.txt", "from zip"}, {"newer.txt", "from zip"}}));
+
+    const QString newer = dir.filePath(QStringLiteral("newer"));
+    prepare(newer);
+    properties = ExtractProperties(archive, newer);
+    properties << qMakePair(9, QVariant(true)) << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(true));
+    QCOMPARE(RunUnzip(engine, properties, 8), 0);
+    QCOMPARE(TreeContents(newer),
+             (QMap<QString, QByteArray>{{"old.txt", "from zip"}, {"newer.txt", "on disk"}, {"absent.txt", "from zip"}}));
+}
+
+void TestUnzipEngine::resultCodes_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("missing zip, count") << "missing" << 1 << int(UR::FileNotFound);
+    QTest::newRow("not a zip, count") << "garbage" << 1 << int(UR::InvalidStructure);
+    QTest::newRow("truncated, count") << "truncated" << 1 << int(UR::UnexpectedEnd);
+    QTest::newRow("truncated, test") << "truncated" << 8 << int(UR::UnexpectedEnd);
+    QTest::newRow("nothing to extract") << "no-match" << 8 << int(UR::NothingToExtract);
+    QTest::newRow("missing password") << "encrypted" << 8 << int(UR::BadPassword);
+    QTest::newRow("destination is a file") << "dest-file" << 8 << int(UR::OutputFileError);
+    QTest::newRow("unknown action") << "ok" << 5 << int(UR::SyntaxError);
+    QTest::newRow("empty archive counts 0") << "empty" << 1 << 0;
+    QTest::newRow("empty archive, extract") << "empty" << 8 << int(UR::NothingToExtract);
+    QTest::newRow("zip path is a folder") << "folder" << 1 << int(UR::OpenError);
+    QTest::newRow("unknown compression method") << "method" << 8 << int(UR::UnknownMethod);
+    QTest::newRow("step to the first entry") << "ok" << 2 << 0;
+}
+
+void TestUnzipEngine::resultCodes()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, action);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("r.zip"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Properties properties = ExtractProperties(archive, out);
+    if (situation != QLatin1String("missing")) {
+        QCOMPARE(MakeArchive(archive, {{"a.txt", QByteArray(5000, 'a'), 0}, {"b.txt", "b", 0}}), QString());
+    }
+    if (situation == QLatin1String("garbage"))
+        WriteFile(archive, "this is not a zip file at all, but long enough to look for an end record");
+    else if (situation == QLatin1String("truncated"))
+        WriteFile(archive, ReadFile(archive).left(80));
+    else if (situation == QLatin1String("no-match"))
+        properties[1].second = QStringLiteral("*.none");
+    else if (situation == QLatin1String("encrypted")) {
+        WriteFile(dir.filePath(QStringLiteral("s.txt")), "secret");
+        ZipEngine zip;
+        QFile::remove(archive);
+        QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("s.txt"))}, {33, true}, {34, QStringLiteral("PW")}}, 4), 0);
+    } else if (situation == QLatin1String("dest-file"))
+        WriteFile(out, "a file where the folder should be");
+    else if (situation == QLatin1String("empty"))
+        WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    else if (situation == QLatin1String("folder")) {
+        QFile::remove(archive);
+        QDir().mkpath(archive);
+    } else if (situation == QLatin1String("method")) {
+        // Method 97 in both headers of a stored entry.
+        QCOMPARE(Python(QStringLiteral("import sys, zipfile\n"
+                                       "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                       "z.writestr('m.txt', b'data')\n"
+                                       "z.close()\n"
+                                       "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                       "d[8] = 97\n"
+                                       "c = d.find(b'PK\\x01\\x02'); d[c + 10] = 97\n"
+                                       "open(sys.argv[1], 'wb').write(d)\n"),
+                        {archive})
+                     .exitCode,
+                 0);
+    }
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, properties, action), expected);
+    QVERIFY(zipengine::GetResultText(0, expected) != QLatin1String("< none >"));
+}
+
+void TestUnzipEngine::crcFailureShownOnlyAtTheEnd()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("crc.zip"));
+    // Stored entries, so a changed byte inflates fine and only the CRC tells.
+    QCOMPARE(Python(QStringLiteral("import sys, zipfile\n"
+                                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                   "z.writestr('bad.txt', b'B' * 3000)\n"
+                                   "z.writestr('good.txt', b'G' * 100)\n"),
+                    {archive})
+                 .exitCode,
+             0);
+    const QByteArray data = ReadFile(archive);
+    WriteFile(archive, FlipByteAt(data, data.indexOf(QByteArray(100, 'B')) + 50));
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::CrcFailure));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("bad.txt: Failed CRC check")));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::CrcFailure));
+    // The damaged entry leaves no file; the good one is extracted.
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"good.txt", QByteArray(100, 'G')}}));
+}
+
+void TestUnzipEngine::damagedSevenZipAesEntryFails()
+{
+    if (!HaveTool(QStringLiteral("7zz")))
+        QSKIP("7-Zip (7zz) is needed for its AES archives");
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/a.bin")), Noise(50000, 3));
+    WriteFile(dir.filePath(QStringLiteral("src/b.txt")), "second entry");
+    const QString archive = dir.filePath(QStringLiteral("aes.zip"));
+    QCOMPARE(Run(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                                         QStringLiteral("-pPass1234"), archive, QStringLiteral("a.bin"), QStringLiteral("b.txt")},
+                 dir.filePath(QStringLiteral("src")))
+                 .exitCode,
+             0);
+    WriteFile(archive, FlipByteAt(ReadFile(archive), 25000));  // inside a.bin's data
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    Properties test = TestProperties(archive);
+    test << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Pass1234")));
+    QCOMPARE(RunUnzip(engine, test, 8), int(UR::CrcFailure));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("a.bin: Failed CRC check")));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Properties extract = ExtractProperties(archive, out);
+    extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Pass1234")));
+    QCOMPARE(RunUnzip(engine, extract, 8), int(UR::CrcFailure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"b.txt", "second entry"}}));
+}
+
+void TestUnzipEngine::overlappingEntriesAreRefused()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("bomb.zip"));
+    // Two central entries that point at the same local data.
+    QCOMPARE(Python(QStringLiteral(
+                        "import sys, zipfile, struct, io\n"
+                        "b = io.BytesIO()\n"
+                        "with zipfile.ZipFile(b, 'w', zipfile.ZIP_DEFLATED) as z: z.writestr('a.txt', b'A' * 1000000)\n"
+                        "d = b.getvalue()\n"
+                        "e = d.rfind(b'PK\\x05\\x06')\n"
+                        "size, off = struct.unpack('<II', d[e+12:e+20])\n"
+                        "cd = d[off:off+size]\n"
+                        "cd = cd + cd.replace(b'a.txt', b'b.txt')\n"
+                        "open(sys.argv[1], 'wb').write(d[:off] + cd + d[e:e+8] + struct.pack('<HHII', 2, 2, len(cd), off) + d[e+20:])\n"),
+                    {archive})
+                 .exitCode,
+             0);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{1, archive}}, 1), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{}));
+}
+
+void TestUnzipEngine::entryLargerThanDeclaredIsStopped()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("lie.zip"));
+    // Declares 100 bytes, inflates to a million; the CRC is that of the million.
+    QCOMPARE(Python(QStringLiteral(
+                        "import sys, zlib, struct\n"
+                        "data = b'B' * 1000000\n"
+                        "c = zlib.compressobj(9, zlib.DEFLATED, -15); comp = c.compress(data) + c.flush()\n"
+                        "crc = zlib.crc32(data); n = b'big.txt'\n"
+                        "lh = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0x21, crc, len(comp), 100, len(n), 0) + n\n"
+                        "ch = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0x21, crc, len(comp), 100, len(n), 0, 0, 0, 0, 0, 0) + n\n"
+                        "body = lh + comp\n"
+                        "good = b'fine'\n"
+                        "lh2 = struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(good), 4, 4, 6, 0) + b'ok.txt' + good\n"
+                        "ch2 = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(good), 4, 4, 6, 0, 0, 0, 0, 0, len(body)) + b'ok.txt'\n"
+                        "cd = ch + ch2\n"
+                        "eo = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body) + len(lh2), 0)\n"
+                        "open(sys.argv[1], 'wb').write(body + lh2 + cd + eo)\n"),
+                    {archive})
+                 .exitCode,
+             0);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"ok.txt", "fine"}}));
+}
+
+void TestUnzipEngine::cancelDuringLargeExtract()
+{
+    QTemporaryDir dir;
+    QByteArray big;
+    const QByteArray block = Noise(4096, 9).toHex();
+    while (big.size() < (48 << 20))
+        big += block;
+    WriteFile(dir.filePath(QStringLiteral("src/big.dat")), big);
+    big.clear();
+    const QString archive = dir.filePath(QStringLiteral("big.zip"));
+    ZipEngine zip;
+    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.dat"))}, {8, 1}}, 4), 0);
+    UnzipEngine engine;
+    EventLog log;
+    int seen = 0;
+    log.cancelWhen = [&](const QString &text, int percent) {
+        if (text.startsWith(QStringLiteral("Inflating big.dat")))
+            seen = percent;
+        return text.startsWith(QStringLiteral("Inflating big.dat")) && percent >= 10;
+    };
+    log.Attach(engine);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::Cancelled));
+    QVERIFY2(seen < 40, qPrintable(QString::number(seen)));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());  // no half file left
+}
+
+void TestUnzipEngine::selfExtractorStubIsRead_data()
+{
+    QTest::addColumn<bool>("adjusted");
+    QTest::newRow("offsets not adjusted (plain copy)") << false;
+    QTest::newRow("offsets adjusted (zip -A)") << true;
+}
+
+void TestUnzipEngine::selfExtractorStubIsRead()
+{
+    QFETCH(bool, adjusted);
+    if (!HaveTool(QStringLiteral("zip")) || !HaveTool(QStringLiteral("unzip")))
+        QSKIP("Info-ZIP zip and unzip are needed");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const auto files = MakeSampleTree(source);
+    const QString plain = dir.filePath(QStringLiteral("plain.zip"));
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), plain, QStringLiteral(".")}, source).exitCode, 0);
+    const QString sfx = dir.filePath(QStringLiteral("setup.zip"));
+    WriteFile(sfx, QByteArray("MZ self-extractor stub ") + Noise(6000, 4) + ReadFile(plain));
+    if (adjusted)
+        QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qA"), sfx}).exitCode, 0);
+    // Info-ZIP reads both (it warns about the extra bytes before the archive).
+    QVERIFY(Run(QStringLiteral("unzip"), {QStringLiteral("-t"), sfx}).output.contains("No errors detected"));
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{1, sfx}}, UnzipEngine::Count), 0);
+    QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), int(files.size()) + 2);  // zip -r adds the two folders
+    QCOMPARE(RunUnzip(engine, TestProperties(sfx), UnzipEngine::Extract), 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(sfx, out), UnzipEngine::Extract), 0);
+    QCOMPARE(TreeContents(out), files);
+}
+
+void TestUnzipEngine::testWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("t.zip"));
+    QCOMPARE(MakeArchive(archive, {{"a.txt", "a", 0}, {"sub/b.txt", "b", 0}}), QString());
+    const QString work = dir.filePath(QStringLiteral("work"));
+    QDir().mkpath(work);
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(work);
+    UnzipEngine engine;
+    const int result = RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract);
+    QDir::setCurrent(previous);
+    QCOMPARE(result, 0);
+    QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"t.zip", "work"}));
+}
+
+void TestUnzipEngine::zip64EndRecords_data()
+{
+    QTest::addColumn<bool>("plainValues");
+    QTest::newRow("end record values all ones (zip -fz)") << false;
+    QTest::newRow("end record values plain, as libzip writes") << true;
+}
+
+void TestUnzipEngine::zip64EndRecords()
+{
+    QFETCH(bool, plainValues);
+    if (!HaveTool(QStringLiteral("zip")))
+        QSKIP("Info-ZIP zip is needed for a ZIP64 archive");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const auto files = MakeSampleTree(source);
+    const QString archive = dir.filePath(QStringLiteral("z64.zip"));
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), QStringLiteral("-fz"), archive, QStringLiteral(".")}, source).exitCode, 0);
+    if (plainValues) {
+        // Put the real directory offset into the end record too.
+        QCOMPARE(Python(QStringLiteral("import sys, struct\n"
+                                       "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                       "e = d.rfind(b'PK\\x05\\x06'); z = d.rfind(b'PK\\x06\\x06')\n"
+                                       "off, = struct.unpack('<Q', d[z+48:z+56])\n"
+                                       "d[e+16:e+20] = struct.pack('<I', off)\n"
+                                       "open(sys.argv[1], 'wb').write(d)\n"),
+                        {archive})
+                     .exitCode,
+                 0);
+    }
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{1, archive}}, UnzipEngine::Count), 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
+    QCOMPARE(TreeContents(out), files);
+    // The zip engine updates it as well.
+    WriteFile(dir.filePath(QStringLiteral("new.txt")), "new");
+    ZipEngine zip;
+    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("new.txt"))}}, ZipEngine::Update), 0);
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+}
+
+QTEST_GUILESS_MAIN(TestUnzipEngine)
+#include "test_zipengine_unzip.moc"

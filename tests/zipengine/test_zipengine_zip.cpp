@@ -1,0 +1,724 @@
+// The zip engine on real archives: what it writes is read by Info-ZIP,
+// Python and 7-Zip; update, freshen and delete change exactly their entries;
+// every result code comes from the situation that causes it; a failure or a
+// cancel leaves the old archive as it was.
+#include "EngineRunner.h"
+#include "ZipTestSupport.h"
+
+#include "zipengine/ResultCodes.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace ziptest;
+using zipengine::ZipEngine;
+namespace ZR = zipengine::ZipResult;
+
+namespace {
+
+void SetTime(const QString &path, time_t when)
+{
+    struct utimbuf times {when, when};
+    utime(QFile::encodeName(path).constData(), &times);
+}
+
+QStringList FilesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+class TestZipEngine : public QObject {
+    Q_OBJECT
+
+private slots:
+    void resetValues_data();
+    void resetValues();
+    void refusesWrongTypesAndUnknownNumbers();
+    void nameOptionBitsAreReadAndWrittenBack();
+
+    void zippedTreeIsReadByPeers_data();
+    void zippedTreeIsReadByPeers();
+    void levelNineIsSmallerThanLevelFive();
+    void entryNames_data();
+    void entryNames();
+    void itemLists_data();
+    void itemLists();
+
+    void emptyFoldersAreKept();
+    void updateFreshenAdd_data();
+    void updateFreshenAdd();
+    void deleteRemovesOnlyMatchingEntries();
+    void deletingTheLastEntryLeavesAnEmptyArchive();
+    void infoZipArchiveIsUpdated();
+    void selfExtractorStubIsKept();
+
+    void resultCodes_data();
+    void resultCodes();
+    void duplicateNamesLeaveArchiveUnchanged();
+
+    void workFileLiesInTemporaryFolder();
+    void cancelDuringLargeUpdateLeavesOriginal();
+    void cancelWhileCopyingKeptEntries();
+    void moveFilesDeletesOnlyAfterSuccess();
+    void diskFullGivesFourteenAndKeepsOriginal();
+    void eventsReportProgress();
+    void handlersCannotChangeARunningAction();
+};
+
+void TestZipEngine::resetValues_data()
+{
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QVariant>("value");
+    const QList<QPair<int, QVariant>> rows = {
+        {1, QString()}, {2, QString()}, {4, true},     {5, true},      {7, false},  {8, 5},         {9, true},
+        {10, false},    {11, QString()}, {12, false},  {13, false},    {14, false}, {15, false},    {16, false},
+        {17, true},     {23, false},     {24, false},  {25, QString()}, {26, false}, {27, QString()}, {28, true},
+        {29, false},    {30, false},     {31, QString()}, {32, false}, {33, false}, {34, QString()}, {35, false},
+        {36, 0},        {37, 2},         {38, 0},      {51, false},    {57, QString()},
+    };
+    for (const auto &[number, value] : rows)
+        QTest::addRow("property %d", number) << number << value;
+}
+
+void TestZipEngine::resetValues()
+{
+    QFETCH(int, number);
+    QFETCH(QVariant, value);
+    ZipEngine engine;
+    // A changed value goes back to its reset value.
+    QVERIFY(engine.SetProperty(number, value.typeId() == QMetaType::Bool ? QVariant(!value.toBool())
+                                       : value.typeId() == QMetaType::QString ? QVariant(QStringLiteral("x"))
+                                                                               : QVariant(value.toInt() + 1))
+            || number == ZipEngine::Result);
+    engine.Reset();
+    QCOMPARE(engine.Property(number), value);
+}
+
+void TestZipEngine::refusesWrongTypesAndUnknownNumbers()
+{
+    ZipEngine engine;
+    QVERIFY(!engine.SetProperty(3, true));                      // not a property of the engine
+    QVERIFY(!engine.SetProperty(ZipEngine::ZipFile, 5));         // a string property
+    QVERIFY(!engine.SetProperty(ZipEngine::CompressionLevel, QStringLiteral("nine")));
+    QVERIFY(!engine.SetProperty(ZipEngine::CompressionLevel, 70000));
+    QVERIFY(!engine.SetProperty(ZipEngine::SubFolders, QStringLiteral("yes")));
+    QVERIFY(!engine.SetProperty(ZipEngine::Result, 0));  // read only
+    QVERIFY(engine.SetProperty(ZipEngine::SubFolders, 1));
+    QCOMPARE(engine.Property(ZipEngine::SubFolders), QVariant(true));
+    QVERIFY(engine.SetProperty(ZipEngine::Spanning, -32768));
+    QCOMPARE(engine.Property(ZipEngine::Spanning).toInt() & 0xFFFF, 32768);
+    // An unknown action runs nothing and says so.
+    QVERIFY(engine.SetProperty(ZipEngine::Action, 7));
+    QCOMPARE(engine.Property(ZipEngine::Result).toInt(), int(ZR::InvalidParameters));
+}
+
+void TestZipEngine::nameOptionBitsAreReadAndWrittenBack()
+{
+    ZipEngine engine;
+    engine.SetProperty(37, engine.Property(37).toInt() + 1);
+    engine.SetProperty(37, engine.Property(37).toInt() + 32);
+    QCOMPARE(engine.Property(37).toInt(), 35);
+}
+
+void TestZipEngine::zippedTreeIsReadByPeers_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("aes");
+    QTest::newRow("level 5") << 5 << QString() << false;
+    QTest::newRow("level 9") << 9 << QString() << false;
+    QTest::newRow("level 0 stored") << 0 << QString() << false;
+    QTest::newRow("PKWARE encryption") << 5 << QStringLiteral("Secret42") << false;
+    QTest::newRow("AES-256") << 5 << QStringLiteral("Secret42") << true;
+}
+
+void TestZipEngine::zippedTreeIsReadByPeers()
+{
+    QFETCH(int, level);
+    QFETCH(QString, password);
+    QFETCH(bool, aes);
+    if (!HaveTool(QStringLiteral("unzip")) || !HaveTool(QStringLiteral("7zz")))
+        QSKIP("Info-ZIP unzip and 7-Zip (7zz) are needed as independent readers");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const auto files = MakeSampleTree(source);
+    const QString archive = dir.filePath(QStringLiteral("out.zip"));
+    ZipEngine engine;
+    Properties properties{{ZipEngine::ZipFile, archive},
+                          {ZipEngine::ItemList, source + QStringLiteral("/*.*")},
+                          {ZipEngine::SubFolders, true},
+                          {ZipEngine::StripFolders, false},
+                          {ZipEngine::StripFoldersToo, false},
+                          {ZipEngine::NameOptions, 2 + ZipEngine::RelativeNames},
+                          {ZipEngine::CompressionLevel, level}};
+    if (!password.isEmpty())
+        properties << qMakePair(int(ZipEngine::Encrypt), QVariant(true)) << qMakePair(int(ZipEngine::Password), QVariant(password));
+    if (aes)
+        properties << qMakePair(int(ZipEngine::UseAes), QVariant(true));
+    QCOMPARE(RunZip(engine, properties, ZipEngine::Add), 0);
+
+    const QStringList pw = password.isEmpty() ? QStringList() : QStringList{QStringLiteral("-p") + password};
+    const RunResult sevenTest = Run(QStringLiteral("7zz"), QStringList{QStringLiteral("t")} + pw + QStringList{archive});
+    QVERIFY2(sevenTest.exitCode == 0, sevenTest.output.constData());
+    if (!aes) {  // Info-ZIP and Python do not read AES entries
+        const QStringList upw = password.isEmpty() ? QStringList() : QStringList{QStringLiteral("-P"), password};
+        const RunResult test = Run(QStringLiteral("unzip"), QStringList{QStringLiteral("-t")} + upw + QStringList{archive});
+        QVERIFY2(test.exitCode == 0, test.output.constData());
+        const QString out = dir.filePath(QStringLiteral("infozip"));
+        const RunResult extract = Run(QStringLiteral("unzip"), QStringList{QStringLiteral("-q")} + upw
+                                                                   + QStringList{archive, QStringLiteral("-d"), out});
+        QVERIFY2(extract.exitCode == 0, extract.output.constData());
+        QCOMPARE(TreeContents(out), files);
+        QCOMPARE(PythonRead(archive, password), files);
+    } else {
+        const QString out = dir.filePath(QStringLiteral("sevenzip"));
+        const RunResult extract = Run(QStringLiteral("7zz"), QStringList{QStringLiteral("x"), QStringLiteral("-y")} + pw
+                                                                 + QStringList{QStringLiteral("-o") + out, archive});
+        QVERIFY2(extract.exitCode == 0, extract.output.constData());
+        QCOMPARE(TreeContents(out), files);
+    }
+}
+
+void TestZipEngine::levelNineIsSmallerThanLevelFive()
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 20000; ++i)
+        text += QByteArray::number(i * 7919 % 10007) + " words that repeat with some variation " + QByteArray::number(i % 97) + "\n";
+    WriteFile(dir.filePath(QStringLiteral("src/big.txt")), text);
+    ZipEngine engine;
+    qint64 sizes[2] = {};
+    for (int k = 0; k < 2; ++k) {
+        const QString archive = dir.filePath(QStringLiteral("l%1.zip").arg(k));
+        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.txt"))}, {8, k == 0 ? 5 : 9}}, 4), 0);
+        sizes[k] = QFileInfo(archive).size();
+    }
+    QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 vs %2").arg(sizes[1]).arg(sizes[0])));
+}
+
+void TestZipEngine::entryNames_data()
+{
+    QTest::addColumn<bool>("strip");
+    QTest::addColumn<int>("nameOptions");
+    QTest::addColumn<QStringList>("expected");  // "ROOT" stands for the source folder without its leading "/"
+    QTest::newRow("folder names stripped")
+        << true << 2 << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
+    QTest::newRow("relative to the source folder")
+        << false << 3 << QStringList{QStringLiteral("a.txt"), QStringLiteral("Sub Folder/b.txt")};
+    QTest::newRow("full path")
+        << false << 2 << QStringList{QStringLiteral("ROOT/a.txt"), QStringLiteral("ROOT/Sub Folder/b.txt")};
+    QTest::newRow("short names, relative")
+        << false << 35 << QStringList{QStringLiteral("A.TXT"), QStringLiteral("SUBFOL~1/B.TXT")};
+}
+
+void TestZipEngine::entryNames()
+{
+    QFETCH(bool, strip);
+    QFETCH(int, nameOptions);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    WriteFile(source + QStringLiteral("/a.txt"), "a");
+    WriteFile(source + QStringLiteral("/Sub Folder/b.txt"), "b");
+    const QString archive = dir.filePath(QStringLiteral("names.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, strip}, {28, strip}, {37, nameOptions}}, 4), 0);
+    for (QString &name : expected)
+        name.replace(QStringLiteral("ROOT"), QDir::cleanPath(source).mid(1));
+    expected.sort();
+    QCOMPARE(PythonNames(archive), expected);
+}
+
+void TestZipEngine::itemLists_data()
+{
+    QTest::addColumn<QString>("items");  // "S/" stands for the source folder
+    QTest::addColumn<bool>("subFolders");
+    QTest::addColumn<bool>("hidden");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("wildcard extension") << "S/*.txt" << false << false << QStringList{"a.txt", "b.txt"};
+    QTest::newRow("wildcard name and ?") << "S/?.*" << false << false << QStringList{"a.txt", "b.txt", "c.log"};
+    QTest::newRow("wildcard in sub-folders")
+        << "S/*.txt" << true << false << QStringList{"a.txt", "b.txt", "deep/d.txt", "deep/with blank.txt"};
+    QTest::newRow("single path") << "S/c.log" << false << false << QStringList{"c.log"};
+    QTest::newRow("folder") << "S" << false << false << QStringList{"a.txt", "b.txt", "c.log", "noext"};
+    QTest::newRow("quoted selection string")
+        << "\"S/deep/with blank.txt\" S/a.txt" << false << false << QStringList{"a.txt", "deep/with blank.txt"};
+    QTest::newRow("selection with a folder's *.*")
+        << "S/deep/*.* S/b.txt" << false << false << QStringList{"b.txt", "deep/d.txt", "deep/with blank.txt"};
+    QTest::newRow("hidden included") << "S/*.*" << false << true << QStringList{".hidden", "a.txt", "b.txt", "c.log", "noext"};
+    QTest::newRow("case ignored in wildcards") << "S/*.LOG" << false << false << QStringList{"c.log"};
+}
+
+void TestZipEngine::itemLists()
+{
+    QFETCH(QString, items);
+    QFETCH(bool, subFolders);
+    QFETCH(bool, hidden);
+    QFETCH(QStringList, expected);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    for (const char *name : {"a.txt", "b.txt", "c.log", "noext", ".hidden", "deep/d.txt", "deep/with blank.txt"})
+        WriteFile(source + u'/' + QLatin1String(name), name);
+    items.replace(QStringLiteral("S/"), source + u'/');
+    if (items == QLatin1String("S"))
+        items = source;
+    const QString archive = dir.filePath(QStringLiteral("items.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, items}, {7, subFolders}, {17, false}, {28, false}, {29, hidden}, {37, 3}}, 4), 0);
+    QStringList names = PythonNames(archive);
+    // Names relative to the folder of each item: make them relative to S.
+    for (QString &name : names)
+        if (items.contains(QStringLiteral("/deep/")) && !name.contains(u'/') && name != QLatin1String("a.txt")
+            && name != QLatin1String("b.txt"))
+            name.prepend(QStringLiteral("deep/"));
+    names.sort();
+    expected.sort();
+    QCOMPARE(names, expected);
+}
+
+void TestZipEngine::emptyFoldersAreKept()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    WriteFile(source + QStringLiteral("/a.txt"), "a");
+    QDir().mkpath(source + QStringLiteral("/empty/inner"));
+    QDir().mkpath(source + QStringLiteral("/full"));
+    WriteFile(source + QStringLiteral("/full/b.txt"), "b");
+    const QString archive = dir.filePath(QStringLiteral("folders.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(PythonNames(archive), (QStringList{"a.txt", "empty/inner/", "full/b.txt"}));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out}).exitCode, 0);
+    QVERIFY(QFileInfo(out + QStringLiteral("/empty/inner")).isDir());
+    // An update adds nothing new: the folder entry is not added twice.
+    const QByteArray before = ReadFile(archive);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, ZipEngine::Update), 0);
+    QCOMPARE(ReadFile(archive), before);
+    // With a specification other than all files, or names stripped, no folder entries.
+    QCOMPARE(RunZip(engine, {{1, dir.filePath(QStringLiteral("txt.zip"))}, {2, source + QStringLiteral("/*.txt")}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(PythonNames(dir.filePath(QStringLiteral("txt.zip"))), (QStringList{"a.txt", "full/b.txt"}));
+}
+
+void TestZipEngine::updateFreshenAdd_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::addColumn<QStringList>("expectedNames");
+    QTest::addColumn<QByteArray>("expectedOld");    // data of old.txt afterwards
+    QTest::addColumn<QByteArray>("expectedSame");   // data of same.txt afterwards
+    QTest::newRow("update: newer replaced, new added, others kept")
+        << int(ZipEngine::Update) << QStringList{"new.txt", "old.txt", "same.txt"} << QByteArray("old, changed")
+        << QByteArray("same");
+    QTest::newRow("freshen: only existing newer entries")
+        << int(ZipEngine::Freshen) << QStringList{"old.txt", "same.txt"} << QByteArray("old, changed") << QByteArray("same");
+    QTest::newRow("add: everything replaced and added")
+        << int(ZipEngine::Add) << QStringList{"new.txt", "old.txt", "same.txt"} << QByteArray("old, changed")
+        << QByteArray("same, touched only in the archive");
+}
+
+void TestZipEngine::updateFreshenAdd()
+{
+    QFETCH(int, action);
+    QFETCH(QStringList, expectedNames);
+    QFETCH(QByteArray, expectedOld);
+    QFETCH(QByteArray, expectedSame);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const QString archive = dir.filePath(QStringLiteral("u.zip"));
+    const time_t then = time(nullptr) - 3600;
+    WriteFile(source + QStringLiteral("/old.txt"), "old");
+    WriteFile(source + QStringLiteral("/same.txt"), "same, touched only in the archive");
+    SetTime(source + QStringLiteral("/old.txt"), then);
+    SetTime(source + QStringLiteral("/same.txt"), then);
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.*")}}, ZipEngine::Add), 0);
+    // The archive's copy of same.txt differs from the file but is as new.
+    WriteFile(dir.filePath(QStringLiteral("alt/same.txt")), "same");
+    SetTime(dir.filePath(QStringLiteral("alt/same.txt")), then);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("alt/same.txt"))}}, ZipEngine::Add), 0);
+    WriteFile(source + QStringLiteral("/old.txt"), "old, changed");
+    SetTime(source + QStringLiteral("/old.txt"), then + 600);
+    WriteFile(source + QStringLiteral("/new.txt"), "new");
+
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.*")}}, action), 0);
+    const auto read = PythonRead(archive);
+    QStringList names = read.keys();
+    QCOMPARE(names, expectedNames);
+    QCOMPARE(read.value(QStringLiteral("old.txt")), expectedOld);
+    QCOMPARE(read.value(QStringLiteral("same.txt")), action == ZipEngine::Add ? expectedSame : QByteArray("same"));
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+}
+
+void TestZipEngine::deleteRemovesOnlyMatchingEntries()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    MakeSampleTree(source);
+    const QString archive = dir.filePath(QStringLiteral("d.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, QStringLiteral("\"docs/name with blank.txt\" *.bin")}}, ZipEngine::Delete), 0);
+    QStringList expected{QStringLiteral("docs/deeper/report.csv"), QString::fromUtf8("docs/Grüße.txt"),
+                         QStringLiteral("empty.dat"), QStringLiteral("readme.txt")};
+    expected.sort();
+    QCOMPARE(PythonNames(archive), expected);
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+    // Nothing that matches: nothing to do, archive as it was.
+    const QByteArray before = ReadFile(archive);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, QStringLiteral("nothing.here")}}, ZipEngine::Delete), int(ZR::NothingToDo));
+    QCOMPARE(ReadFile(archive), before);
+}
+
+void TestZipEngine::deletingTheLastEntryLeavesAnEmptyArchive()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("one.txt")), "only entry");
+    const QString archive = dir.filePath(QStringLiteral("e.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("one.txt"))}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, QStringLiteral("*.*")}}, ZipEngine::Delete), 0);
+    QVERIFY(QFileInfo::exists(archive));  // libzip alone would remove the file
+    QCOMPARE(QFileInfo(archive).size(), qint64(22));
+    QCOMPARE(PythonNames(archive), QStringList());
+    // An empty archive can be added to again.
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("one.txt"))}}, ZipEngine::Update), 0);
+    QCOMPARE(PythonNames(archive), QStringList{QStringLiteral("one.txt")});
+}
+
+void TestZipEngine::infoZipArchiveIsUpdated()
+{
+    if (!HaveTool(QStringLiteral("zip")))
+        QSKIP("Info-ZIP zip is needed to make the archive");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    auto files = MakeSampleTree(source);
+    const QString archive = dir.filePath(QStringLiteral("iz.zip"));
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), archive, QStringLiteral(".")}, source).exitCode, 0);
+    WriteFile(dir.filePath(QStringLiteral("extra/added.txt")), "added by the engine");
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("extra/added.txt"))}}, ZipEngine::Update), 0);
+    files.insert(QStringLiteral("added.txt"), "added by the engine");
+    // An entry Info-ZIP wrote (with its own time stamp) replaced by a newer file.
+    const QString readme = source + QStringLiteral("/readme.txt");
+    SetTime(readme, time(nullptr) - 7200);
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("readme.txt")}, source).exitCode, 0);
+    WriteFile(readme, "readme, rewritten");
+    const time_t rewritten = time(nullptr) - 60;
+    SetTime(readme, rewritten);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, readme}}, ZipEngine::Update), 0);
+    files.insert(QStringLiteral("readme.txt"), "readme, rewritten");
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
+    // Info-ZIP keeps the UTF-8 name in its own extra field, which Python
+    // does not read: Info-ZIP's unzip is the reader here.
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out}).exitCode, 0);
+    QCOMPARE(TreeContents(out), files);
+    QCOMPARE(QFileInfo(out + QStringLiteral("/readme.txt")).lastModified().toSecsSinceEpoch(), qint64(rewritten));
+}
+
+void TestZipEngine::selfExtractorStubIsKept()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("a.txt")), "first");
+    WriteFile(dir.filePath(QStringLiteral("b.txt")), "second");
+    const QString plain = dir.filePath(QStringLiteral("plain.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, plain}, {2, dir.filePath(QStringLiteral("a.txt"))}}, 4), 0);
+    // A stub put in front without adjusting the offsets, as a plain copy does.
+    const QByteArray stub = QByteArray("#!/bin/sh\necho self-extractor\nexit 0\n") + QByteArray(4000, 'x');
+    const QString sfx = dir.filePath(QStringLiteral("sfx.zip"));
+    WriteFile(sfx, stub + ReadFile(plain));
+    QCOMPARE(RunZip(engine, {{1, sfx}, {2, dir.filePath(QStringLiteral("b.txt"))}}, ZipEngine::Update), 0);
+    QVERIFY(ReadFile(sfx).startsWith(stub));
+    const RunResult test = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), sfx});
+    QVERIFY2(test.output.contains("a.txt") && test.output.contains("b.txt") && test.output.contains("No errors"),
+             test.output.constData());
+}
+
+void TestZipEngine::resultCodes_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("nothing matched") << "nothing" << int(ZR::NothingToDo);
+    QTest::newRow("freshen a missing zip") << "freshen-missing" << int(ZR::MissingZip);
+    QTest::newRow("delete from a missing zip") << "delete-missing" << int(ZR::MissingZip);
+    QTest::newRow("delete from an empty zip") << "delete-empty" << int(ZR::MissingZip);
+    QTest::newRow("freshen an empty file") << "freshen-zero-bytes" << int(ZR::MissingZip);
+    QTest::newRow("target folder missing") << "no-folder" << int(ZR::CannotCreateOutput);
+    QTest::newRow("target folder read-only") << "read-only-folder" << int(ZR::CannotCreateOutput);
+    QTest::newRow("duplicate names") << "duplicates" << int(ZR::InvalidParameters);
+    QTest::newRow("named input missing") << "missing-input" << int(ZR::FileNotFound);
+    QTest::newRow("damaged archive") << "damaged" << int(ZR::InvalidStructure);
+    QTest::newRow("truncated archive") << "truncated" << int(ZR::UnexpectedEnd);
+    QTest::newRow("cancelled") << "cancel" << int(ZR::Cancelled);
+    QTest::newRow("spanning not available") << "spanning" << 20;
+    QTest::newRow("temporary folder missing") << "no-temp" << int(ZR::TempFileFailure);
+    QTest::newRow("repair not available") << "repair" << int(ZR::CouldNotComplete);
+    QTest::newRow("encryption without a password") << "no-password" << int(ZR::InvalidParameters);
+}
+
+void TestZipEngine::resultCodes()
+{
+    QFETCH(QString, situation);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    WriteFile(source + QStringLiteral("/a.txt"), "a");
+    WriteFile(source + QStringLiteral("/sub/a.txt"), "another a");
+    QString archive = dir.filePath(QStringLiteral("r.zip"));
+    Properties properties{{1, archive}, {2, source + QStringLiteral("/*.*")}};
+    int action = ZipEngine::Add;
+    ZipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    if (situation == QLatin1String("nothing")) {
+        properties[1].second = source + QStringLiteral("/*.none");
+    } else if (situation == QLatin1String("freshen-missing")) {
+        action = ZipEngine::Freshen;
+    } else if (situation == QLatin1String("delete-missing")) {
+        action = ZipEngine::Delete;
+    } else if (situation == QLatin1String("delete-empty")) {
+        action = ZipEngine::Delete;
+        WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+    } else if (situation == QLatin1String("freshen-zero-bytes")) {
+        action = ZipEngine::Freshen;
+        WriteFile(archive, QByteArray());
+    } else if (situation == QLatin1String("no-folder")) {
+        properties[0].second = dir.filePath(QStringLiteral("no/such/folder/r.zip"));
+    } else if (situation == QLatin1String("read-only-folder")) {
+        if (geteuid() == 0)
+            QSKIP("root writes into read-only folders");
+        QDir().mkpath(dir.filePath(QStringLiteral("ro")));
+        chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0555);
+        properties[0].second = dir.filePath(QStringLiteral("ro/r.zip"));
+    } else if (situation == QLatin1String("duplicates")) {
+        properties << qMakePair(7, QVariant(true));  // sub-folders, names stripped: a.txt twice
+    } else if (situation == QLatin1String("missing-input")) {
+        properties[1].second = source + QStringLiteral("/a.txt ") + source + QStringLiteral("/gone.txt");
+    } else if (situation == QLatin1String("damaged")) {
+        WriteFile(archive, QByteArray("PK\x03\x04", 4) + QByteArray(200, 'z') + QByteArray("PK\x05\x06", 4) + QByteArray(18, '\x07'));
+    } else if (situation == QLatin1String("truncated")) {
+        QCOMPARE(RunZip(engine, properties, ZipEngine::Add), 0);
+        WriteFile(archive, ReadFile(archive).left(60));
+    } else if (situation == QLatin1String("cancel")) {
+        log.cancelWhen = [](const QString &, int) { return true; };
+    } else if (situation == QLatin1String("spanning")) {
+        properties << qMakePair(36, QVariant(-32768));
+    } else if (situation == QLatin1String("no-temp")) {
+        properties << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(dir.filePath(QStringLiteral("no-such-temp"))));
+    } else if (situation == QLatin1String("no-password")) {
+        properties << qMakePair(33, QVariant(true));
+    } else if (situation == QLatin1String("repair")) {
+        properties << qMakePair(12, QVariant(true));
+    }
+    const QByteArray before = ReadFile(archive);
+    QCOMPARE(RunZip(engine, properties, action), expected);
+    QCOMPARE(zipengine::GetResultText(1, expected).isEmpty(), false);
+    // Whatever failed, the archive is as it was and no work file is left.
+    QCOMPARE(ReadFile(archive), before);
+    QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
+}
+
+void TestZipEngine::duplicateNamesLeaveArchiveUnchanged()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/x.txt")), "x");
+    WriteFile(dir.filePath(QStringLiteral("src/one/x.txt")), "x1");
+    const QString archive = dir.filePath(QStringLiteral("dup.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/x.txt"))}}, 4), 0);
+    const QByteArray before = ReadFile(archive);
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src"))}, {7, true}}, 4), int(ZR::InvalidParameters));
+    QCOMPARE(ReadFile(archive), before);
+    QVERIFY(log.itemTexts.contains(QStringLiteral("Duplicate name x.txt")));
+    // With folder names stored the same files zip fine.
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src"))}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(PythonNames(archive), (QStringList{QStringLiteral("one/x.txt"), QStringLiteral("x.txt")}));
+}
+
+void TestZipEngine::workFileLiesInTemporaryFolder()
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    WriteFile(dir.filePath(QStringLiteral("src/data.bin")), Noise(3 << 20, 3));
+    const QString archive = dir.filePath(QStringLiteral("w.zip"));
+    ZipEngine engine;
+    EventLog log;
+    QStringList seenInTemp, seenBesideTarget;
+    log.cancelWhen = [&](const QString &, int) {
+        seenInTemp << FilesIn(temp, QStringLiteral("_z*"));
+        seenBesideTarget << FilesIn(dir.path(), QStringLiteral("_z*"));
+        return false;
+    };
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/data.bin"))}, {10, true}, {11, temp}}, 4), 0);
+    QVERIFY(!seenInTemp.isEmpty());
+    QVERIFY(seenInTemp.first().startsWith(QStringLiteral("_z")));
+    QVERIFY(seenBesideTarget.isEmpty());
+    QCOMPARE(FilesIn(temp, QStringLiteral("*")), QStringList());
+    QCOMPARE(PythonRead(archive).value(QStringLiteral("data.bin")).size(), 3 << 20);
+    // Without the temporary folder the work file lies beside the target.
+    seenInTemp.clear();
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/data.bin"))}}, 4), 0);
+    QVERIFY(!seenBesideTarget.isEmpty());
+    QVERIFY(seenInTemp.isEmpty());
+}
+
+void TestZipEngine::cancelDuringLargeUpdateLeavesOriginal()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/small.txt")), "small");
+    const QString archive = dir.filePath(QStringLiteral("c.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/small.txt"))}}, 4), 0);
+    const QByteArray before = ReadFile(archive);
+    // 64 MB that compress: the cancel comes while one large file is deflated.
+    QByteArray big;
+    big.reserve(64 << 20);
+    const QByteArray block = Noise(4096, 11).toHex();
+    while (big.size() < (64 << 20))
+        big += block;
+    WriteFile(dir.filePath(QStringLiteral("src/big.dat")), big);
+    big.clear();
+    EventLog log;
+    int lastItemPercent = 0;
+    log.cancelWhen = [&](const QString &text, int percent) {
+        if (text.startsWith(QStringLiteral("Including big.dat")))
+            lastItemPercent = percent;
+        return text.startsWith(QStringLiteral("Including big.dat")) && percent >= 20;
+    };
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/*.*"))}}, ZipEngine::Update), int(ZR::Cancelled));
+    QVERIFY2(lastItemPercent < 50, qPrintable(QString::number(lastItemPercent)));  // seen within the file
+    QCOMPARE(ReadFile(archive), before);
+    QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
+}
+
+void TestZipEngine::cancelWhileCopyingKeptEntries()
+{
+    QTemporaryDir dir;
+    // A large stored entry that stays: libzip copies it into the new archive.
+    WriteFile(dir.filePath(QStringLiteral("src/big.bin")), Noise(48 << 20, 21));
+    const QString archive = dir.filePath(QStringLiteral("keep.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.bin"))}, {8, 0}}, 4), 0);
+    const QByteArray before = ReadFile(archive);
+    WriteFile(dir.filePath(QStringLiteral("more/small.txt")), "small");
+    EventLog log;
+    int progressEvents = 0;
+    log.cancelWhen = [&](const QString &text, int) { return text.startsWith(QStringLiteral("Writing")) && ++progressEvents > 3; };
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("more/small.txt"))}}, ZipEngine::Update), int(ZR::Cancelled));
+    QCOMPARE(ReadFile(archive), before);
+    QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
+}
+
+void TestZipEngine::moveFilesDeletesOnlyAfterSuccess()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    WriteFile(source + QStringLiteral("/m1.txt"), "move me");
+    WriteFile(source + QStringLiteral("/m2.txt"), "and me");
+    const QString archive = dir.filePath(QStringLiteral("m.zip"));
+    ZipEngine engine;
+    EventLog log;
+    log.cancelWhen = [](const QString &text, int) { return text.startsWith(QStringLiteral("Including m2")); };
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.txt")}, {15, true}}, 4), int(ZR::Cancelled));
+    QVERIFY(QFileInfo::exists(source + QStringLiteral("/m1.txt")));
+    QVERIFY(QFileInfo::exists(source + QStringLiteral("/m2.txt")));
+    log.cancelWhen = nullptr;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.txt")}, {15, true}}, 4), 0);
+    QVERIFY(!QFileInfo::exists(source + QStringLiteral("/m1.txt")));
+    QVERIFY(!QFileInfo::exists(source + QStringLiteral("/m2.txt")));
+    QCOMPARE(PythonRead(archive).value(QStringLiteral("m2.txt")), QByteArray("and me"));
+}
+
+void TestZipEngine::diskFullGivesFourteenAndKeepsOriginal()
+{
+    if (geteuid() != 0)
+        QSKIP("a small file system for the disk-full case needs root to mount");
+    QTemporaryDir dir;
+    const QString small = dir.filePath(QStringLiteral("small"));
+    QDir().mkpath(small);
+    if (mount("tmpfs", QFile::encodeName(small).constData(), "tmpfs", 0, "size=256k") != 0)
+        QSKIP("mounting a small tmpfs is not allowed here");
+    struct Unmount {
+        QByteArray path;
+        ~Unmount() { umount2(path.constData(), MNT_DETACH); }
+    } unmount{QFile::encodeName(small)};
+    WriteFile(small + QStringLiteral("/a.txt"), "a");
+    const QString archive = small + QStringLiteral("/full.zip");
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, small + QStringLiteral("/a.txt")}}, 4), 0);
+    const QByteArray before = ReadFile(archive);
+    WriteFile(dir.filePath(QStringLiteral("big.bin")), Noise(400 << 10, 5));
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("big.bin"))}}, 4), int(ZR::DiskFull));
+    QCOMPARE(ReadFile(archive), before);
+    QCOMPARE(FilesIn(small, QStringLiteral("_z*")), QStringList());
+
+    // Work file complete in the temporary folder, the copy to the full disk
+    // fails: the work file stays for the recovery.
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    QDir().mkpath(temp);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("big.bin"))}, {10, true}, {11, temp}}, 4),
+             int(ZR::DiskFull));
+    QCOMPARE(ReadFile(archive), before);
+    const QStringList kept = FilesIn(temp, QStringLiteral("_z*"));
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(engine.KeptWorkFile(), QDir(temp).filePath(kept.first()));
+    QCOMPARE(PythonRead(QDir(temp).filePath(kept.first())).keys(), (QStringList{"a.txt", "big.bin"}));
+    QCOMPARE(FilesIn(small, QStringLiteral("_z*")), QStringList());
+}
+
+void TestZipEngine::eventsReportProgress()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/one.bin")), Noise(2 << 20, 1));
+    WriteFile(dir.filePath(QStringLiteral("src/two.txt")), QByteArray(1 << 20, 'x'));
+    const QString archive = dir.filePath(QStringLiteral("ev.zip"));
+    ZipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src"))}}, 4), 0);
+    QVERIFY(log.itemTexts.contains(QStringLiteral("Including one.bin")));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("Including two.txt")));
+    QVERIFY(log.progressTexts.contains(QStringLiteral("Writing ev.zip")));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("Initialising File List")));
+    QCOMPARE(log.progressPercents.last(), 100);
+    QVERIFY(std::is_sorted(log.progressPercents.cbegin(), log.progressPercents.cend()));
+}
+
+void TestZipEngine::handlersCannotChangeARunningAction()
+{
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/a.txt")), "a");
+    const QString archive = dir.filePath(QStringLiteral("busy.zip"));
+    ZipEngine engine;
+    bool refused = true;
+    connect(&engine, &zipengine::EngineEvents::Progress, this, [&](const QString &, int, bool &) {
+        refused = refused && !engine.SetProperty(ZipEngine::ZipFile, dir.filePath(QStringLiteral("other.zip")))
+                  && !engine.SetProperty(ZipEngine::Action, 4);
+        engine.Reset();
+    });
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/a.txt"))}}, 4), 0);
+    QVERIFY(refused);
+    QCOMPARE(PythonNames(archive), QStringList{QStringLiteral("a.txt")});
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("other.zip"))));
+}
+
+QTEST_GUILESS_MAIN(TestZipEngine)
+#include "test_zipengine_zip.moc"

@@ -1,0 +1,27 @@
+#pragma once
+// Our own look at an archive's layout before libzip opens it: where the
+// central directory really is (a self-extractor stub prepended without
+// adjusting the offsets moves it), and whether entries share their data
+// (the "overlapping files" zip bomb), which libzip does not check.
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+namespace zipengine {
+
+struct ArchiveLayout {
+    enum class Status { Ok, Missing, Unreadable, Truncated, Invalid, Overlapping };
+    Status status = Status::Invalid;
+    // Bytes before the archive that its offsets do not count (an unadjusted
+    // stub); 0 for ordinary archives and for stubs whose offsets were adjusted.
+    uint64_t offsetShift = 0;
+    uint64_t fileSize = 0;
+    uint64_t entryCount = 0;
+    QString problem;  // what was wrong, for status texts
+};
+
+// Reads the end records, the central directory and every local header.
+ArchiveLayout ScanArchiveLayout(const QString &path);
+
+} // namespace zipengine

@@ -1,0 +1,367 @@
+#include "zipengine/ArchiveSource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zipengine {
+
+namespace {
+
+constexpr size_t WriteBufferSize = 1 << 20;
+
+mode_t DefaultMode()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+bool WriteFd(int fd, const unsigned char *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC;
+            return false;
+        }
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+ArchiveSource::ArchiveSource(const QString &archivePath, uint64_t offsetShift, const QString &workFolder)
+    : archivePath_(QFile::encodeName(archivePath)), shift_(offsetShift), workFolder_(workFolder)
+{
+    zip_error_init(&error_);
+    struct stat st {};
+    if (stat(archivePath_.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        exists_ = true;
+        length_ = uint64_t(st.st_size) > shift_ ? uint64_t(st.st_size) - shift_ : 0;
+        mtime_ = st.st_mtime;
+        mode_ = st.st_mode & 07777;
+    } else {
+        mode_ = DefaultMode();
+    }
+}
+
+ArchiveSource::~ArchiveSource()
+{
+    if (readFd_ >= 0)
+        close(readFd_);
+    DiscardWorkFile();
+    zip_error_fini(&error_);
+}
+
+zip_source_t *ArchiveSource::CreateSource(zip_error_t *error)
+{
+    return zip_source_function_create(&ArchiveSource::Callback, this, error);
+}
+
+zip_int64_t ArchiveSource::Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    return static_cast<ArchiveSource *>(state)->Handle(data, length, command);
+}
+
+zip_int64_t ArchiveSource::Fail(int zipError, int systemError)
+{
+    zip_error_set(&error_, zipError, systemError);
+    return -1;
+}
+
+zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        if (readFd_ < 0) {
+            readFd_ = open(archivePath_.constData(), O_RDONLY | O_CLOEXEC);
+            if (readFd_ < 0)
+                return Fail(ZIP_ER_OPEN, errno);
+        }
+        readPos_ = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (poll_ && !poll_())
+            return Fail(ZIP_ER_CANCELLED, 0);
+        if (readPos_ >= length_)
+            return 0;
+        const uint64_t want = std::min<uint64_t>(length, length_ - readPos_);
+        ssize_t n;
+        do
+            n = pread(readFd_, data, size_t(want), off_t(readPos_ + shift_));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return Fail(ZIP_ER_READ, errno);
+        readPos_ += uint64_t(n);
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        if (!exists_)
+            return Fail(ZIP_ER_READ, ENOENT);
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &error_);
+        if (!st)
+            return -1;
+        zip_stat_init(st);
+        st->size = length_;
+        st->mtime = mtime_;
+        st->valid |= ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&error_, data, length);
+    case ZIP_SOURCE_FREE:
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t at = zip_source_seek_compute_offset(readPos_, length_, data, length, &error_);
+        if (at < 0)
+            return -1;
+        readPos_ = uint64_t(at);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return zip_int64_t(readPos_);
+    case ZIP_SOURCE_BEGIN_WRITE:
+        return BeginWrite() ? 0 : -1;
+    case ZIP_SOURCE_WRITE:
+        return WriteAll(data, size_t(length)) ? zip_int64_t(length) : -1;
+    case ZIP_SOURCE_SEEK_WRITE: {
+        auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
+        if (!args)
+            return -1;
+        if (!FlushBuffer())
+            return -1;
+        int64_t base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? int64_t(writePos_) : int64_t(writeEnd_);
+        const int64_t at = base + args->offset;
+        if (at < 0)
+            return Fail(ZIP_ER_INVAL, 0);
+        writePos_ = uint64_t(at);
+        bufferStart_ = writePos_;
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return zip_int64_t(writePos_);
+    case ZIP_SOURCE_COMMIT_WRITE:
+        return CommitWrite() ? 0 : -1;
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        DiscardWorkFile();
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        // libzip removes an archive whose last entry was deleted; we keep an
+        // empty archive instead, written by the engine.
+        removeRequested_ = true;
+        return 0;
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+    default:
+        return Fail(ZIP_ER_OPNOTSUPP, 0);
+    }
+}
+
+bool ArchiveSource::BeginWrite()
+{
+    DiscardWorkFile();
+    QByteArray pattern = QFile::encodeName(QDir(workFolder_).filePath(QStringLiteral("_zXXXXXX")));
+    writeFd_ = mkostemp(pattern.data(), O_CLOEXEC);
+    if (writeFd_ < 0) {
+        createFailed_ = true;
+        writeErrno_ = errno;
+        return Fail(ZIP_ER_TMPOPEN, errno) == 0;
+    }
+    workPath_ = QFile::decodeName(pattern);
+    committed_ = false;
+    writePos_ = writeEnd_ = bufferStart_ = 0;
+    buffer_.clear();
+    buffer_.reserve(WriteBufferSize);
+    // An unadjusted self-extractor stub stays in front, as it was.
+    if (shift_ > 0) {
+        std::vector<unsigned char> stub(shift_);
+        const int fd = open(archivePath_.constData(), O_RDONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && pread(fd, stub.data(), stub.size(), 0) == ssize_t(stub.size())
+                        && WriteFd(writeFd_, stub.data(), stub.size());
+        const int saved = errno;
+        if (fd >= 0)
+            close(fd);
+        if (!ok) {
+            writeErrno_ = saved;
+            DiscardWorkFile();
+            return Fail(ZIP_ER_WRITE, saved) == 0;
+        }
+    }
+    return true;
+}
+
+bool ArchiveSource::FlushBuffer()
+{
+    if (buffer_.empty())
+        return true;
+    const unsigned char *p = buffer_.data();
+    size_t left = buffer_.size();
+    off_t at = off_t(bufferStart_ + shift_);
+    while (left > 0) {
+        const ssize_t n = pwrite(writeFd_, p, left, at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            writeErrno_ = n == 0 ? ENOSPC : errno;
+            Fail(ZIP_ER_WRITE, writeErrno_);
+            return false;
+        }
+        p += n;
+        left -= size_t(n);
+        at += n;
+    }
+    bufferStart_ += buffer_.size();
+    buffer_.clear();
+    return true;
+}
+
+bool ArchiveSource::WriteAll(const void *data, size_t length)
+{
+    if (writeFd_ < 0)
+        return Fail(ZIP_ER_INTERNAL, 0) == 0;
+    const auto *p = static_cast<const unsigned char *>(data);
+    if (buffer_.size() + length > WriteBufferSize && !FlushBuffer())
+        return false;
+    if (length >= WriteBufferSize) {
+        buffer_.assign(p, p + length);
+        if (!FlushBuffer())
+            return false;
+    } else {
+        buffer_.insert(buffer_.end(), p, p + length);
+    }
+    writePos_ += length;
+    writeEnd_ = std::max(writeEnd_, writePos_);
+    return true;
+}
+
+bool ArchiveSource::CommitWrite()
+{
+    if (!FlushBuffer())
+        return false;
+    // The work file must be on disk before it can take the old archive's place.
+    if (fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
+        writeErrno_ = errno;
+        return Fail(ZIP_ER_WRITE, writeErrno_) == 0;
+    }
+    if (close(writeFd_) != 0) {
+        writeFd_ = -1;
+        writeErrno_ = errno;
+        return Fail(ZIP_ER_WRITE, writeErrno_) == 0;
+    }
+    writeFd_ = -1;
+    committed_ = true;
+    return true;
+}
+
+bool ArchiveSource::WriteEmptyArchive()
+{
+    if (!BeginWrite())
+        return false;
+    const unsigned char end[22] = {'P', 'K', 5, 6};
+    return WriteAll(end, sizeof end) && CommitWrite();
+}
+
+void ArchiveSource::DiscardWorkFile()
+{
+    if (writeFd_ >= 0) {
+        close(writeFd_);
+        writeFd_ = -1;
+    }
+    if (!workPath_.isEmpty()) {
+        unlink(QFile::encodeName(workPath_).constData());
+        workPath_.clear();
+    }
+    committed_ = false;
+    buffer_.clear();
+}
+
+bool SyncFolder(const QString &folder)
+{
+    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
+int ReplaceWithWorkFile(const QString &workPath, const QString &targetPath, bool *workFileKept)
+{
+    *workFileKept = false;
+    const QByteArray work = QFile::encodeName(workPath);
+    const QByteArray target = QFile::encodeName(targetPath);
+    const QString targetFolder = QFileInfo(targetPath).absolutePath();
+    if (rename(work.constData(), target.constData()) == 0) {
+        SyncFolder(targetFolder);
+        return 0;
+    }
+    if (errno != EXDEV) {
+        const int saved = errno;
+        unlink(work.constData());
+        return saved;
+    }
+    // Another file system: copy beside the target first, so that the final
+    // step is still a rename within one folder.
+    QByteArray sibling = QFile::encodeName(QDir(targetFolder).filePath(QStringLiteral("_zXXXXXX")));
+    const int out = mkostemp(sibling.data(), O_CLOEXEC);
+    if (out < 0) {
+        const int saved = errno;
+        unlink(work.constData());
+        return saved;
+    }
+    const int in = open(work.constData(), O_RDONLY | O_CLOEXEC);
+    int failure = in < 0 ? errno : 0;
+    struct stat st {};
+    if (!failure && fstat(in, &st) != 0)
+        failure = errno;
+    std::vector<unsigned char> chunk(1 << 20);
+    while (!failure) {
+        const ssize_t n = read(in, chunk.data(), chunk.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            failure = errno;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!WriteFd(out, chunk.data(), size_t(n)))
+            failure = errno;
+    }
+    if (!failure && (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0))
+        failure = errno;
+    if (close(out) != 0 && !failure)
+        failure = errno;
+    if (in >= 0)
+        close(in);
+    if (!failure && rename(sibling.constData(), target.constData()) != 0)
+        failure = errno;
+    if (failure) {
+        unlink(sibling.constData());
+        // The work file may be the only complete copy of the new archive.
+        if (failure == ENOSPC || failure == EDQUOT)
+            *workFileKept = true;
+        else
+            unlink(work.constData());
+        return failure;
+    }
+    SyncFolder(targetFolder);
+    unlink(work.constData());
+    return 0;
+}
+
+} // namespace zipengine

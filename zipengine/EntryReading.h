@@ -1,0 +1,235 @@
+#pragma once
+// Reading entries for the unzip engine and its worker threads: an archive
+// opened after our own check of its layout, an entry's details, and the
+// reading of its data with the checks libzip leaves to its caller.
+#include "zipengine/AesEntryReader.h"
+#include "zipengine/ArchiveLayout.h"
+#include "zipengine/ArchiveSource.h"
+#include "zipengine/ResultCodes.h"
+#include "zipengine/UnzipEngine.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cerrno>
+#include <functional>
+#include <memory>
+#include <sys/stat.h>
+#include <vector>
+#include <zip.h>
+
+namespace zipengine {
+
+class OpenArchive {
+public:
+    ~OpenArchive()
+    {
+        if (za)
+            zip_discard(za);
+    }
+
+    int Open(const QString &archivePath)
+    {
+        path = archivePath;
+        layout = ScanArchiveLayout(archivePath);
+        switch (layout.status) {
+        case ArchiveLayout::Status::Ok: break;
+        case ArchiveLayout::Status::Missing: return UnzipResult::FileNotFound;
+        case ArchiveLayout::Status::Unreadable: return UnzipResult::OpenError;
+        case ArchiveLayout::Status::Truncated: return UnzipResult::UnexpectedEnd;
+        case ArchiveLayout::Status::Invalid:
+        case ArchiveLayout::Status::Overlapping: return UnzipResult::InvalidStructure;
+        }
+        source = std::make_unique<ArchiveSource>(archivePath, layout.offsetShift, QString());
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *src = source->CreateSource(&error);
+        if (src)
+            za = zip_open_from_source(src, ZIP_RDONLY, &error);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        if (!za) {
+            if (src)
+                zip_source_free(src);
+            return code == ZIP_ER_MEMORY ? UnzipResult::OutOfMemory : UnzipResult::InvalidStructure;
+        }
+        return UnzipResult::Ok;
+    }
+
+    QString path;
+    ArchiveLayout layout;
+    std::unique_ptr<ArchiveSource> source;
+    zip_t *za = nullptr;
+};
+
+
+struct EntryInfo {
+    QString name;
+    qint64 size = 0;
+    qint64 compressedSize = 0;
+    time_t mtime = 0;
+    bool encrypted = false;
+    bool aesWithoutCrc = false;
+    bool link = false;
+    bool unixMade = false;
+    zip_uint32_t external = 0;
+};
+
+inline EntryInfo ReadInfo(zip_t *za, zip_uint64_t index)
+{
+    EntryInfo info;
+    zip_stat_t st;
+    if (zip_stat_index(za, index, 0, &st) != 0)
+        return info;
+    const char *name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+    info.name = name ? QString::fromUtf8(name) : QString();
+    info.size = qint64(st.size);
+    info.compressedSize = qint64(st.comp_size);
+    info.mtime = st.mtime;
+    info.encrypted = (st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE;
+    const bool aes = info.encrypted && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
+                                        || st.encryption_method == ZIP_EM_AES_256);
+    info.aesWithoutCrc = aes && st.crc == 0 && st.size > 0;
+    // The UTC time of Info-ZIP's extended time stamp, where there is one.
+    zip_uint16_t length = 0;
+    const zip_uint8_t *ut = zip_file_extra_field_get_by_id(za, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
+    if (ut && length >= 5 && (ut[0] & 1))
+        info.mtime = time_t(qint32(ut[1] | (ut[2] << 8) | (ut[3] << 16) | (zip_uint32_t(ut[4]) << 24)));
+    zip_uint8_t system = 0;
+    if (zip_file_get_external_attributes(za, index, 0, &system, &info.external) == 0) {
+        info.unixMade = system == ZIP_OPSYS_UNIX;
+        info.link = info.unixMade && S_ISLNK(mode_t(info.external >> 16));
+    }
+    return info;
+}
+
+// DOS attribute word of an entry: read-only, hidden, system, archive, and
+// the encryption mark.
+inline int AttributeWord(const EntryInfo &info)
+{
+    int word = int(info.external & 0x27);
+    if (info.unixMade && (info.external >> 16) != 0 && !((info.external >> 16) & S_IWUSR))
+        word |= 0x01;
+    if (info.encrypted)
+        word |= UnzipEngine::EncryptedBit;
+    return word;
+}
+
+inline mode_t FileMode(const EntryInfo &info)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    if (info.unixMade && (info.external >> 16) & 0777)
+        return mode_t(info.external >> 16) & 0777;
+    return (info.external & 0x01) ? (0444 & ~mask) : (0666 & ~mask);
+}
+
+inline int FromWriteErrno(int error) { return error == ENOSPC || error == EDQUOT ? UnzipResult::DiskFull : UnzipResult::OutputFileError; }
+
+
+
+// Reads one entry's data into `sink` (nothing for a test), checking what
+// libzip leaves to its caller: the CRC only shows once the data has been
+// read to its end and the file closed, and the declared size is not
+// enforced.
+class EntryReader {
+public:
+    using Sink = std::function<bool(const char *, size_t)>;
+    using Tick = std::function<bool(qint64)>;  // false: cancelled
+
+    EntryReader(OpenArchive &archive, const QByteArray &password) : archive_(archive), password_(password) {}
+
+    int Read(zip_uint64_t index, const EntryInfo &info, const Sink &sink, const Tick &tick, int *writeError)
+    {
+        if (info.encrypted && password_.isEmpty())
+            return UnzipResult::BadPassword;
+        if (info.aesWithoutCrc)
+            return ReadThroughLibarchive(info, sink, tick, writeError);
+        zip_file_t *file = info.encrypted ? zip_fopen_index_encrypted(archive_.za, index, 0, password_.constData())
+                                          : zip_fopen_index(archive_.za, index, 0);
+        if (!file)
+            return FromZipError(zip_error_code_zip(zip_get_error(archive_.za)), info);
+        qint64 total = 0;
+        int result = UnzipResult::Ok;
+        for (;;) {
+            const zip_int64_t n = zip_fread(file, buffer_.data(), buffer_.size());
+            if (n < 0) {
+                result = FromZipError(zip_error_code_zip(zip_file_get_error(file)), info);
+                break;
+            }
+            if (n == 0)
+                break;
+            total += n;
+            // An entry that inflates past its declared size is stopped here.
+            if (total > info.size) {
+                result = UnzipResult::InvalidStructure;
+                break;
+            }
+            if (sink && !sink(buffer_.data(), size_t(n))) {
+                result = FromWriteErrno(*writeError);
+                break;
+            }
+            if (!tick(n)) {
+                result = UnzipResult::Cancelled;
+                break;
+            }
+        }
+        const int closed = zip_fclose(file);
+        if (result == UnzipResult::Ok && closed != 0)
+            result = FromZipError(closed, info);
+        if (result == UnzipResult::Ok && total != info.size)
+            result = UnzipResult::InvalidStructure;
+        return result;
+    }
+
+private:
+    static int FromZipError(int code, const EntryInfo &info)
+    {
+        switch (code) {
+        case ZIP_ER_CRC: return UnzipResult::CrcFailure;
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD: return UnzipResult::BadPassword;
+        case ZIP_ER_COMPNOTSUPP: return UnzipResult::UnknownMethod;
+        case ZIP_ER_ENCRNOTSUPP: return UnzipResult::SkippedEncrypted;
+        case ZIP_ER_MEMORY: return UnzipResult::OutOfMemory;
+        case ZIP_ER_EOF: return UnzipResult::UnexpectedEnd;
+        case ZIP_ER_CANCELLED: return UnzipResult::Cancelled;
+        // Garbage from a wrong password that passed the one-byte check.
+        case ZIP_ER_COMPRESSED_DATA: return info.encrypted ? UnzipResult::BadPassword : UnzipResult::CrcFailure;
+        default: return UnzipResult::InvalidStructure;
+        }
+    }
+
+    int ReadThroughLibarchive(const EntryInfo &info, const Sink &sink, const Tick &tick, int *writeError)
+    {
+        if (!aes_)
+            aes_ = std::make_unique<AesEntryReader>(archive_.path, password_);
+        AesEntryReader::Status status = aes_->Open(info.name);
+        if (status != AesEntryReader::Status::Ok)
+            return UnzipResult::InvalidStructure;
+        qint64 total = 0;
+        for (;;) {
+            const qint64 n = aes_->Read(buffer_.data(), buffer_.size(), &status);
+            if (n < 0)
+                return status == AesEntryReader::Status::BadPassword ? UnzipResult::BadPassword : UnzipResult::CrcFailure;
+            if (n == 0)
+                break;
+            total += n;
+            if (total > info.size)
+                return UnzipResult::InvalidStructure;
+            if (sink && !sink(buffer_.data(), size_t(n)))
+                return FromWriteErrno(*writeError);
+            if (!tick(n))
+                return UnzipResult::Cancelled;
+        }
+        return total == info.size ? UnzipResult::Ok : UnzipResult::InvalidStructure;
+    }
+
+    OpenArchive &archive_;
+    QByteArray password_;
+    std::vector<char> buffer_ = std::vector<char>(1 << 18);
+    std::unique_ptr<AesEntryReader> aes_;
+};
+
+
+} // namespace zipengine

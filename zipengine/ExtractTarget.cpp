@@ -1,0 +1,197 @@
+#include "zipengine/ExtractTarget.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace zipengine {
+
+EntryPath CheckEntryName(const QString &entryName, bool dropFolders)
+{
+    EntryPath result;
+    QString name = entryName;
+    name.replace(u'\\', u'/');
+    if (name.startsWith(u'/')) {
+        result.refusal = QStringLiteral("absolute path");
+        return result;
+    }
+    if (name.size() >= 2 && name[1] == u':' && name[0].isLetter()) {
+        result.refusal = QStringLiteral("drive path");
+        return result;
+    }
+    QStringList parts;
+    for (const QString &part : name.split(u'/')) {
+        if (part == QLatin1String("..")) {
+            result.refusal = QStringLiteral("path leads outside the destination");
+            return result;
+        }
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part.contains(QChar(0))) {
+            result.refusal = QStringLiteral("invalid name");
+            return result;
+        }
+        parts << part;
+    }
+    const bool folderEntry = name.endsWith(u'/');
+    if (parts.isEmpty()) {
+        if (!folderEntry)
+            result.refusal = QStringLiteral("empty name");
+        return result;
+    }
+    if (folderEntry) {
+        if (!dropFolders)
+            result.folders = parts;
+        return result;
+    }
+    result.fileName = parts.takeLast();
+    if (!dropFolders)
+        result.folders = parts;
+    return result;
+}
+
+bool LinkStaysInside(const EntryPath &path, const QString &linkTarget)
+{
+    if (linkTarget.isEmpty() || linkTarget.startsWith(u'/') || linkTarget.contains(u'\\'))
+        return false;
+    int depth = int(path.folders.size());
+    for (const QString &part : linkTarget.split(u'/')) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (--depth < 0)
+                return false;
+        } else {
+            ++depth;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+QString RealPathOf(int fd)
+{
+    char buffer[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
+    const ssize_t n = readlink(link.constData(), buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    return QFile::decodeName(QByteArray(buffer, int(n)));
+}
+
+} // namespace
+
+ExtractFolder::ExtractFolder(const QString &destination)
+{
+    QDir().mkpath(destination);
+    root_ = open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_ >= 0)
+        rootPath_ = RealPathOf(root_);
+}
+
+ExtractFolder::~ExtractFolder()
+{
+    if (root_ >= 0)
+        close(root_);
+}
+
+int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
+{
+    *outside = false;
+    int current = dup(root_);
+    for (const QString &folder : folders) {
+        const QByteArray name = QFile::encodeName(folder);
+        if (mkdirat(current, name.constData(), 0777) != 0 && errno != EEXIST) {
+            const int saved = errno;
+            close(current);
+            errno = saved;
+            return -1;
+        }
+        const int next = openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int saved = errno;
+        close(current);
+        if (next < 0) {
+            errno = saved;
+            return -1;
+        }
+        // A folder that is a link may only lead somewhere inside.
+        const QString real = RealPathOf(next);
+        if (real != rootPath_ && !real.startsWith(rootPath_ == QLatin1String("/") ? rootPath_ : rootPath_ + u'/')) {
+            close(next);
+            *outside = true;
+            errno = EPERM;
+            return -1;
+        }
+        current = next;
+    }
+    return current;
+}
+
+OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), name_(QFile::encodeName(name))
+{
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        temporary_ = ".~kw" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        fd_ = openat(folder_, temporary_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd_ < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd_ < 0)
+        error_ = errno;
+}
+
+OutputFile::~OutputFile() { Abandon(); }
+
+bool OutputFile::Write(const char *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd_, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error_ = n == 0 ? ENOSPC : errno;
+            return false;
+        }
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+bool OutputFile::Commit(mode_t mode, time_t mtime)
+{
+    const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    if (fchmod(fd_, mode) != 0 || futimens(fd_, times) != 0 || close(fd_) != 0) {
+        error_ = errno;
+        fd_ = -1;
+        Abandon();
+        return false;
+    }
+    fd_ = -1;
+    if (renameat(folder_, temporary_.constData(), folder_, name_.constData()) != 0) {
+        error_ = errno;
+        Abandon();
+        return false;
+    }
+    temporary_.clear();
+    return true;
+}
+
+void OutputFile::Abandon()
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+    if (!temporary_.isEmpty()) {
+        unlinkat(folder_, temporary_.constData(), 0);
+        temporary_.clear();
+    }
+}
+
+} // namespace zipengine

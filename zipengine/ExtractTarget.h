@@ -1,0 +1,68 @@
+#pragma once
+// Where an entry may be written below the destination folder. Entry names
+// from an archive are outside input: names that climb out with "..", name an
+// absolute or drive path (also in backslash form), and links that point out
+// of the destination are refused, and no file is ever written through a
+// link that leads outside.
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace zipengine {
+
+struct EntryPath {
+    QStringList folders;  // folders below the destination, in order
+    QString fileName;     // empty for a folder entry
+    QString refusal;      // why the entry may not be written; empty when it may
+};
+
+// Checks an entry name; with dropFolders only its last part is kept.
+EntryPath CheckEntryName(const QString &entryName, bool dropFolders);
+
+// Whether a link stored at `path` with target `linkTarget` stays inside the
+// destination.
+bool LinkStaysInside(const EntryPath &path, const QString &linkTarget);
+
+class ExtractFolder {
+public:
+    // Opens the destination (made when missing); Ok() false when it cannot be.
+    explicit ExtractFolder(const QString &destination);
+    ~ExtractFolder();
+    ExtractFolder(const ExtractFolder &) = delete;
+    ExtractFolder &operator=(const ExtractFolder &) = delete;
+    bool Ok() const { return root_ >= 0; }
+
+    // Opens (making them) the entry's folders; -1 with errno set, or with
+    // `outside` true when a folder on the way leads out of the destination.
+    int OpenFolders(const QStringList &folders, bool *outside);
+
+    QString RootPath() const { return rootPath_; }
+
+private:
+    int root_ = -1;
+    QString rootPath_;  // the destination's real path
+};
+
+// A new file in an open folder, written under a temporary name and put in
+// place by Commit: an existing file (or link) of the name is replaced, never
+// written through, and a failed entry leaves no half file.
+class OutputFile {
+public:
+    OutputFile(int folderFd, const QString &name);
+    ~OutputFile();
+    bool Ok() const { return fd_ >= 0; }
+    int Error() const { return error_; }
+    bool Write(const char *data, size_t length);
+    bool Commit(mode_t mode, time_t mtime);
+    void Abandon();
+
+private:
+    int folder_;
+    QByteArray name_;
+    QByteArray temporary_;
+    int fd_ = -1;
+    int error_ = 0;
+};
+
+} // namespace zipengine

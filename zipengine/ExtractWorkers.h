@@ -1,0 +1,81 @@
+#pragma once
+// Extracts or tests file entries on worker threads, each with its own open
+// archive (a libzip archive is not shared between threads). The unzip engine
+// decides everything about an entry on its own thread first (name checks,
+// folders, the overwrite question) and hands over only the reading and
+// writing of the data.
+#include "zipengine/EntryReading.h"
+
+#include <QString>
+#include <QVector>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace zipengine {
+
+class ExtractWorkers {
+public:
+    struct Job {
+        qsizetype order;      // position among the chosen entries
+        zip_uint64_t index;   // entry index in the archive
+        EntryInfo info;
+        int folderFd = -1;    // owned by the job; -1 for a test
+        QString fileName;
+    };
+    struct Outcome {
+        qsizetype order;
+        QString name;
+        int code;
+    };
+    struct Current {
+        QString name;
+        qint64 done = 0, size = 0;
+    };
+
+    ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads);
+    ~ExtractWorkers();
+    ExtractWorkers(const ExtractWorkers &) = delete;
+    ExtractWorkers &operator=(const ExtractWorkers &) = delete;
+
+    void Submit(Job job);
+    // Waits until every job handed over has finished; `tick` runs about every
+    // 20 ms on the caller's thread and returns false to cancel the rest.
+    void WaitAll(const std::function<bool()> &tick) { WaitUntilAtMost(0, tick); }
+    // Waits until at most `jobs` are queued or running (keeps open folders few).
+    void WaitUntilAtMost(int jobs, const std::function<bool()> &tick);
+    void Cancel() { cancelled_ = true; }
+    bool Busy();
+    // Output names handed over and not yet finished (a second entry of the
+    // same name waits for the first, so the later one wins as it would in order).
+    bool Pending(int folderFd, const QString &fileName);
+
+    QVector<Outcome> TakeOutcomes();
+    Current CurrentItem();
+    qint64 BytesDone() const { return bytesDone_; }
+    bool DiskFull() const { return diskFull_; }
+
+private:
+    void Work();
+    int Run(Job &job, OpenArchive &archive, EntryReader &reader);
+
+    QString archivePath_;
+    QByteArray password_;
+    std::mutex mutex_;
+    std::condition_variable work_, done_;
+    std::deque<Job> queue_;
+    int running_ = 0;
+    bool stop_ = false;
+    std::atomic<bool> cancelled_{false};
+    std::atomic<bool> diskFull_{false};
+    std::atomic<qint64> bytesDone_{0};
+    QVector<Outcome> outcomes_;
+    QVector<QPair<QPair<dev_t, ino_t>, QString>> pending_;
+    Current current_;
+    std::vector<std::thread> threads_;
+};
+
+} // namespace zipengine

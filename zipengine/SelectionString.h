@@ -1,0 +1,22 @@
+#pragma once
+// The item lists of both engines: a single name or specification, or the
+// selection string (names separated by blanks, a name holding a blank in
+// double quotes), and DOS-style wildcard matching of names.
+#include <QString>
+#include <QStringList>
+
+namespace zipengine {
+
+// Splits a selection string into its names. A text that as a whole names an
+// existing file or folder is one name even when it holds unquoted blanks.
+QStringList SplitSelection(const QString &items);
+
+bool HasWildcards(const QString &pattern);
+
+// DOS wildcard match, ignoring case: `*` any run, `?` one character, and a
+// pattern "name.ext" also matches a name without extension when ext is `*`
+// ("*.*" matches every name). `*` also runs over "/" in entry names, as
+// Info-ZIP's matching does.
+bool WildcardMatch(const QString &pattern, const QString &name);
+
+} // namespace zipengine

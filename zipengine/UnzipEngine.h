@@ -1,0 +1,66 @@
+#pragma once
+// The unzip engine: counts, steps through, tests and extracts the entries of
+// an archive. Set its numbered properties, then assign the action to
+// property 34; the action runs to its end inside that call and leaves its
+// result in 24.
+#include "zipengine/EngineEvents.h"
+#include "zipengine/PropertyTable.h"
+
+#include <QVariant>
+
+#include <memory>
+
+namespace zipengine {
+
+class OpenArchive;
+
+class UnzipEngine : public EngineEvents {
+    Q_OBJECT
+public:
+    enum Number {
+        ZipFile = 1,
+        Entries = 2,
+        Destination = 4,
+        Freshen = 8,
+        NewerOnly = 9,
+        Overwrite = 10,
+        Quiet = 11,
+        TestOnly = 12,
+        DropFolders = 13,
+        DropFoldersToo = 15,
+        EntryCount = 16,
+        Decrypt = 20,
+        Password = 21,
+        Result = 24,
+        EntrySize = 26,
+        EntryCompressedSize = 27,
+        EntryDateTime = 31,
+        EntryName = 32,
+        EntryAttributes = 33,
+        Action = 34,
+    };
+    enum ActionCode { Count = 1, NextEntry = 2, Extract = 8 };
+    // Bit of property 33 that marks an encrypted entry (within 0x1F40).
+    static constexpr int EncryptedBit = 0x0100;
+
+    explicit UnzipEngine(QObject *parent = nullptr);
+    ~UnzipEngine() override;
+
+    bool SetProperty(int number, const QVariant &value);
+    QVariant Property(int number) const;
+    void Reset();
+
+private:
+    int Run(int action);
+    int CountEntries();
+    int StepEntry();
+    int ExtractEntries();
+    int OpenCurrent();
+
+    PropertyTable properties_;
+    std::unique_ptr<OpenArchive> archive_;  // kept between steps
+    qint64 stepIndex_ = 0;
+    bool running_ = false;
+};
+
+} // namespace zipengine

@@ -1,0 +1,69 @@
+#pragma once
+// The zip engine: adds, updates, freshens and deletes entries of one archive.
+// Set its numbered properties, then assign the action to property 39; the
+// action runs to its end inside that call and leaves its result in 38.
+#include "zipengine/EngineEvents.h"
+#include "zipengine/PropertyTable.h"
+
+#include <QVariant>
+
+namespace zipengine {
+
+class ZipEngine : public EngineEvents {
+    Q_OBJECT
+public:
+    enum Number {
+        ZipFile = 1,
+        ItemList = 2,
+        SubFolders = 7,
+        CompressionLevel = 8,
+        ReportFlag = 9,
+        UseTempFolder = 10,
+        TempFolder = 11,
+        RepairFirstPass = 12,
+        RepairSecondPass = 13,
+        MoveFiles = 15,
+        StripFolders = 17,
+        StripFoldersToo = 28,
+        HiddenSystem = 29,
+        UseAes = 32,   // our own choice: AES-256 instead of PKWARE encryption
+        Encrypt = 33,
+        Password = 34,
+        Spanning = 36,
+        NameOptions = 37,
+        Result = 38,
+        Action = 39,
+    };
+    enum ActionCode { Freshen = 1, Delete = 2, Update = 3, Add = 4 };
+    static constexpr int RelativeNames = 1, ShortNames = 32;
+
+    explicit ZipEngine(QObject *parent = nullptr);
+
+    // false when the number is unknown or the value does not fit its type;
+    // assigning property 39 runs the action.
+    bool SetProperty(int number, const QVariant &value);
+    QVariant Property(int number) const;
+    // Every property back to its reset value.
+    void Reset();
+
+    // The work files of the last action are removed unless a disk-full
+    // failure left a complete one for the recovery (code 14): its path.
+    QString KeptWorkFile() const { return keptWorkFile_; }
+
+private:
+    int Run(int action);
+    int RunChanges(int action, const QString &targetPath, bool exists);
+
+    friend struct ZipEngineAccess;
+    void ItemOpened(const QString &entryName);
+    void ItemRead(const QString &entryName, qint64 done, qint64 size);
+    void OverallProgress(double fraction);
+
+    PropertyTable properties_;
+    QString progressText_;
+    int lastPercent_ = 0;
+    QString keptWorkFile_;
+    bool running_ = false;
+};
+
+} // namespace zipengine

@@ -1,0 +1,65 @@
+// Command-line driver for the benchmark script: runs one engine action the
+// way the program does and prints the result text.
+//   zipengine_bench zip ARCHIVE FOLDER [LEVEL]
+//   zipengine_bench unzip ARCHIVE DESTINATION
+//   zipengine_bench test ARCHIVE
+#include "zipengine/ResultCodes.h"
+#include "zipengine/UnzipEngine.h"
+#include "zipengine/ZipEngine.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTextStream>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QTextStream err(stderr);
+    if (args.size() < 3) {
+        err << "usage: zipengine_bench zip ARCHIVE FOLDER [LEVEL] | unzip ARCHIVE DEST | test ARCHIVE\n";
+        return 2;
+    }
+    const QString command = args[1];
+    const QString archive = QDir::current().absoluteFilePath(args[2]);
+    int code = 0;
+    int table = 1;
+    if (command == QLatin1String("zip") && args.size() >= 4) {
+        zipengine::ZipEngine engine;
+        engine.Reset();
+        engine.SetProperty(zipengine::ZipEngine::ZipFile, archive);
+        engine.SetProperty(zipengine::ZipEngine::ItemList, QDir::current().absoluteFilePath(args[3]));
+        engine.SetProperty(zipengine::ZipEngine::SubFolders, true);
+        engine.SetProperty(zipengine::ZipEngine::StripFolders, false);
+        engine.SetProperty(zipengine::ZipEngine::StripFoldersToo, false);
+        engine.SetProperty(zipengine::ZipEngine::NameOptions, 2 + zipengine::ZipEngine::RelativeNames);
+        engine.SetProperty(zipengine::ZipEngine::HiddenSystem, true);
+        engine.SetProperty(zipengine::ZipEngine::CompressionLevel, args.size() > 4 ? args[4].toInt() : 5);
+        engine.SetProperty(zipengine::ZipEngine::Action, zipengine::ZipEngine::Add);
+        code = engine.Property(zipengine::ZipEngine::Result).toInt();
+    } else if ((command == QLatin1String("unzip") && args.size() >= 4) || command == QLatin1String("test")) {
+        table = 0;
+        zipengine::UnzipEngine engine;
+        engine.Reset();
+        engine.SetProperty(zipengine::UnzipEngine::ZipFile, archive);
+        engine.SetProperty(zipengine::UnzipEngine::Entries, QStringLiteral("*.*"));
+        engine.SetProperty(zipengine::UnzipEngine::DropFolders, false);
+        engine.SetProperty(zipengine::UnzipEngine::DropFoldersToo, false);
+        engine.SetProperty(zipengine::UnzipEngine::Overwrite, true);
+        engine.SetProperty(zipengine::UnzipEngine::Quiet, true);
+        if (command == QLatin1String("test")) {
+            engine.SetProperty(zipengine::UnzipEngine::TestOnly, true);
+            engine.SetProperty(zipengine::UnzipEngine::Destination, QStringLiteral("\\"));
+        } else {
+            engine.SetProperty(zipengine::UnzipEngine::Destination, QDir::current().absoluteFilePath(args[3]));
+        }
+        engine.SetProperty(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::Extract);
+        code = engine.Property(zipengine::UnzipEngine::Result).toInt();
+    } else {
+        err << "unknown command\n";
+        return 2;
+    }
+    if (code != 0)
+        err << zipengine::GetResultText(table, code) << "\n";
+    return code == 0 ? 0 : 1;
+}
