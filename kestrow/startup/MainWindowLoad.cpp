@@ -12,6 +12,7 @@
 #include "kestrow/startup/ProgramState.h"
 #include "kestrow/startup/SharedHelpers.h"
 #include "kestrow/startup/frmAbout.h"
+#include "kestrow/startup/frmHelpUsing.h"
 #include "common/CommandPath.h"
 #include "zipengine/statusbar/StatusBar.h"
 #include "platform/MousePointer.h"
@@ -135,11 +136,13 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     splash.hide();
     main.LoadComplete = true;
 
-    // 26: a first run. (The drag-and-drop hint and the About window open here
-    // once they exist.)
+    // 26: a first run shows the About window. (The drag-and-drop hint opens
+    // here too once it exists.)
     if (!state.SetValid) {
         RemoveSetupFolder(state.ProgramFolder);
         state.FirstRunHint = true;
+        frmHelpUsing about(&main);
+        about.exec();
         LetEventsRun();
     }
 

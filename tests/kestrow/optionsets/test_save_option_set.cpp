@@ -9,6 +9,7 @@
 #include "kestrow/startup/ProgramState.h"
 #include "platform/Recorders.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include "kestrow/startup/frmHelpUsing.h"
 #include <QTest>
 #include <memory>
 
@@ -27,6 +30,9 @@ class TestSaveOptionSet : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<platform::RecordedServices> services_;
+    // A first run shows the About window modally; this answers it with OK.
+    QTimer aboutCloser_;
+    int aboutShown_ = 0;
 
     QString folder(const QString &name) const
     {
@@ -62,10 +68,20 @@ private slots:
     {
         dir_ = std::make_unique<QTemporaryDir>();
         services_ = std::make_unique<platform::RecordedServices>();
+        aboutShown_ = 0;
+        aboutCloser_.setInterval(10);
+        aboutCloser_.callOnTimeout([this] {
+            if (auto *about = qobject_cast<frmHelpUsing *>(QApplication::activeModalWidget())) {
+                ++aboutShown_;
+                about->cmdExit->click();
+            }
+        });
+        aboutCloser_.start();
         App() = ProgramState{};
     }
     void cleanup()
     {
+        aboutCloser_.stop();
         UnloadKestrowWindows();
         services_.reset();
         dir_.reset();

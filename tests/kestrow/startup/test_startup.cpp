@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include "kestrow/startup/frmHelpUsing.h"
 #include <memory>
 
 using namespace kestrow;
@@ -27,6 +28,9 @@ class TestStartup : public QObject {
 
     std::unique_ptr<QTemporaryDir> dir_;
     std::unique_ptr<platform::RecordedServices> services_;
+    // A first run shows the About window modally; this answers it with OK.
+    QTimer aboutCloser_;
+    int aboutShown_ = 0;
     int operationsRun_ = 0;
 
     QString programFolder() const { return dir_->path() + "/"; }
@@ -52,12 +56,22 @@ private slots:
     {
         dir_ = std::make_unique<QTemporaryDir>();
         services_ = std::make_unique<platform::RecordedServices>();
+        aboutShown_ = 0;
+        aboutCloser_.setInterval(10);
+        aboutCloser_.callOnTimeout([this] {
+            if (auto *about = qobject_cast<frmHelpUsing *>(QApplication::activeModalWidget())) {
+                ++aboutShown_;
+                about->cmdExit->click();
+            }
+        });
+        aboutCloser_.start();
         App() = ProgramState{};
         operationsRun_ = 0;
         Hooks().RunOperation = [this] { ++operationsRun_; };
     }
     void cleanup()
     {
+        aboutCloser_.stop();
         Hooks().RunOperation = nullptr;
         UnloadKestrowWindows();
         services_.reset();
@@ -71,6 +85,7 @@ private slots:
         frmKestrow &main = MainWindow();
         QVERIFY(!state.SetValid);
         QVERIFY(state.FirstRunHint);
+        QCOMPARE(aboutShown_, 1);
         QVERIFY(main.isVisible());
         QVERIFY(main.LoadComplete);
         QCOMPARE(main.windowTitle(), QString("Kestrow Pro"));
@@ -108,6 +123,7 @@ private slots:
         frmAdvanced &advanced = AdvancedWindow();
         QVERIFY(state.SetValid);
         QVERIFY(!state.FirstRunHint);
+        QCOMPARE(aboutShown_, 0);
         QCOMPARE(main.SourceDir->path(), source);
         QCOMPARE(main.ZipDir->path(), target);
         QVERIFY(main.FullPath->isChecked());

@@ -1,0 +1,79 @@
+#include "kestrow/startup/SendTo.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace kestrow;
+
+namespace {
+void MakeProgram(const QString &folder)
+{
+    QDir().mkpath(folder);
+    QFile program(folder + "/kestrow");
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.write("#!/bin/sh\n");
+    program.close();
+    program.setPermissions(program.permissions() | QFile::ExeOwner);
+}
+QString Read(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+} // namespace
+
+class TestSendTo : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { QFile::remove(SendToEntryPath()); }
+
+    void entry_runs_this_program_with_the_chosen_file()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("Kestrow Pro $HOME \"x\"");
+        MakeProgram(folder);
+        QVERIFY(SendToEntryPath().startsWith(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation)));
+        SetSendTo(folder + "/");
+        const QString entry = Read(SendToEntryPath());
+        QVERIFY(entry.startsWith("[Desktop Entry]\n"));
+        QVERIFY(entry.contains("\nName=Kestrow Pro\n"));
+        // Quoted for the Exec line: \ before " and $, then each \ doubled.
+        QString expected = folder + "/kestrow";
+        expected.replace("\"", "\\\\\"").replace("$", "\\\\$");
+        QVERIFY2(entry.contains("\nExec=\"" + expected + "\" %f\n"), qPrintable(entry));
+        QVERIFY(entry.contains("MimeType=application/zip;"));
+
+        const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
+        if (validator.isEmpty())
+            QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator, {SendToEntryPath()});
+        QVERIFY(validate.waitForFinished(10000));
+        QVERIFY2(validate.exitCode() == 0, validate.readAll().constData());
+    }
+
+    void existing_entry_is_left_alone_and_a_missing_program_adds_none()
+    {
+        QTemporaryDir dir;
+        SetSendTo(dir.path() + "/");  // no kestrow there
+        QVERIFY(!QFile::exists(SendToEntryPath()));
+
+        QDir().mkpath(QFileInfo(SendToEntryPath()).path());
+        QFile mine(SendToEntryPath());
+        QVERIFY(mine.open(QIODevice::WriteOnly));
+        mine.write("[Desktop Entry]\nName=Mine\n");
+        mine.close();
+        MakeProgram(dir.path());
+        SetSendTo(dir.path() + "/");
+        QCOMPARE(Read(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSendTo)
+#include "test_send_to.moc"
