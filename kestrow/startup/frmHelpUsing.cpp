@@ -111,8 +111,9 @@ frmHelpUsing::frmHelpUsing(QWidget *parent)
     layout->addWidget(Label1[12]);
     layout->addLayout(buttons);
     Label1[2]->hide();  // empty
-    setFixedWidth(TwipsToPixelsX(9000, this));
-    setFixedHeight(sizeHint().height());
+    // Fixed border: the width in twips, the height that the wrapped texts need.
+    const int width = TwipsToPixelsX(9000, this);
+    setFixedSize(width, layout->totalHeightForWidth(width));
 }
 
 void frmHelpUsing::showEvent(QShowEvent *event)
