@@ -6,6 +6,7 @@
 #include "ZipTestSupport.h"
 
 #include "zipengine/ResultCodes.h"
+#include "Unprivileged.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -64,6 +65,7 @@ private slots:
 
     void resultCodes_data();
     void resultCodes();
+    void permissionResults();
     void duplicateNamesLeaveArchiveUnchanged();
 
     void workFileLiesInTemporaryFolder();
@@ -455,7 +457,6 @@ void TestZipEngine::resultCodes_data()
     QTest::newRow("delete from an empty zip") << "delete-empty" << int(ZR::MissingZip);
     QTest::newRow("freshen an empty file") << "freshen-zero-bytes" << int(ZR::MissingZip);
     QTest::newRow("target folder missing") << "no-folder" << int(ZR::CannotCreateOutput);
-    QTest::newRow("target folder read-only") << "read-only-folder" << int(ZR::CannotCreateOutput);
     QTest::newRow("duplicate names") << "duplicates" << int(ZR::InvalidParameters);
     QTest::newRow("named input missing") << "missing-input" << int(ZR::FileNotFound);
     QTest::newRow("damaged archive") << "damaged" << int(ZR::InvalidStructure);
@@ -495,12 +496,6 @@ void TestZipEngine::resultCodes()
         WriteFile(archive, QByteArray());
     } else if (situation == QLatin1String("no-folder")) {
         properties[0].second = dir.filePath(QStringLiteral("no/such/folder/r.zip"));
-    } else if (situation == QLatin1String("read-only-folder")) {
-        if (geteuid() == 0)
-            QSKIP("root writes into read-only folders");
-        QDir().mkpath(dir.filePath(QStringLiteral("ro")));
-        chmod(QFile::encodeName(dir.filePath(QStringLiteral("ro"))).constData(), 0555);
-        properties[0].second = dir.filePath(QStringLiteral("ro/r.zip"));
     } else if (situation == QLatin1String("duplicates")) {
         properties << qMakePair(7, QVariant(true));  // sub-folders, names stripped: a.txt twice
     } else if (situation == QLatin1String("missing-input")) {
@@ -527,6 +522,41 @@ void TestZipEngine::resultCodes()
     // Whatever failed, the archive is as it was and no work file is left.
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
+}
+
+// A user without the right to read an input file or to write the target
+// folder; as root the engine runs in a child that has become nobody.
+void TestZipEngine::permissionResults()
+{
+    QTemporaryDir dir;
+    QVERIFY(testsupport::OpenToEveryone(dir.path()));
+    const QString source = dir.filePath(QStringLiteral("src"));
+    WriteFile(source + QStringLiteral("/a.txt"), "a");
+    WriteFile(source + QStringLiteral("/locked.txt"), "secret");
+    QVERIFY(testsupport::OpenToEveryone(source));
+    QVERIFY(chmod(QFile::encodeName(source + QStringLiteral("/locked.txt")).constData(), 0000) == 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const QString readOnly = dir.filePath(QStringLiteral("ro"));
+    QVERIFY(QDir().mkpath(out) && QDir().mkpath(readOnly));
+    QVERIFY(chmod(QFile::encodeName(out).constData(), 0777) == 0);
+    QVERIFY(chmod(QFile::encodeName(readOnly).constData(), 0555) == 0);
+
+    QByteArray results;
+    QString why;
+    const bool ran = testsupport::RunUnprivileged(
+        [&] {
+            ZipEngine engine;
+            const int unreadable = RunZip(engine, {{1, out + QStringLiteral("/r.zip")}, {2, source + QStringLiteral("/locked.txt")}}, 4);
+            const int notWritable = RunZip(engine, {{1, readOnly + QStringLiteral("/r.zip")}, {2, source + QStringLiteral("/a.txt")}}, 4);
+            return QByteArray::number(unreadable) + ',' + QByteArray::number(notWritable);
+        },
+        &results, &why);
+    chmod(QFile::encodeName(readOnly).constData(), 0755);
+    if (!ran)
+        QSKIP(qPrintable(why));
+    QCOMPARE(results, QByteArray::number(int(ZR::FileNotFound)) + ',' + QByteArray::number(int(ZR::CannotCreateOutput)));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestZipEngine::duplicateNamesLeaveArchiveUnchanged()
