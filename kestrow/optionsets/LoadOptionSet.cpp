@@ -143,16 +143,13 @@ PendingSource CommandSourceFolder(ProgramState &state)
         state.SourceHidden = true;
     if (FolderExists(path)) {
         pending.folder = path;
-    } else if (attributes.exists && attributes.folder) {
-        // A hidden folder: it is named as the specification, like a file.
-        pending.folder = folder;
-        pending.hasSpec = true;
-        pending.spec = actual;
-    } else {
-        pending.folder = folder;
-        pending.hasSpec = true;
-        pending.spec = attributes.exists ? actual : QString();
+        return pending;
     }
+    // A file, or a folder that is not plainly one (a hidden folder), is named
+    // as the specification, as the file system spells it; nothing when missing.
+    pending.folder = folder;
+    pending.hasSpec = true;
+    pending.spec = attributes.exists ? actual : QString();
     return pending;
 }
 
