@@ -325,6 +325,7 @@ private slots:
 
         // Cursor keys: a click only highlights, Enter opens.
         App().UseCursorKeys = 1;
+        w.ApplyCursorKeyMode();
         QListWidgetItem *up = f.item(w.SourceDir, "src");
         QTest::mouseClick(w.SourceDir->viewport(), Qt::LeftButton, {}, w.SourceDir->visualItemRect(up).center());
         QCOMPARE(w.SourceDir->path(), f.drive + "/src/inner");
