@@ -68,12 +68,11 @@ void frmTallivor::driveChanged()
     const platform::Place place = drvStart->place();
     const QString folder = driveFolders_.value(place.root, place.root);
     if (!platform::PlaceIsReady(place) || !dirStart->setPath(folder)) {
-        // Back to the drive of the program's own folder.
-        const int ownIndex = drvStart->findData(platform::PlaceOf(programFolder_, drvStart->places()).root);
-        if (ownIndex >= 0 && ownIndex != drvStart->currentIndex()) {
-            drvStart->setCurrentIndex(ownIndex);
+        // Back to the drive of the program's own folder (that change opens its folder).
+        const int chosen = drvStart->currentIndex();
+        drvStart->setDrive(programFolder_);
+        if (drvStart->currentIndex() != chosen)
             return;
-        }
     }
     stopAndClear();
 }

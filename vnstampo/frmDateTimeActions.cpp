@@ -78,10 +78,7 @@ void frmDateTime::driveChanged()
     const platform::Place place = drvStart->place();
     if (!platform::PlaceIsReady(place)) {
         // Back to the drive of the program's own folder, which opens its folder.
-        const platform::Place own = platform::PlaceOf(QCoreApplication::applicationDirPath(), places_);
-        const int ownIndex = drvStart->findData(own.root);
-        if (ownIndex >= 0 && ownIndex != drvStart->currentIndex())
-            drvStart->setCurrentIndex(ownIndex);
+        drvStart->setDrive(QCoreApplication::applicationDirPath());
         return;
     }
     const QString folder = driveFolders_.value(place.root, place.root);
