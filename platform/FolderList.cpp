@@ -1,6 +1,5 @@
 #include "platform/FolderList.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
