@@ -4,8 +4,8 @@
 // --not-quiet the count runs with Quiet mode off (events run once per folder).
 #include "tallivor/FolderScan.h"
 #include "tallivor/frmTallivor.h"
-#include "tallivor/FolderListBox.h"
 
+#include "platform/FolderList.h"
 #include "platform/Recorders.h"
 
 #include <QApplication>

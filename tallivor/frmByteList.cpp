@@ -1,6 +1,6 @@
 #include "tallivor/frmByteList.h"
 
-#include "tallivor/WindowPlacement.h"
+#include "platform/Twips.h"
 
 #include <QFontDatabase>
 #include <QListWidget>
@@ -35,13 +35,13 @@ frmByteList::frmByteList(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lstByteExt, 1);
     layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
-    SizeInTwips(this, 9015, 5580);
+    platform::FixSizeInTwips(this, 9015, 5580);
 }
 
 void frmByteList::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    PlaceOnScreen(this, 2, 3);
+    platform::PlaceOnScreen(this, 2, 3);
     cmdOK->setFocus();
 }
 

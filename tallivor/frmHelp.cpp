@@ -1,7 +1,7 @@
 #include "tallivor/frmHelp.h"
 
 #include "tallivor/TallivorPicture.h"
-#include "tallivor/WindowPlacement.h"
+#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -69,7 +69,7 @@ frmHelp::frmHelp(QCheckBox *cursorKeys, QWidget *parent)
     layout->addLayout(top, 1);
     layout->addWidget(chkCursorKeys);
     layout->addWidget(cmdOK, 0, Qt::AlignHCenter);
-    SizeInTwips(this, 6360, 5595);
+    platform::FixSizeInTwips(this, 6360, 5595);
 }
 
 void frmHelp::showPlaced()
@@ -77,7 +77,7 @@ void frmHelp::showPlaced()
     if (cursorKeys_)
         chkCursorKeys->setChecked(cursorKeys_->isChecked());
     show();
-    PlaceOnScreen(this, 5, 4);
+    platform::PlaceOnScreen(this, 5, 4);
     raise();
     activateWindow();
 }

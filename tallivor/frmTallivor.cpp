@@ -1,16 +1,16 @@
 #include "tallivor/frmTallivor.h"
 
 #include "tallivor/ExtensionList.h"
-#include "tallivor/FolderListBox.h"
 #include "tallivor/TallivorPicture.h"
-#include "tallivor/WindowPlacement.h"
 #include "tallivor/frmHelp.h"
 
+#include "platform/DriveList.h"
+#include "platform/FolderList.h"
+#include "platform/Twips.h"
 #include "platform/WindowRaise.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -52,7 +52,7 @@ frmTallivor::frmTallivor(const QString &commandLine, const QString &programFolde
     setObjectName(QStringLiteral("frmTallivor"));
     setWindowTitle(QStringLiteral("Tallivor File Summarizer"));
     buildControls();
-    SizeInTwips(this, 6585, 5580);
+    platform::FixSizeInTwips(this, 6585, 5580);
     place();
 
     // Loading: open the root of the drive shown, then the version text.
@@ -73,7 +73,7 @@ frmTallivor::~frmTallivor()
         delete help_;
 }
 
-void frmTallivor::place() { PlaceOnScreen(this, 2, 3); }
+void frmTallivor::place() { platform::PlaceOnScreen(this, 2, 3); }
 
 void frmTallivor::buildControls()
 {
@@ -99,16 +99,23 @@ void frmTallivor::buildControls()
     connect(CKeys, &QCheckBox::toggled, this, [this](bool on) {
         // Count is the default button only without the cursor-key option.
         cmdCount->setDefault(!on);
-        dirStart->setCursorKeys(on);
+        dirStart->setClickOpens(!on);
+        dirStart->setEnterOpens(on);
     });
 }
 
 QWidget *frmTallivor::buildStartFrame()
 {
     auto *frame = Named<QGroupBox>("fraStartIn", QStringLiteral(" Start In: "));
-    drvStart = Named<QComboBox>("drvStart");
-    dirStart = new FolderListBox;
-    dirStart->setObjectName(QStringLiteral("dirStart"));
+    drvStart = Named<platform::DriveList>("drvStart");
+    dirStart = Named<platform::FolderList>("dirStart");
+    dirStart->setProperty("Tag", QStringLiteral("DIR"));
+    // Tallivor's folder list shows the whole chain from the file system's
+    // root, whichever place holds the folder, in the user's language order;
+    // Space opens the highlighted folder in both modes.
+    dirStart->setPlaces({platform::Place{QStringLiteral("/"), QStringLiteral("/"), QString(), false}});
+    dirStart->setLocaleAwareOrder(true);
+    dirStart->setSpaceOpens(true);
     lblStartDir = Named<QLabel>("lblStartDir");
     lblStartDir->setWordWrap(true);
     lblStartDir->setMinimumWidth(170);
@@ -125,8 +132,8 @@ QWidget *frmTallivor::buildStartFrame()
     layout->addWidget(chkQuiet);
     frame->setFixedWidth(220);
 
-    connect(drvStart, &QComboBox::currentIndexChanged, this, &frmTallivor::driveChanged);
-    connect(dirStart, &FolderListBox::pathChanged, this, &frmTallivor::folderChanged);
+    connect(drvStart, &platform::DriveList::driveChanged, this, &frmTallivor::driveChanged);
+    connect(dirStart, &platform::FolderList::pathChanged, this, &frmTallivor::folderChanged);
     connect(chkSubs, &QCheckBox::toggled, this, [this] { stopAndClear(); });
     return frame;
 }

@@ -10,7 +10,6 @@
 #include <functional>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -18,12 +17,13 @@ class QRadioButton;
 class QGroupBox;
 
 namespace platform {
+class DriveList;
+class FolderList;
 class WindowRaiseServer;
 }
 
 namespace tallivor {
 
-class FolderListBox;
 class frmHelp;
 
 class frmTallivor : public QWidget {
@@ -54,8 +54,8 @@ public:
     void WriteReport(const std::function<void(const QString &)> &reportLine);
 
     // Controls, named as the window's users know them.
-    QComboBox *drvStart;
-    FolderListBox *dirStart;
+    platform::DriveList *drvStart;
+    platform::FolderList *dirStart;
     QLabel *lblStartDir;
     QCheckBox *chkSubs;
     QCheckBox *chkQuiet;
@@ -86,7 +86,7 @@ private:
 
     // Start folder (frmTallivorCount.cpp)
     void fillDriveList();
-    void driveChanged(int index);
+    void driveChanged();
     void folderChanged(const QString &folder);
     void stopAndClear();
 

@@ -3,15 +3,15 @@
 
 #include "tallivor/CommandLine.h"
 #include "tallivor/ExtensionList.h"
-#include "tallivor/FolderListBox.h"
 #include "tallivor/frmHelp.h"
 
+#include "platform/DriveList.h"
+#include "platform/FolderList.h"
 #include "platform/MessageService.h"
 #include "platform/Places.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -28,8 +28,6 @@ void Exclaim(const QString &text)
 {
     platform::ShowMessage(platform::MessageIcon::Exclamation, MessageTitle, text);
 }
-
-constexpr int PlaceRootRole = Qt::UserRole;
 
 // Restores the normal pointer on every way out of a count.
 class WaitPointer {
@@ -55,36 +53,26 @@ private:
 
 void frmTallivor::fillDriveList()
 {
+    // The current drive: the place of the current folder; its folder opens once.
     fillingDrives_ = true;
-    drvStart->clear();
-    const QList<platform::Place> places = platform::ListPlaces();
-    for (const platform::Place &place : places)
-        drvStart->addItem(place.label, place.root);
+    drvStart->setPlaces(platform::ListPlaces());
+    drvStart->setDrive(QDir::currentPath());
     fillingDrives_ = false;
-    // The current drive: the place of the current folder.
-    const platform::Place current = platform::PlaceOf(QDir::currentPath(), places);
-    const int index = std::max(0, drvStart->findData(current.root, PlaceRootRole));
-    if (drvStart->currentIndex() == index)
-        driveChanged(index);
-    else
-        drvStart->setCurrentIndex(index);
+    driveChanged();
 }
 
-void frmTallivor::driveChanged(int index)
+void frmTallivor::driveChanged()
 {
-    if (fillingDrives_ || index < 0)
+    if (fillingDrives_ || drvStart->currentIndex() < 0)
         return;
-    const QString root = drvStart->itemData(index, PlaceRootRole).toString();
-    const platform::Place place{root, drvStart->itemText(index), QString(), false};
-    const QString folder = driveFolders_.value(root, root);
+    const platform::Place place = drvStart->place();
+    const QString folder = driveFolders_.value(place.root, place.root);
     if (!platform::PlaceIsReady(place) || !dirStart->setPath(folder)) {
-        // Back to the drive of the program's own folder.
-        const platform::Place own = platform::PlaceOf(programFolder_);
-        const int ownIndex = drvStart->findData(own.root, PlaceRootRole);
-        if (ownIndex >= 0 && ownIndex != index) {
-            drvStart->setCurrentIndex(ownIndex);
+        // Back to the drive of the program's own folder (that change opens its folder).
+        const int chosen = drvStart->currentIndex();
+        drvStart->setDrive(programFolder_);
+        if (drvStart->currentIndex() != chosen)
             return;
-        }
     }
     stopAndClear();
 }
@@ -92,9 +80,8 @@ void frmTallivor::driveChanged(int index)
 void frmTallivor::folderChanged(const QString &folder)
 {
     lblStartDir->setText(folder);
-    const int index = drvStart->currentIndex();
-    if (index >= 0)
-        driveFolders_.insert(drvStart->itemData(index, PlaceRootRole).toString(), folder);
+    if (drvStart->currentIndex() >= 0)
+        driveFolders_.insert(drvStart->drive(), folder);
     stopAndClear();
 }
 
@@ -118,10 +105,7 @@ void frmTallivor::runCommandLine(const QString &commandLine)
         Exclaim(QStringLiteral("Command Line Error"));
         return;
     }
-    const platform::Place place = platform::PlaceOf(folder);
-    const int index = drvStart->findData(place.root, PlaceRootRole);
-    if (index >= 0)
-        drvStart->setCurrentIndex(index);
+    drvStart->setDrive(folder);
     if (!dirStart->setPath(folder)) {
         Exclaim(QStringLiteral("Command Line Error"));
         return;

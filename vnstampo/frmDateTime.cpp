@@ -2,11 +2,12 @@
 #include "vnstampo/frmDateTime.h"
 
 #include "vnstampo/DosDateTime.h"
-#include "vnstampo/FolderList.h"
 #include "vnstampo/Redating.h"
-#include "vnstampo/WindowPlacement.h"
 #include "vnstampo/frmHelp.h"
 
+#include "platform/DriveList.h"
+#include "platform/FolderList.h"
+#include "platform/Twips.h"
 #include "platform/WindowRaise.h"
 
 #include <QCheckBox>
@@ -22,6 +23,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace vnstampo {
@@ -65,8 +67,8 @@ frmDateTime::frmDateTime(const QString &commandLine, const QList<platform::Place
     help->setContext(Qt::WindowShortcut);
     connect(help, &QShortcut::activated, this, &frmDateTime::showHelp);
 
-    connect(drvStart, &QComboBox::currentIndexChanged, this, &frmDateTime::driveChanged);
-    connect(dirStart, &FolderList::pathChanged, this, &frmDateTime::folderChanged);
+    connect(drvStart, &platform::DriveList::driveChanged, this, &frmDateTime::driveChanged);
+    connect(dirStart, &platform::FolderList::pathChanged, this, &frmDateTime::folderChanged);
     connect(filList, &QListWidget::itemSelectionChanged, this, &frmDateTime::updateRedateEnabled);
     connect(cmdAll, &QPushButton::clicked, filList, &QListWidget::selectAll);
     connect(cmdRedate, &QPushButton::clicked, this, &frmDateTime::RedateSelected);
@@ -76,21 +78,25 @@ frmDateTime::frmDateTime(const QString &commandLine, const QList<platform::Place
     // Open the root of the drive shown in the drive list (the current
     // folder's place); the folder list's change fills the file list.
     dirStart->setPlaces(places_);
-    syncingDrive_ = true;
-    for (const platform::Place &place : places_)
-        drvStart->addItem(place.label, place.root);
-    syncingDrive_ = false;
+    drvStart->setPlaces(places_);
     const platform::Place current = platform::PlaceOf(QDir::currentPath(), places_);
     showDriveOf(current.root);
-    dirStart->setPath(current.root);
+    // The folder's change handling runs once, also when the list shows that
+    // folder already (it starts at the program's current folder).
+    bool opened = false;
+    {
+        const QSignalBlocker quiet(dirStart);
+        opened = dirStart->setPath(current.root);
+    }
+    if (opened)
+        folderChanged(dirStart->path());
 
     lblVer->setText(QStringLiteral("Version ") + QStringLiteral("32.00") + QStringLiteral(" - 1996      Press F1 for Help"));
     fillDateLists();
     applyCursorKeys(false);
 
-    const QSize wanted = TwipsToPixels(this, 8310, 5055);
-    setFixedSize(wanted.expandedTo(sizeHint()));
-    PlaceWindow(this, 2, 3);
+    platform::FixSizeInTwips(this, 8310, 5055);
+    platform::PlaceOnScreen(this, 2, 3);
     QCoreApplication::processEvents();
 }
 
@@ -99,13 +105,14 @@ frmDateTime::~frmDateTime() = default;
 void frmDateTime::buildControls()
 {
     auto *selectFrame = new QGroupBox(QStringLiteral(" Select Files: "), this);
-    drvStart = new QComboBox(selectFrame);
+    drvStart = new platform::DriveList(selectFrame);
     drvStart->setObjectName(QStringLiteral("drvStart"));
     drvStart->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     drvStart->setMinimumContentsLength(12);
-    dirStart = new FolderList(selectFrame);
+    dirStart = new platform::FolderList(selectFrame);
     dirStart->setObjectName(QStringLiteral("dirStart"));
     dirStart->setProperty("Tag", QStringLiteral("DIR"));
+    dirStart->setSpaceOpens(true);  // in both modes; Enter only with the cursor keys
     filList = new QListWidget(selectFrame);
     filList->setObjectName(QStringLiteral("filList"));
     filList->setSelectionMode(QAbstractItemView::ExtendedSelection);

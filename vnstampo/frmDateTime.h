@@ -13,12 +13,13 @@ class QListWidget;
 class QPushButton;
 
 namespace platform {
+class DriveList;
+class FolderList;
 class WindowRaiseServer;
 }
 
 namespace vnstampo {
 
-class FolderList;
 class frmHelp;
 
 // The main window: the files of one folder, the new date and time, Re-Date.
@@ -41,8 +42,8 @@ public:
     // The command line's folder and "/KEYS"; runs once, at the first activation.
     void HandleCommandLine();
 
-    QComboBox *drvStart;
-    FolderList *dirStart;
+    platform::DriveList *drvStart;
+    platform::FolderList *dirStart;
     QListWidget *filList;
     QPushButton *cmdAll;
     QLabel *lblVer;
@@ -64,7 +65,7 @@ protected:
 private:
     void buildControls();
     void fillDateLists();
-    void driveChanged(int index);
+    void driveChanged();
     void folderChanged(const QString &folder);
     void showDriveOf(const QString &folder);
     void updateRedateEnabled();

@@ -3,10 +3,11 @@
 
 #include "vnstampo/DosDateTime.h"
 #include "vnstampo/FolderFiles.h"
-#include "vnstampo/FolderList.h"
 #include "vnstampo/Redating.h"
 
 #include "common/CommandPath.h"
+#include "platform/DriveList.h"
+#include "platform/FolderList.h"
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
@@ -65,26 +66,19 @@ void frmDateTime::ListFolderFiles()
 
 void frmDateTime::showDriveOf(const QString &folder)
 {
-    const platform::Place place = platform::PlaceOf(folder, places_);
-    const int index = drvStart->findData(place.root);
-    if (index < 0 || index == drvStart->currentIndex())
-        return;
     syncingDrive_ = true;
-    drvStart->setCurrentIndex(index);
+    drvStart->setDrive(folder);
     syncingDrive_ = false;
 }
 
-void frmDateTime::driveChanged(int index)
+void frmDateTime::driveChanged()
 {
-    if (syncingDrive_ || index < 0 || index >= places_.size())
+    if (syncingDrive_ || drvStart->currentIndex() < 0)
         return;
-    const platform::Place &place = places_.at(index);
+    const platform::Place place = drvStart->place();
     if (!platform::PlaceIsReady(place)) {
         // Back to the drive of the program's own folder, which opens its folder.
-        const platform::Place own = platform::PlaceOf(QCoreApplication::applicationDirPath(), places_);
-        const int ownIndex = drvStart->findData(own.root);
-        if (ownIndex >= 0 && ownIndex != index)
-            drvStart->setCurrentIndex(ownIndex);
+        drvStart->setDrive(QCoreApplication::applicationDirPath());
         return;
     }
     const QString folder = driveFolders_.value(place.root, place.root);

@@ -1,7 +1,8 @@
 #include "vnstampo/frmHelp.h"
 
 #include "vnstampo/Redating.h"
-#include "vnstampo/WindowPlacement.h"
+
+#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -63,15 +64,14 @@ frmHelp::frmHelp(QCheckBox *cursorKeyOption, QWidget *parent)
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(chkCursorKeys, &QCheckBox::toggled, this, [this](bool on) { option_->setChecked(on); });
 
-    const QSize wanted = TwipsToPixels(this, 6120, 3270);
-    setFixedSize(wanted.expandedTo(sizeHint()));
+    platform::FixSizeInTwips(this, 6120, 3270);
 }
 
 void frmHelp::showHelp()
 {
     chkCursorKeys->setChecked(option_->isChecked());
     if (!isVisible())
-        PlaceWindow(this, 5, 4);
+        platform::PlaceOnScreen(this, 5, 4);
     show();
     raise();
     activateWindow();

@@ -4,7 +4,7 @@
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/Lights.h"
 #include "kestrow/mainwindow/OptionPages.h"
-#include "kestrow/mainwindow/Twips.h"
+#include "platform/Twips.h"
 #include "zipengine/statusbar/StatusBar.h"
 
 #include <QCheckBox>
@@ -69,6 +69,7 @@ frmKestrow::frmKestrow(QWidget *parent) : QWidget(parent)
     BuildLayout();
     SetTabOrder();
     ConnectEvents();
+    ApplyFolderOpeningRule();
 }
 
 frmKestrow::~frmKestrow()
@@ -94,23 +95,23 @@ void frmKestrow::BuildControls()
     SourceSpec->setEditText(QStringLiteral("*.*   (All Files)"));
     Frame1->setFocusProxy(SourceSpec);
     cmdList = Named<QPushButton>(QStringLiteral("cmdList"), QStringLiteral(" Br&owse.."), Frame1);
-    SourceDrive = Named<DriveList>(QStringLiteral("SourceDrive"), Frame1);
-    SourceDir = Named<FolderList>(QStringLiteral("SourceDir"), Frame1);
+    SourceDrive = Named<platform::DriveList>(QStringLiteral("SourceDrive"), Frame1);
+    SourceDir = Named<platform::FolderList>(QStringLiteral("SourceDir"), Frame1);
     SourceFile = Named<QListWidget>(QStringLiteral("SourceFile"), Frame1);
     SourceFile->setSortingEnabled(true);
 
     Frame2 = Named<QGroupBox>(QStringLiteral("Frame2"), QStringLiteral(" &Target File and Folder "), this);
     ZipFile = Named<QLineEdit>(QStringLiteral("ZipFile"), Frame2);
     ZipFile->setMaxLength(255);
-    ZipFile->setFixedWidth(TwipsToPixelsX(ZipNameWidth, this));
+    ZipFile->setFixedWidth(platform::TwipsToPixelsX(ZipNameWidth, this));
     Frame2->setFocusProxy(ZipFile);
     ZipExt = Named<QLabel>(QStringLiteral("ZipExt"), QStringLiteral(".zip"), Frame2);
     BLabel = Named<QLabel>(QStringLiteral("BLabel"), QStringLiteral("Click Browse to select files:"), Frame2);
     BLabel->hide();
     ZTargLab = Named<QPushButton>(QStringLiteral("ZTargLab"), QStringLiteral(" Bro&wse.."), Frame2);
     ZTargLab->setEnabled(false);
-    ZipDrive = Named<DriveList>(QStringLiteral("ZipDrive"), Frame2);
-    ZipDir = Named<FolderList>(QStringLiteral("ZipDir"), Frame2);
+    ZipDrive = Named<platform::DriveList>(QStringLiteral("ZipDrive"), Frame2);
+    ZipDir = Named<platform::FolderList>(QStringLiteral("ZipDir"), Frame2);
     Label1 = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral("Free Space:"), Frame2);
     for (int i = 0; i < 2; ++i) {
         lblFree[i] = Named<QLabel>(QStringLiteral("lblFree(%1)").arg(i), QStringLiteral("xxx"), Frame2);
@@ -128,7 +129,7 @@ void frmKestrow::BuildControls()
     cmdExit = Named<QPushButton>(QStringLiteral("cmdExit"), QStringLiteral(" E&xit"), Frame3);
     picLights = Named<QLabel>(QStringLiteral("picLights"), Frame3);
     picLights->setAlignment(Qt::AlignCenter);
-    const int lamp = TwipsToPixelsY(225, this);
+    const int lamp = platform::TwipsToPixelsY(225, this);
     for (int i = 0; i < 7; ++i) {
         // The picture store lies outside the visible area.
         picHold[i] = Named<QLabel>(QStringLiteral("picHold(%1)").arg(i), this);
@@ -276,7 +277,7 @@ void frmKestrow::BuildLayout()
     buttons->addWidget(cmdSets, 1, 1);
     buttons->addWidget(cmdHelp, 2, 0);
     buttons->addWidget(cmdExit, 2, 1);
-    cmdDoZip->setMinimumHeight(TwipsToPixelsY(420, this));
+    cmdDoZip->setMinimumHeight(platform::TwipsToPixelsY(420, this));
 
     auto *setRow = new QHBoxLayout;
     setRow->addWidget(Zinclab);
@@ -313,7 +314,7 @@ void frmKestrow::BuildLayout()
     window->addLayout(status);
 
     // A fixed border: the designed size, or what the fonts of this desktop need.
-    const QSize design = TwipsToPixels(DesignWidth, DesignHeight, this);
+    const QSize design = platform::TwipsToPixels(DesignWidth, DesignHeight, this);
     setFixedSize(design.expandedTo(window->totalMinimumSize()));
 }
 
@@ -355,7 +356,7 @@ void frmKestrow::SetPlaces(const QList<platform::Place> &places)
 
 void frmKestrow::ShowZipName(bool shown, double widthTwips)
 {
-    ZipFile->setFixedWidth(TwipsToPixelsX(widthTwips, this));
+    ZipFile->setFixedWidth(platform::TwipsToPixelsX(widthTwips, this));
     ZipFile->setVisible(shown);
     ZipExt->setVisible(shown);
     // The hint lies under the name box and shows whenever the box is hidden.

@@ -2,8 +2,8 @@
 // Kestrow's main window: the source and target panes, the option pages of the
 // tab strip, the action button whose caption is the operation mode, and the
 // two status bars. Constructing it runs no start-up step and needs no set.
-#include "kestrow/mainwindow/DriveList.h"
-#include "kestrow/mainwindow/FolderList.h"
+#include "platform/DriveList.h"
+#include "platform/FolderList.h"
 
 #include <QWidget>
 
@@ -60,8 +60,8 @@ public:
     QGroupBox *Frame1;
     QComboBox *SourceSpec;
     QPushButton *cmdList;
-    DriveList *SourceDrive;
-    FolderList *SourceDir;
+    platform::DriveList *SourceDrive;
+    platform::FolderList *SourceDir;
     QListWidget *SourceFile;
 
     // Target File and Folder frame.
@@ -70,8 +70,8 @@ public:
     QLabel *ZipExt;
     QLabel *BLabel;
     QPushButton *ZTargLab;
-    DriveList *ZipDrive;
-    FolderList *ZipDir;
+    platform::DriveList *ZipDrive;
+    platform::FolderList *ZipDir;
     QLabel *Label1;
     QLabel *lblFree[2];
 
@@ -144,7 +144,8 @@ public:
     // Re-reads folders, files and free space; n > 0 also refreshes the File Selector's panes.
     void RefreshDisplays(int n = 1);
     void ShowFreeSpace();
-    // Cursor-key mode: with the keys on, the action button stops being the default.
+    // Cursor-key mode: with the keys on, the action button stops being the
+    // default, and a click in a folder list only highlights (Enter opens).
     void ApplyCursorKeyMode();
     // Puts a drive list and its folder list on a folder, as loading an option
     // set does. A path whose letter case differs from the disk's (option sets
@@ -164,6 +165,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -184,7 +186,9 @@ private:
     void FocusGained(QWidget *control);
     void FocusLost(QWidget *control);
     void ShowGuidance(const QString &text);
-    bool DriveChange(DriveList *drives, FolderList *folders);
+    bool DriveChange(platform::DriveList *drives, platform::FolderList *folders);
+    // The folder lists' opening rule from the cursor-key option.
+    void ApplyFolderOpeningRule();
     void ShowZipName(bool shown, double widthTwips);
     OptionPages *pages_ = nullptr;
     bool refreshQueued_ = false;

@@ -6,10 +6,10 @@
 #include "kestrow/mainwindow/KeyFilters.h"
 #include "kestrow/mainwindow/MainWindowHooks.h"
 #include "kestrow/mainwindow/OptionPages.h"
-#include "kestrow/mainwindow/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/ProgramState.h"
+#include "platform/Twips.h"
 #include "zipengine/statusbar/StatusBar.h"
 
 #include <QApplication>
@@ -64,10 +64,10 @@ void frmKestrow::ConnectEvents()
         FocusGained(SourceSpec);
     });
 
-    connect(SourceDrive, &DriveList::driveChanged, this, &frmKestrow::SourceDrive_Change);
-    connect(ZipDrive, &DriveList::driveChanged, this, &frmKestrow::ZipDrive_Change);
-    connect(SourceDir, &FolderList::pathChanged, this, &frmKestrow::SourceDir_Change);
-    connect(ZipDir, &FolderList::pathChanged, this, [this] {
+    connect(SourceDrive, &platform::DriveList::driveChanged, this, &frmKestrow::SourceDrive_Change);
+    connect(ZipDrive, &platform::DriveList::driveChanged, this, &frmKestrow::ZipDrive_Change);
+    connect(SourceDir, &platform::FolderList::pathChanged, this, &frmKestrow::SourceDir_Change);
+    connect(ZipDir, &platform::FolderList::pathChanged, this, [this] {
         if (ZipDrive->drive() != platform::PlaceOf(ZipDir->path(), ZipDrive->places()).root)
             ZipDrive->setDrive(ZipDir->path());
         TargetChange();
@@ -141,8 +141,8 @@ void frmKestrow::PressDoZip()
 
 void frmKestrow::RecordNormalSize()
 {
-    NormalWidth = std::round(WindowWidthTwips(this));
-    NormalHeight = std::round(WindowHeightTwips(this));
+    NormalWidth = std::round(platform::WindowWidthTwips(this));
+    NormalHeight = std::round(platform::WindowHeightTwips(this));
 }
 
 void frmKestrow::TakeSourceFile(const QString &name)
@@ -219,6 +219,24 @@ void frmKestrow::ShowPage(int tab)
 void frmKestrow::ApplyCursorKeyMode()
 {
     cmdDoZip->setDefault(!App().UseCursorKeys);
+    ApplyFolderOpeningRule();
+}
+
+void frmKestrow::ApplyFolderOpeningRule()
+{
+    const bool cursorKeys = App().UseCursorKeys != 0;
+    for (platform::FolderList *folders : {SourceDir, ZipDir}) {
+        folders->setClickOpens(!cursorKeys);
+        folders->setEnterOpens(cursorKeys);
+    }
+}
+
+void frmKestrow::showEvent(QShowEvent *event)
+{
+    // Start-up loads the option set, and with it the cursor-key option, just
+    // before it shows the window.
+    ApplyFolderOpeningRule();
+    QWidget::showEvent(event);
 }
 
 void frmKestrow::ShowGuidance(const QString &text)
@@ -451,7 +469,7 @@ void frmKestrow::HandleResize()
     if (NormalWidth > 0 && NormalHeight > 0) {
         // The recorded size includes the frame; the fixed size is the inside.
         const QSize frame = frameGeometry().size() - size();
-        setFixedSize(TwipsToPixels(NormalWidth, NormalHeight, this) - frame);
+        setFixedSize(platform::TwipsToPixels(NormalWidth, NormalHeight, this) - frame);
     }
     if (Advanced->isChecked() && !AdvancedWindow().isVisible())
         AdvancedWindow().show();

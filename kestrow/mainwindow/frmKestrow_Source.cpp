@@ -224,7 +224,7 @@ void frmKestrow::FillFileList(QListWidget *list, const QString &pattern, int mas
     list->addItems(ListMatchingFiles(SourceDir->path(), pattern, mask));
 }
 
-bool frmKestrow::DriveChange(DriveList *drives, FolderList *folders)
+bool frmKestrow::DriveChange(platform::DriveList *drives, platform::FolderList *folders)
 {
     const platform::Place chosen = drives->place();
     const platform::Place current = platform::PlaceOf(folders->path(), drives->places());
@@ -246,7 +246,7 @@ bool frmKestrow::DriveChange(DriveList *drives, FolderList *folders)
 }
 
 namespace {
-bool SetFolder(DriveList *drives, FolderList *folders, const QString &path)
+bool SetFolder(platform::DriveList *drives, platform::FolderList *folders, const QString &path)
 {
     const QString folder = ExistingFolderIgnoringCase(path);
     const QFileInfo info(folder);

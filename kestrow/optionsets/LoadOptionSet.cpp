@@ -1,7 +1,7 @@
 #include "kestrow/optionsets/LoadOptionSet.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/Twips.h"
+#include "platform/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionsets/KeyTable.h"
 #include "kestrow/optionsets/SetFiles.h"
@@ -26,6 +26,9 @@
 #include <cmath>
 
 namespace kestrow {
+
+using platform::MoveWindowTwips, platform::ScreenHeightTwips, platform::ScreenWidthTwips, platform::WindowHeightTwips,
+    platform::WindowLeftTwips, platform::WindowTopTwips, platform::WindowWidthTwips;
 
 namespace {
 

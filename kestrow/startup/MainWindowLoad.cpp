@@ -1,7 +1,7 @@
 #include "kestrow/startup/MainWindowLoad.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/Twips.h"
+#include "platform/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "kestrow/optionsets/SetFiles.h"
@@ -28,6 +28,9 @@
 #include <QTimer>
 
 namespace kestrow {
+
+using platform::MoveWindowTwips, platform::ScreenHeightTwips, platform::ScreenWidthTwips, platform::WindowHeightTwips,
+    platform::WindowWidthTwips;
 
 namespace {
 // Lets pending window events run, so that what was just shown paints.

@@ -1,12 +1,15 @@
 #include "kestrow/startup/frmAbout.h"
 
-#include "kestrow/mainwindow/Twips.h"
+#include "platform/Twips.h"
 
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 
 namespace kestrow {
+
+using platform::MoveWindowTwips, platform::PixelsToTwipsX, platform::ScreenHeightTwips, platform::ScreenWidthTwips,
+    platform::TwipsToPixels, platform::TwipsToPixelsX, platform::WindowHeightTwips, platform::WindowWidthTwips;
 
 namespace {
 constexpr int SplashWidthTwips = 6000;

@@ -1,9 +1,10 @@
 // Tallivor's main window, its list and help windows, driven as a user would.
-#include "tallivor/FolderListBox.h"
 #include "tallivor/frmByteList.h"
 #include "tallivor/frmHelp.h"
 #include "tallivor/frmTallivor.h"
 
+#include "platform/DriveList.h"
+#include "platform/FolderList.h"
 #include "platform/Places.h"
 #include "platform/Recorders.h"
 #include "platform/WindowRaise.h"

@@ -4,10 +4,11 @@
 
 #include "vnstampo/DosDateTime.h"
 #include "vnstampo/FileListEntry.h"
-#include "vnstampo/FolderList.h"
 #include "vnstampo/frmDateTime.h"
 #include "vnstampo/frmHelp.h"
 
+#include "platform/DriveList.h"
+#include "platform/FolderList.h"
 #include "platform/Places.h"
 #include "platform/Recorders.h"
 #include "platform/WindowRaise.h"
@@ -365,14 +366,14 @@ private slots:
     void clickOpensAFolderUnlessCursorKeys()
     {
         frmDateTime &w = open(folder_->path());
-        QTreeWidgetItem *sub = folderItem(w, "sub");
+        QListWidgetItem *sub = folderItem(w, "sub");
         QVERIFY(sub);
         QTest::mouseClick(w.dirStart->viewport(), Qt::LeftButton, {}, w.dirStart->visualItemRect(sub).center());
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub"));
 
         w.CKeys->setChecked(true);
         QVERIFY(!w.cmdRedate->isDefault());
-        QTreeWidgetItem *deeper = folderItem(w, "deeper");
+        QListWidgetItem *deeper = folderItem(w, "deeper");
         QTest::mouseClick(w.dirStart->viewport(), Qt::LeftButton, {}, w.dirStart->visualItemRect(deeper).center());
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub"));  // only highlighted
         QCOMPARE(w.dirStart->currentItem(), deeper);
@@ -536,9 +537,9 @@ private:
         QCOMPARE(w.filList->selectedItems().size(), names.size());
     }
 
-    static QTreeWidgetItem *folderItem(frmDateTime &w, const QString &name)
+    static QListWidgetItem *folderItem(frmDateTime &w, const QString &name)
     {
-        const QList<QTreeWidgetItem *> found = w.dirStart->findItems(name, Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QListWidgetItem *> found = w.dirStart->findItems(name, Qt::MatchExactly);
         return found.isEmpty() ? nullptr : found.front();
     }
 

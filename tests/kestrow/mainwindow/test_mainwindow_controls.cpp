@@ -2,7 +2,7 @@
 // pages, focus passing and guidance, help topics, window handling.
 #include "MainWindowFixture.h"
 
-#include "kestrow/mainwindow/Twips.h"
+#include "platform/Twips.h"
 #include "zipengine/statusbar/StatusBar.h"
 
 #include <QApplication>
@@ -63,8 +63,8 @@ private slots:
         QCOMPARE(w.SourceSpec->currentText(), QString("*.*   (All Files)"));  // filling is not a change
         QVERIFY(w.cmdDoZip->text().isEmpty());
         // The designed size in twips, 15 twips a pixel at 96 dpi.
-        QCOMPARE(TwipsToPixelsX(6915, &w), qRound(6915 * w.logicalDpiX() / 1440.0));
-        QVERIFY(w.width() >= TwipsToPixelsX(6915, &w));
+        QCOMPARE(platform::TwipsToPixelsX(6915, &w), qRound(6915 * w.logicalDpiX() / 1440.0));
+        QVERIFY(w.width() >= platform::TwipsToPixelsX(6915, &w));
     }
 
     void specification_filter()
@@ -424,7 +424,7 @@ private slots:
         w.Advanced->setChecked(true);
         App().DropLoopRunning = true;
         w.RecordNormalSize();
-        QCOMPARE(w.NormalWidth, std::round(WindowWidthTwips(&w)));
+        QCOMPARE(w.NormalWidth, std::round(platform::WindowWidthTwips(&w)));
         w.LoadComplete = true;
 
         w.setWindowState(Qt::WindowMinimized);
@@ -436,7 +436,7 @@ private slots:
         w.setWindowState(Qt::WindowNoState);
         QVERIFY(AdvancedWindow().isVisible());
         QVERIFY(w.DragTimer->isActive());  // DragAccept is checked by design
-        QCOMPARE(w.frameGeometry().width(), TwipsToPixelsX(w.NormalWidth, &w));
+        QCOMPARE(w.frameGeometry().width(), platform::TwipsToPixelsX(w.NormalWidth, &w));
         const QSize before = w.size();
         w.setWindowState(Qt::WindowMinimized);
         w.setWindowState(Qt::WindowNoState);

@@ -325,10 +325,37 @@ private slots:
 
         // Cursor keys: a click only highlights, Enter opens.
         App().UseCursorKeys = 1;
+        w.ApplyCursorKeyMode();
         QListWidgetItem *up = f.item(w.SourceDir, "src");
         QTest::mouseClick(w.SourceDir->viewport(), Qt::LeftButton, {}, w.SourceDir->visualItemRect(up).center());
         QCOMPARE(w.SourceDir->path(), f.drive + "/src/inner");
         QTest::keyClick(w.SourceDir, Qt::Key_Return);
+        QCOMPARE(w.SourceDir->path(), f.drive + "/src");
+    }
+
+    // Start-up loads the option set, and with it the cursor-key option, after
+    // the window is made and just before it is shown.
+    void folder_lists_take_the_cursor_key_option_when_shown()
+    {
+        MainWindowFixture f;
+        MainWindow();  // made with the option off
+        App().UseCursorKeys = 1;
+        frmKestrow &w = f.open();
+        QListWidgetItem *up = f.item(w.ZipDir, f.drive);  // the place's root
+        QVERIFY(up);
+        QTest::mouseClick(w.ZipDir->viewport(), Qt::LeftButton, {}, w.ZipDir->visualItemRect(up).center());
+        QCOMPARE(w.ZipDir->path(), f.drive + "/target");  // only highlighted
+        w.ZipDir->setFocus();
+        QTest::keyClick(w.ZipDir, Qt::Key_Return);
+        QCOMPARE(w.ZipDir->path(), f.drive);
+
+        // Switched off again, a click opens.
+        App().UseCursorKeys = 0;
+        w.ApplyCursorKeyMode();
+        QVERIFY(w.SourceDir->setPath(f.drive));
+        QListWidgetItem *src = f.item(w.SourceDir, "src");
+        QVERIFY(src);
+        QTest::mouseClick(w.SourceDir->viewport(), Qt::LeftButton, {}, w.SourceDir->visualItemRect(src).center());
         QCOMPARE(w.SourceDir->path(), f.drive + "/src");
     }
 

@@ -1,13 +1,12 @@
-#include "kestrow/mainwindow/DriveList.h"
+#include "platform/DriveList.h"
 
 #include <QDir>
 
-
-namespace kestrow {
+namespace platform {
 
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
-    setPlaces(platform::ListPlaces());
+    setPlaces(ListPlaces());
     setDrive(QDir::currentPath());  // the place of the program's current folder
     connect(this, &QComboBox::currentIndexChanged, this, [this] {
         if (!filling_)
@@ -15,7 +14,7 @@ DriveList::DriveList(QWidget *parent) : QComboBox(parent)
     });
 }
 
-void DriveList::setPlaces(const QList<platform::Place> &places)
+void DriveList::setPlaces(const QList<Place> &places)
 {
     const QString current = count() > 0 ? drive() : QString();
     filling_ = true;  // a new list of places is not a drive change
@@ -32,23 +31,24 @@ void DriveList::setPlaces(const QList<platform::Place> &places)
     filling_ = false;
 }
 
-platform::Place DriveList::place() const
+Place DriveList::place() const
 {
     const int index = currentIndex();
-    if (index < 0 || index >= places_.size())
-        return platform::PlaceOf(QStringLiteral("/"), places_);
-    return places_[index];
+    if (index < 0)
+        return PlaceOf(QStringLiteral("/"), places_);
+    const QString root = itemData(index).toString();
+    for (const Place &place : places_) {
+        if (place.root == root)
+            return place;
+    }
+    return Place{root, itemText(index), QString(), false};
 }
 
 void DriveList::setDrive(const QString &path)
 {
-    const platform::Place target = platform::PlaceOf(path, places_);
-    for (int i = 0; i < places_.size(); ++i) {
-        if (places_[i].root == target.root) {
-            setCurrentIndex(i);
-            return;
-        }
-    }
+    const int index = findData(PlaceOf(path, places_).root);
+    if (index >= 0)
+        setCurrentIndex(index);
 }
 
-} // namespace kestrow
+} // namespace platform

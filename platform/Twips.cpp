@@ -1,11 +1,11 @@
-#include "kestrow/mainwindow/Twips.h"
+#include "platform/Twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
 
-namespace kestrow {
+namespace platform {
 
 namespace {
 constexpr double TwipsPerInch = 1440.0;
@@ -62,4 +62,21 @@ double ScreenHeightTwips(const QWidget *widget)
     return screen ? PixelsToTwipsY(screen->availableGeometry().height(), widget) : 0.0;
 }
 
-} // namespace kestrow
+void FixSizeInTwips(QWidget *window, double widthTwips, double heightTwips)
+{
+    const QSize needed = window->minimumSizeHint().expandedTo(window->sizeHint());
+    window->setFixedSize(TwipsToPixels(widthTwips, heightTwips, window).expandedTo(needed));
+}
+
+void PlaceOnScreen(QWidget *window, int leftDivisor, int topDivisor)
+{
+    const QScreen *screen = ScreenOf(window);
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QSize size = window->frameGeometry().size().expandedTo(window->size());
+    window->move(free.left() + (free.width() - size.width()) / leftDivisor,
+                 free.top() + (free.height() - size.height()) / topDivisor);
+}
+
+} // namespace platform

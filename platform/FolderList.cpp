@@ -1,15 +1,12 @@
-#include "kestrow/mainwindow/FolderList.h"
+#include "platform/FolderList.h"
 
-#include "kestrow/startup/ProgramState.h"
-
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 
-namespace kestrow {
+namespace platform {
 
 namespace {
 constexpr int PathRole = Qt::UserRole;
@@ -41,20 +38,21 @@ QString Clean(const QString &path)
 }
 } // namespace
 
-FolderList::FolderList(QWidget *parent) : QListWidget(parent), places_(platform::ListPlaces())
+FolderList::FolderList(QWidget *parent) : QListWidget(parent), places_(ListPlaces())
 {
     setItemDelegate(new IndentDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
+    setUniformItemSizes(true);  // one line each: keeps large folders quick
     connect(this, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
-        if (!App().UseCursorKeys)
+        if (clickOpens_)
             openEntry(item);
     });
-    // With the cursor keys off the first click of a double click has opened
-    // the folder already; the second would hit whatever entry moved under the mouse.
+    // When a click opens, the first click of a double click has opened the
+    // folder already; the second would hit whatever entry moved under the mouse.
     connect(this, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) {
-        if (App().UseCursorKeys)
+        if (!clickOpens_)
             openEntry(item);
     });
     // Until it is given a folder the list shows the program's current folder.
@@ -106,7 +104,7 @@ void FolderList::reload()
     const QIcon closedIcon = style()->standardIcon(QStyle::SP_DirClosedIcon);
 
     // The chain from the place's root down to the current folder.
-    const QString root = platform::PlaceOf(path_, places_).root;
+    const QString root = PlaceOf(path_, places_).root;
     QStringList chain{path_};
     for (QString up = path_; up != root && up != QLatin1String("/");) {
         up = QFileInfo(up).path();
@@ -121,16 +119,21 @@ void FolderList::reload()
         entry->setData(DepthRole, depth++);
         current = entry;
     }
-    const QFileInfoList subFolders =
-        QDir(path_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    // Hidden folders stay out of the list, as in a file manager.
+    QDir::SortFlags order = QDir::Name | QDir::IgnoreCase;
+    if (localeAware_)
+        order |= QDir::LocaleAware;
+    const QFileInfoList subFolders = QDir(path_).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, order);
     for (const QFileInfo &folder : subFolders) {
         auto *entry = new QListWidgetItem(closedIcon, folder.fileName(), this);
         entry->setData(PathRole, folder.absoluteFilePath());
         entry->setData(DepthRole, depth);
         ++subFolders_;
     }
-    if (current)
+    if (current) {
         setCurrentItem(current);
+        scrollToItem(current);
+    }
 }
 
 void FolderList::openEntry(QListWidgetItem *item)
@@ -143,7 +146,9 @@ void FolderList::openEntry(QListWidgetItem *item)
 
 void FolderList::keyPressEvent(QKeyEvent *event)
 {
-    if (App().UseCursorKeys && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+    const int key = event->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if ((enter && enterOpens_) || (key == Qt::Key_Space && spaceOpens_)) {
         openEntry(currentItem());
         event->accept();
         return;
@@ -151,4 +156,4 @@ void FolderList::keyPressEvent(QKeyEvent *event)
     QListWidget::keyPressEvent(event);
 }
 
-} // namespace kestrow
+} // namespace platform

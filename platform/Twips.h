@@ -7,7 +7,7 @@
 class QScreen;
 class QWidget;
 
-namespace kestrow {
+namespace platform {
 
 // The screen of the widget, else the primary screen; nullptr only without any screen.
 QScreen *ScreenOf(const QWidget *widget = nullptr);
@@ -30,4 +30,13 @@ void MoveWindowTwips(QWidget *window, double leftTwips, double topTwips);
 double ScreenWidthTwips(const QWidget *widget = nullptr);
 double ScreenHeightTwips(const QWidget *widget = nullptr);
 
-} // namespace kestrow
+// Fixes a window's size at its size in twips, or at the size its controls
+// need where they need more (the fonts here are larger than the ones the
+// sizes were made for).
+void FixSizeInTwips(QWidget *window, double widthTwips, double heightTwips);
+
+// Places a window on the free screen space of its screen:
+// left = (free width - width) / leftDivisor, top = (free height - height) / topDivisor.
+void PlaceOnScreen(QWidget *window, int leftDivisor, int topDivisor);
+
+} // namespace platform

@@ -6,7 +6,7 @@
 
 #include <QComboBox>
 
-namespace kestrow {
+namespace platform {
 
 class DriveList : public QComboBox {
     Q_OBJECT
@@ -15,11 +15,12 @@ public:
 
     // Replaces the places shown (tests give their own); keeps the current
     // place when it is still listed. Emits no change.
-    void setPlaces(const QList<platform::Place> &places);
-    const QList<platform::Place> &places() const { return places_; }
+    void setPlaces(const QList<Place> &places);
+    const QList<Place> &places() const { return places_; }
 
-    // The current place and its root folder.
-    platform::Place place() const;
+    // The current place and its root folder. An entry added by hand (not in
+    // the places) stands for a place with its text as label and its data as root.
+    Place place() const;
     QString drive() const { return place().root; }
 
     // Makes the place that holds `path` current (a change when it differs).
@@ -30,8 +31,8 @@ signals:
     void driveChanged();
 
 private:
-    QList<platform::Place> places_;
+    QList<Place> places_;
     bool filling_ = false;
 };
 
-} // namespace kestrow
+} // namespace platform
