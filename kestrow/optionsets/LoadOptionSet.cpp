@@ -326,9 +326,9 @@ void LoadAndShowSet()
 
     frmKestrow &main = MainWindow();
     frmAdvanced &advanced = AdvancedWindow();
-    const bool defaultButtons = state.UseCursorKeys != 1;
-    main.cmdDoZip->setDefault(defaultButtons);
-    advanced.cmdExitAdv->setDefault(defaultButtons);
+    // Cursor-key mode: the default buttons and the folder lists' opening rule.
+    main.ApplyCursorKeyMode();
+    advanced.cmdExitAdv->setDefault(state.UseCursorKeys != 1);
 
     // The File Selector, which loads the set's list, opens here once it exists.
     main.show();

@@ -1,11 +1,11 @@
 #include "kestrow/optionsets/SaveOptionSet.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionsets/SetFiles.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/ProgramState.h"
+#include "platform/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +15,8 @@
 #include <charconv>
 
 namespace kestrow {
+
+using platform::WindowLeftTwips, platform::WindowTopTwips;
 
 namespace {
 

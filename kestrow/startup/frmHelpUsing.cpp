@@ -1,10 +1,10 @@
 #include "kestrow/startup/frmHelpUsing.h"
 
-#include "kestrow/mainwindow/Twips.h"
 #include "kestrow/startup/ProgramState.h"
 #include "kestrow/startup/SendTo.h"
 #include "kestrow/startup/frmAbout.h"
 #include "platform/MousePointer.h"
+#include "platform/Twips.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -14,6 +14,9 @@
 #include <QVBoxLayout>
 
 namespace kestrow {
+
+using platform::MoveWindowTwips, platform::ScreenHeightTwips, platform::ScreenWidthTwips, platform::TwipsToPixelsX,
+    platform::WindowHeightTwips, platform::WindowWidthTwips;
 
 namespace {
 

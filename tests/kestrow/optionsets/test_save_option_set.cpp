@@ -1,5 +1,4 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionsets/KeyTable.h"
 #include "kestrow/optionsets/OptionTable.h"
@@ -7,7 +6,9 @@
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/MainWindowLoad.h"
 #include "kestrow/startup/ProgramState.h"
+#include "kestrow/startup/frmHelpUsing.h"
 #include "platform/Recorders.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,11 +20,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include "kestrow/startup/frmHelpUsing.h"
 #include <QTest>
 #include <memory>
 
 using namespace kestrow;
+using platform::MoveWindowTwips, platform::WindowLeftTwips, platform::WindowTopTwips;
 
 class TestSaveOptionSet : public QObject {
     Q_OBJECT

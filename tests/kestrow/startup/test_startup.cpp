@@ -4,6 +4,7 @@
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/MainWindowLoad.h"
 #include "kestrow/startup/ProgramState.h"
+#include "kestrow/startup/frmHelpUsing.h"
 #include "platform/Recorders.h"
 #include "zipengine/statusbar/StatusBar.h"
 
@@ -18,7 +19,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include "kestrow/startup/frmHelpUsing.h"
 #include <memory>
 
 using namespace kestrow;
