@@ -1,5 +1,6 @@
 // The walk of a count over real folder trees made by the test.
 #include "tallivor/FolderScan.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,7 +8,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace tallivor;
@@ -200,32 +200,23 @@ private slots:
             chmod(QFile::encodeName(tree + "/listonly").constData(), 0755);
         });
 
-        const bool asRoot = geteuid() == 0;
-        int pipeFds[2];
-        QCOMPARE(pipe(pipeFds), 0);
-        const pid_t child = fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            close(pipeFds[0]);
-            if (asRoot && (setgid(65534) != 0 || setuid(65534) != 0))
-                _exit(3);
-            ExtensionTable table;
-            const ScanOutcome outcome = ScanFolder(table, tree, true);
-            table.formGrandTotals();
-            const long long figures[4] = {static_cast<long long>(outcome.end), outcome.skippedFolders,
-                                          static_cast<long long>(table.value(0, AllFiles, Files)),
-                                          static_cast<long long>(table.value(0, AllFiles, Bytes))};
-            const bool written = write(pipeFds[1], figures, sizeof figures) == sizeof figures;
-            _exit(written ? 0 : 4);
-        }
-        close(pipeFds[1]);
-        long long figures[4] = {};
-        const ssize_t got = read(pipeFds[0], figures, sizeof figures);
-        close(pipeFds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the walk as an ordinary user failed");
-        QCOMPARE(got, ssize_t(sizeof figures));
+        QByteArray result;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&tree] {
+                ExtensionTable table;
+                const ScanOutcome outcome = ScanFolder(table, tree, true);
+                table.formGrandTotals();
+                return QByteArray::number(int(outcome.end)) + ' ' + QByteArray::number(outcome.skippedFolders) + ' '
+                     + QByteArray::number(table.value(0, AllFiles, Files)) + ' '
+                     + QByteArray::number(table.value(0, AllFiles, Bytes));
+            },
+            &result, &why);
+        QVERIFY2(ran, qPrintable(why));
+        const QList<QByteArray> parts = result.split(' ');
+        QCOMPARE(parts.size(), 4);
+        const long long figures[4] = {parts[0].toLongLong(), parts[1].toLongLong(), parts[2].toLongLong(),
+                                      parts[3].toLongLong()};
         QCOMPARE(ScanEnd(figures[0]), ScanEnd::Completed);
         QCOMPARE(figures[1], 2LL);
         QCOMPARE(figures[2], 2LL);

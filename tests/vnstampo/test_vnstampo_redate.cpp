@@ -6,18 +6,14 @@
 #include "vnstampo/Redating.h"
 
 #include "platform/Recorders.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
-#include <functional>
-#include <grp.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vnstampo;
@@ -49,69 +45,8 @@ QString ReadOnlyQuestion(const QString &path)
     return QStringLiteral("The file %1 is read-only.\r\n\r\nRe-date this read-only file?").arg(path);
 }
 
-constexpr uid_t Nobody = 65534;
-
-// Runs `work` without privileges and gives back what it returned: as root in a
-// forked child that has become the user nobody (65534), else right here. The
-// child holds nothing but plain data, so forking the test is safe.
-bool RunUnprivileged(const std::function<QByteArray()> &work, QByteArray *result, QString *why)
-{
-    if (geteuid() != 0) {
-        *result = work();
-        return true;
-    }
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        *why = QStringLiteral("no pipe");
-        return false;
-    }
-    const pid_t child = fork();
-    if (child < 0) {
-        *why = QStringLiteral("cannot fork");
-        return false;
-    }
-    if (child == 0) {
-        close(pipeEnds[0]);
-        const bool dropped = setgroups(0, nullptr) == 0 && setgid(Nobody) == 0 && setuid(Nobody) == 0
-                          && getuid() == Nobody && geteuid() == Nobody;
-        const QByteArray output = dropped ? QByteArray("R") + work() : QByteArray("S");
-        for (qsizetype done = 0; done < output.size();) {
-            const ssize_t n = write(pipeEnds[1], output.constData() + done, size_t(output.size() - done));
-            if (n <= 0)
-                break;
-            done += n;
-        }
-        _exit(0);
-    }
-    close(pipeEnds[1]);
-    QByteArray output;
-    QDeadlineTimer deadline(10000);
-    for (;;) {
-        pollfd ready {pipeEnds[0], POLLIN, 0};
-        if (poll(&ready, 1, int(std::max<qint64>(deadline.remainingTime(), 0))) <= 0)
-            break;
-        char buffer[4096];
-        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        output.append(buffer, n);
-    }
-    close(pipeEnds[0]);
-    if (deadline.hasExpired())
-        kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (deadline.hasExpired()) {
-        *why = QStringLiteral("the unprivileged child did not answer within 10 s");
-        return false;
-    }
-    if (!output.startsWith('R')) {
-        *why = QStringLiteral("cannot become the user nobody");
-        return false;
-    }
-    *result = output.mid(1);
-    return true;
-}
+constexpr uid_t Nobody = testsupport::NobodyId;
+using testsupport::RunUnprivileged;
 
 } // namespace
 
