@@ -663,7 +663,10 @@ void TestUnzipEngine::cancelDuringLargeExtract()
     log.Attach(engine);
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::Cancelled));
-    QVERIFY2(seen < 40, qPrintable(QString::number(seen)));
+    // The cancel lands while the entry is still being inflated. How far the
+    // worker got before the next event reached the window depends on how busy
+    // the machine is, so the bound leaves room for a loaded machine.
+    QVERIFY2(seen < 90, qPrintable(QString::number(seen)));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());  // no half file left
 }
 

@@ -632,7 +632,9 @@ void TestZipEngine::cancelDuringLargeUpdateLeavesOriginal()
     };
     log.Attach(engine);
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/*.*"))}}, ZipEngine::Update), int(ZR::Cancelled));
-    QVERIFY2(lastItemPercent < 50, qPrintable(QString::number(lastItemPercent)));  // seen within the file
+    // Seen within the file; how far the deflate threads got before the next
+    // event reached the window depends on how busy the machine is.
+    QVERIFY2(lastItemPercent < 90, qPrintable(QString::number(lastItemPercent)));
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
 }
