@@ -182,7 +182,9 @@ void Interlocks(frmKestrow &w)
 
 void InstallOperationHooks()
 {
-    Hooks().RunOperation = RunOperation;
+    // A stand-in installed before start-up (tests of the start-up steps) stays.
+    if (!Hooks().RunOperation)
+        Hooks().RunOperation = RunOperation;
     Interlocks(MainWindow());
 }
 
