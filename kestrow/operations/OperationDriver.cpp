@@ -12,6 +12,7 @@
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/ProgramState.h"
 #include "common/CommandPath.h"
+#include "platform/FileLookup.h"
 #include "platform/MessageService.h"
 #include "zipengine/statusbar/StatusBar.h"
 
@@ -53,8 +54,12 @@ bool Start(OperationRun &run)
     w.DZStat2->repaintNow();
 
     run.zipName = ZipNameOf(w);
-    run.sourcePath = common::WithTrailingSeparator(w.SourceDir->path()) + app.SourceNamePattern + u'.'
-                     + app.SourceExtPattern;
+    // One named file (a zip file to read, a file to zip) is found whatever the
+    // case it was typed in, as the source list shows it.
+    const QString sourceFolder = common::WithTrailingSeparator(w.SourceDir->path());
+    const QString sourceName = app.SourceNamePattern + u'.' + app.SourceExtPattern;
+    const bool wildcard = sourceName.contains(u'*') || sourceName.contains(u'?');
+    run.sourcePath = wildcard ? sourceFolder + sourceName : platform::PathIgnoringCase(sourceFolder, sourceName);
     run.targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
     run.targetZipPath = run.targetFolder + run.zipName + QStringLiteral(".zip");
 

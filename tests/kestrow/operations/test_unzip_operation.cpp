@@ -61,6 +61,17 @@ private slots:
         QVERIFY(!App().Busy);
     }
 
+    void zip_file_named_in_another_case()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/Reports.zip", {"a.txt=alpha"}));
+        frmKestrow &w = OpenOn(f, "reports.zip");
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("alpha"));
+    }
+
     void existing_files_data()
     {
         QTest::addColumn<bool>("autoOverwrite");
