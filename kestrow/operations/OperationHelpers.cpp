@@ -1,6 +1,10 @@
 #include "kestrow/operations/OperationHelpers.h"
 
+#include "common/CommandPath.h"
+#include "platform/Launcher.h"
+
 #include <QDir>
+#include <QProcess>
 #include <QFileInfo>
 
 namespace kestrow {
@@ -16,23 +20,16 @@ QString QuoteIfNeeded(const QString &text)
 
 bool SplitFileSpec(QString &path, QString &folder, bool useCurrentFolder)
 {
-    const QChar separator = QDir::separator();
-    if (path.isEmpty()) {
+    const bool hasFolder = path.contains(QDir::separator());
+    const common::CommandPath split = common::SplitCommandPath(path);
+    if (!split.ok) {
+        path.clear();
         folder.clear();
         return false;
     }
-    if (path.endsWith(separator))
-        path += QStringLiteral("*.*");
-    // Places have no drive letters here: the folder is all up to the last separator.
-    const qsizetype cut = path.lastIndexOf(separator);
-    if (cut >= 0) {
-        folder = path.left(cut + 1);
-        path = path.mid(cut + 1);
-    } else {
-        folder = useCurrentFolder ? QDir::toNativeSeparators(QDir::currentPath()) : QString();
-    }
-    if (!folder.endsWith(separator))
-        folder += separator;
+    path = split.name;
+    // A bare name: the current folder only when asked for, else the separator alone.
+    folder = (hasFolder || useCurrentFolder) ? common::WithTrailingSeparator(split.folder) : QString(QDir::separator());
     return true;
 }
 
@@ -42,6 +39,17 @@ bool FileExists(const QString &path)
         return false;
     const QFileInfo info(path);
     return info.exists() && info.isFile();
+}
+
+bool ShellThisApp(const QString &commandLine, int /*focus*/)
+{
+    // The command line is split into a program and its arguments and started
+    // directly, never through a shell, so names in it cannot add commands.
+    QStringList words = QProcess::splitCommand(commandLine);
+    if (words.isEmpty())
+        return false;
+    const QString program = words.takeFirst();
+    return platform::Programs().startProgram(program, words);
 }
 
 } // namespace kestrow

@@ -17,4 +17,9 @@ bool SplitFileSpec(QString &path, QString &folder, bool useCurrentFolder);
 // True when the path names an existing plain file (not a folder); false on any error.
 bool FileExists(const QString &path);
 
+// Starts a command line (program and arguments, no shell); true when it
+// started. The focus style (1 with focus, 4 without) is the window manager's
+// to honour here and is not passed on.
+bool ShellThisApp(const QString &commandLine, int focus);
+
 } // namespace kestrow

@@ -1,5 +1,6 @@
 // The driver's small routines: quoting, splitting a specification, file lookup.
 #include "kestrow/operations/OperationHelpers.h"
+#include "platform/Recorders.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,6 +57,41 @@ private slots:
         QCOMPARE(SplitFileSpec(path, gotFolder, useCurrent), ok);
         QCOMPARE(path, name);
         QCOMPARE(gotFolder, folder);
+    }
+
+    void shell_this_app_data()
+    {
+        QTest::addColumn<QString>("commandLine");
+        QTest::addColumn<bool>("succeed");
+        QTest::addColumn<bool>("started");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("program and switches")
+            << "/opt/scan/clamscan -r /tmp/x" << true << true << "/opt/scan/clamscan" << QStringList{"-r", "/tmp/x"};
+        QTest::newRow("quoted folder with blanks")
+            << "xdg-open \"/tmp/My Files\"" << true << true << "xdg-open" << QStringList{"/tmp/My Files"};
+        QTest::newRow("shell characters stay words")
+            << "scan a;rm -rf b" << true << true << "scan" << QStringList{"a;rm", "-rf", "b"};
+        QTest::newRow("start failed") << "missing" << false << false << "missing" << QStringList{};
+        QTest::newRow("empty") << "" << true << false << "" << QStringList{};
+    }
+    void shell_this_app()
+    {
+        QFETCH(QString, commandLine);
+        QFETCH(bool, succeed);
+        QFETCH(bool, started);
+        QFETCH(QString, program);
+        QFETCH(QStringList, arguments);
+        platform::RecordedServices services;
+        services.launcher.succeed = succeed;
+        QCOMPARE(ShellThisApp(commandLine, 1), started);
+        if (commandLine.isEmpty()) {
+            QVERIFY(services.launcher.started.isEmpty());
+            return;
+        }
+        QCOMPARE(services.launcher.started.size(), 1);
+        QCOMPARE(services.launcher.started[0].program, program);
+        QCOMPARE(services.launcher.started[0].arguments, arguments);
     }
 
     void file_exists()
