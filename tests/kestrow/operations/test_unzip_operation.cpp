@@ -99,6 +99,34 @@ private slots:
         QCOMPARE(ReadAll(f.target("a.txt")), after);
     }
 
+    void encrypted_zip_file_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("right password") << "pw42" << Complete;
+        QTest::newRow("wrong password") << "nope" << "Bad or missing decrypt code";
+    }
+    void encrypted_zip_file()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, status);
+        OperationFixture f;
+        f.touch("plain/a.txt", "secret text");
+        QProcess zip;
+        zip.setWorkingDirectory(f.drive + "/plain");
+        zip.start("zip", {"-q", "-P", "pw42", f.drive + "/src/locked.zip", "a.txt"});
+        if (!zip.waitForStarted(5000))
+            QSKIP("Info-ZIP zip is needed to make an encrypted archive");
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        frmKestrow &w = OpenOn(f, "locked.zip");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().Password->setText(password);
+        AdvancedWindow().IncPassword->setChecked(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), status);
+        QCOMPARE(ReadAll(f.target("a.txt")), status == Complete ? QByteArray("secret text") : QByteArray("<missing>"));
+    }
+
     void newer_only_unchecks_freshen()
     {
         OperationFixture f;

@@ -291,6 +291,29 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.target("clash.zip")));
     }
 
+    void work_file_folder_data()
+    {
+        QTest::addColumn<int>("disableTempDrive");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("temporary folder used: missing folder fails") << 0 << "Temporary file failure";
+        QTest::newRow("work file beside the target") << 1 << Complete;
+    }
+    void work_file_folder()
+    {
+        QFETCH(int, disableTempDrive);
+        QFETCH(QString, status);
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        App().TempFolder = f.root + "/no-such-temp/";
+        App().DisableTempDrive = disableTempDrive;
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("work");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), status);
+        QCOMPARE(QFileInfo::exists(f.target("work.zip")), status == Complete);
+    }
+
     void engine_failure_is_reported()
     {
         OperationFixture f;
