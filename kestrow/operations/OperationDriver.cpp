@@ -195,6 +195,11 @@ void InstallOperationHooks()
 
 void RunOperation()
 {
+    // The engine's events let window events through; a press that arrives
+    // then (the repair box greyed by a click) must not start a second
+    // operation on top of the running action.
+    if (EngineActionRunning())
+        return;
     OperationRun run{MainWindow(), AdvancedWindow()};
     run.mode = run.main.Mode();
     try {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <optional>
 
 namespace kestrow {
 
@@ -59,6 +60,14 @@ Engine &EngineOf(QPointer<Engine> &slot)
     return *slot;
 }
 
+int actionsRunning = 0;
+
+// Marks an engine action as running for as long as the assignment lasts.
+struct RunningAction {
+    RunningAction() { ++actionsRunning; }
+    ~RunningAction() { --actionsRunning; }
+};
+
 QString Refused(int number, const QVariant &value)
 {
     return QStringLiteral("Property %1 does not accept the value %2").arg(number).arg(value.toString());
@@ -78,14 +87,20 @@ zipengine::UnzipEngine &UnzipControl()
     return EngineOf(engine);
 }
 
+bool EngineActionRunning() { return actionsRunning > 0; }
+
 void SetZip(int number, const QVariant &value)
 {
+    const std::optional<RunningAction> running =
+        number == zipengine::ZipEngine::Action ? std::optional<RunningAction>(std::in_place) : std::nullopt;
     if (!ZipControl().SetProperty(number, value))
         throw EngineError{Refused(number, value)};
 }
 
 void SetUnzip(int number, const QVariant &value)
 {
+    const std::optional<RunningAction> running =
+        number == zipengine::UnzipEngine::Action ? std::optional<RunningAction>(std::in_place) : std::nullopt;
     if (!UnzipControl().SetProperty(number, value))
         throw EngineError{Refused(number, value)};
 }

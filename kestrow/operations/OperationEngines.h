@@ -23,6 +23,9 @@ zipengine::UnzipEngine &UnzipControl();
 void SetZip(int number, const QVariant &value);
 void SetUnzip(int number, const QVariant &value);
 
+// True while an engine action runs (its events let window events through).
+bool EngineActionRunning();
+
 void ResetZipEngine();
 void ResetUnzipEngine();
 // Percentage 0 and no text on both status bars, painted at once.

@@ -424,6 +424,25 @@ private slots:
         QCOMPARE(f.status2(), Complete);
     }
 
+    void no_second_operation_while_the_engine_runs()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt", QByteArray(300000, 'a'));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("once");
+        int presses = 0;
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w, [&](const QString &, int, bool &) {
+            if (presses++ == 0)
+                AdvancedWindow().TryFixZip->setCheckState(Qt::PartiallyChecked);  // presses cmdDoZip
+        });
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(presses > 0);
+        QVERIFY(f.services.messages.asked.isEmpty());
+        QCOMPARE(f.status2(), Complete);
+        QVERIFY(OperationFixture::infoZipTests(f.target("once.zip")));
+    }
+
     void auto_run_ends_by_closing_the_main_window()
     {
         OperationFixture f;
