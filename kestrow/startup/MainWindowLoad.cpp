@@ -5,6 +5,7 @@
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "kestrow/optionsets/SetFiles.h"
+#include "kestrow/operations/OperationDriver.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/AccessControl.h"
 #include "kestrow/startup/Closing.h"
@@ -65,6 +66,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     ProgramState &state = App();
     frmKestrow &main = MainWindow();
     InstallClosingHooks();
+    InstallOperationHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;

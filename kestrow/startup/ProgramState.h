@@ -48,6 +48,10 @@ struct ProgramState {
     // Where the source comes from: 0 folder and specification, 1 the File
     // Selector's list, 2 entries chosen in the contents window, 3 search results.
     int SourceKind = 0;
+    // The current selection: names separated by blanks, each in double quotes
+    // when it holds a blank; and the rows the last selection list got (-1 failed).
+    QString SelectionString;
+    int SelectionCount = 0;
 
     // Hint counters: arrow-key presses counted for the key hint, and the steps
     // left before the list hint.

@@ -1,0 +1,132 @@
+#include "kestrow/operations/OperationEngines.h"
+
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/startup/ProgramState.h"
+#include "zipengine/UnzipEngine.h"
+#include "zipengine/ZipEngine.h"
+#include "zipengine/statusbar/StatusBar.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <optional>
+
+namespace kestrow {
+
+namespace {
+
+// Item status: texts beginning with "I" name the item at work (top bar);
+// the others are notices for the lower bar.
+void ItemStatus(const QString &text, int percent, bool &cancel)
+{
+    if (App().CancelRequested) {
+        cancel = true;
+        return;
+    }
+    frmKestrow &w = MainWindow();
+    if (!text.startsWith(u'I')) {
+        w.DZStat2->setStatusText(text);
+    } else {
+        w.DZStat1->setPercent(percent);
+        w.DZStat1->setStatusText(text);
+    }
+    w.DZStat1->repaintNow();
+}
+
+void Progress(const QString &text, int percent, bool &cancel)
+{
+    if (App().CancelRequested) {
+        cancel = true;
+        return;
+    }
+    frmKestrow &w = MainWindow();
+    w.DZStat2->setPercent(percent);
+    w.DZStat2->setStatusText(text);
+    w.DZStat2->repaintNow();
+    const int frame = QRandomGenerator::global()->bounded(5);
+    w.picLights->setPixmap(w.picHold[frame]->pixmap());
+}
+
+template <typename Engine>
+Engine &EngineOf(QPointer<Engine> &slot)
+{
+    if (!slot) {
+        slot = new Engine(QCoreApplication::instance());
+        QObject::connect(slot, &zipengine::EngineEvents::ItemStatus, slot, &ItemStatus, Qt::DirectConnection);
+        QObject::connect(slot, &zipengine::EngineEvents::Progress, slot, &Progress, Qt::DirectConnection);
+    }
+    return *slot;
+}
+
+int actionsRunning = 0;
+
+// Marks an engine action as running for as long as the assignment lasts.
+struct RunningAction {
+    RunningAction() { ++actionsRunning; }
+    ~RunningAction() { --actionsRunning; }
+};
+
+QString Refused(int number, const QVariant &value)
+{
+    return QStringLiteral("Property %1 does not accept the value %2").arg(number).arg(value.toString());
+}
+
+} // namespace
+
+zipengine::ZipEngine &ZipControl()
+{
+    static QPointer<zipengine::ZipEngine> engine;
+    return EngineOf(engine);
+}
+
+zipengine::UnzipEngine &UnzipControl()
+{
+    static QPointer<zipengine::UnzipEngine> engine;
+    return EngineOf(engine);
+}
+
+bool EngineActionRunning() { return actionsRunning > 0; }
+
+void SetZip(int number, const QVariant &value)
+{
+    const std::optional<RunningAction> running =
+        number == zipengine::ZipEngine::Action ? std::optional<RunningAction>(std::in_place) : std::nullopt;
+    if (!ZipControl().SetProperty(number, value))
+        throw EngineError{Refused(number, value)};
+}
+
+void SetUnzip(int number, const QVariant &value)
+{
+    const std::optional<RunningAction> running =
+        number == zipengine::UnzipEngine::Action ? std::optional<RunningAction>(std::in_place) : std::nullopt;
+    if (!UnzipControl().SetProperty(number, value))
+        throw EngineError{Refused(number, value)};
+}
+
+void ResetZipEngine() { ZipControl().Reset(); }
+void ResetUnzipEngine() { UnzipControl().Reset(); }
+
+void ClearStatusBars()
+{
+    frmKestrow &w = MainWindow();
+    for (zipengine::StatusBar *bar : {w.DZStat1, w.DZStat2}) {
+        bar->setPercent(0);
+        bar->setStatusText(QString());
+        bar->repaintNow();
+    }
+}
+
+int CountZipEntries(const QString &zipPath)
+{
+    ResetUnzipEngine();
+    MainWindow().DZStat2->setStatusText(QStringLiteral("Reading Zip File Contents Table"));
+    SetUnzip(zipengine::UnzipEngine::ZipFile, zipPath);
+    SetUnzip(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::Count);
+    if (UnzipControl().Property(zipengine::UnzipEngine::Result).toInt() != 0)
+        return -1;
+    return UnzipControl().Property(zipengine::UnzipEngine::EntryCount).toInt();
+}
+
+} // namespace kestrow

@@ -1,0 +1,11 @@
+#include "kestrow/operations/OperationHooks.h"
+
+namespace kestrow {
+
+OperationHooks &OperationHandOver()
+{
+    static OperationHooks hooks;
+    return hooks;
+}
+
+} // namespace kestrow

@@ -1,0 +1,47 @@
+#pragma once
+// The working values of one run of the operation driver, shared by its branches.
+#include <QString>
+
+namespace kestrow {
+
+class frmKestrow;
+class frmAdvanced;
+
+struct OperationRun {
+    OperationRun(frmKestrow &mainWindow, frmAdvanced &advancedWindow) : main(mainWindow), advanced(advancedWindow) {}
+    frmKestrow &main;
+    frmAdvanced &advanced;
+    QString mode;            // the caption of cmdDoZip when the run started
+    QString zipName;         // ZipFile's text, trimmed
+    QString sourcePath;      // source folder + name pattern + "." + extension pattern
+    QString targetFolder;    // ZipDir's folder with its separator
+    QString targetZipPath;   // target folder + zip name + ".zip"
+    QString password;
+    QString tempExtractFolder;
+    bool cancelled = false;
+    bool zipEngine = false;
+    bool mail = false;
+    bool nameClash = false;
+    bool noEngine = false;
+    // The repair re-run finished this operation from inside it.
+    bool finishedInside = false;
+    // The engine action is running or its result is being shown.
+    bool executing = false;
+    int action = 0;
+    int resultCode = 0;
+};
+
+// The branches, after the shared start steps.
+void ZipBranch(OperationRun &run);
+void DeleteBranch(OperationRun &run);
+void UnzipEngineBranch(OperationRun &run);
+
+// Shared steps of the branches.
+void CheckAccessFlags(OperationRun &run);
+// The modal delete warning; false when cancelled.
+bool ConfirmDeletion(const QString &caption, const QString &label, const QString &folder);
+
+void RunZipAction(OperationRun &run);
+void RunUnzipAction(OperationRun &run);
+
+} // namespace kestrow

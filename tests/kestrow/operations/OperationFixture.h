@@ -1,0 +1,114 @@
+#pragma once
+// The main window over its own file tree with the operation driver behind
+// cmdDoZip, and independent readers for the archives it writes.
+#include "MainWindowFixture.h"
+
+#include "kestrow/operations/OperationDriver.h"
+#include "kestrow/operations/OperationEngines.h"
+#include "kestrow/operations/OperationHooks.h"
+#include "kestrow/operations/frmWarning.h"
+#include "kestrow/startup/Closing.h"
+#include "zipengine/statusbar/StatusBar.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+class OperationFixture : public MainWindowFixture {
+public:
+    OperationFixture() { kestrow::OperationHandOver() = kestrow::OperationHooks(); }
+    ~OperationFixture() { kestrow::OperationHandOver() = kestrow::OperationHooks(); }
+
+    kestrow::frmKestrow &openWithDriver(const QString &sourceFolder = "src")
+    {
+        kestrow::frmKestrow &w = open(sourceFolder);
+        kestrow::InstallOperationHooks();
+        kestrow::InstallClosingHooks();
+        return w;
+    }
+
+    QString target(const QString &name) const { return drive + "/target/" + name; }
+    QString status2() const { return kestrow::MainWindow().DZStat2->statusText(); }
+
+    // Answers the next modal warning window with OK or Cancel, and records
+    // its caption, top line and folder line.
+    struct WarningSeen {
+        QString caption, label, folder;
+        bool shown = false;
+    };
+    std::shared_ptr<WarningSeen> answerWarning(bool ok)
+    {
+        auto seen = std::make_shared<WarningSeen>();
+        auto *timer = new QTimer(qApp);
+        auto clock = std::make_shared<QElapsedTimer>();
+        clock->start();
+        QObject::connect(timer, &QTimer::timeout, timer, [=] {
+            auto *warning = qobject_cast<kestrow::frmWarning *>(QApplication::activeModalWidget());
+            if (!warning) {
+                if (clock->elapsed() > 5000)
+                    timer->deleteLater();
+                return;
+            }
+            seen->shown = true;
+            seen->caption = warning->windowTitle();
+            seen->label = warning->WarnLabel->text();
+            seen->folder = warning->WarnDir->text();
+            QTest::mouseClick(ok ? warning->cmdDoMove : warning->cmdCancel, Qt::LeftButton);
+            timer->deleteLater();
+        });
+        timer->start(10);
+        return seen;
+    }
+
+    // Python's reading of an archive: "OK" or the first bad entry, then the
+    // sorted entry names. Empty when Python is missing.
+    static QStringList pythonRead(const QString &zipPath, const QString &password = QString())
+    {
+        const QString python = QStandardPaths::findExecutable("python3");
+        if (python.isEmpty())
+            return {};
+        const char *script = "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1])\n"
+                             "if len(sys.argv) > 2: z.setpassword(sys.argv[2].encode())\n"
+                             "bad = z.testzip()\n"
+                             "print('OK' if bad is None else 'BAD ' + bad)\n"
+                             "for n in sorted(z.namelist()): print(n)\n";
+        QProcess p;
+        QStringList args{"-c", script, zipPath};
+        if (!password.isEmpty())
+            args << password;
+        p.start(python, args);
+        if (!p.waitForFinished(30000) || p.exitCode() != 0)
+            return {"FAILED " + QString::fromUtf8(p.readAllStandardError())};
+        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    }
+
+    // Info-ZIP's test of an archive: true when "unzip -t" reports no errors.
+    static bool infoZipTests(const QString &zipPath, const QString &password = QString())
+    {
+        QProcess p;
+        QStringList args{"-t"};
+        if (!password.isEmpty())
+            args << "-P" << password;
+        args << zipPath;
+        p.start("unzip", args);
+        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    static bool haveTools()
+    {
+        return !QStandardPaths::findExecutable("python3").isEmpty() && !QStandardPaths::findExecutable("unzip").isEmpty();
+    }
+
+    // Writes a zip file with Python: entries name=content.
+    static bool pythonWrite(const QString &zipPath, const QStringList &entries)
+    {
+        QString script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                         "for a in sys.argv[2:]:\n    n, c = a.split('=', 1)\n    z.writestr(n, c)\nz.close()\n";
+        QProcess p;
+        p.start(QStandardPaths::findExecutable("python3"), QStringList{"-c", script, zipPath} + entries);
+        return p.waitForFinished(30000) && p.exitCode() == 0;
+    }
+};

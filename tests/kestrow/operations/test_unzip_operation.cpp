@@ -1,0 +1,283 @@
+// Extract, test and delete through the real main window: the source pane names
+// a zip file written by Python, the target pane the destination.
+#include "OperationFixture.h"
+
+#include "zipengine/UnzipEngine.h"
+
+using namespace kestrow;
+
+namespace {
+const QString Complete = "Operation complete - no errors";
+const QString Cancelled = "Operation Cancelled";
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+} // namespace
+
+class TestUnzipOperation : public QObject {
+    Q_OBJECT
+private:
+    // The source folder holds `name`; the window is in the mode that zip file gives.
+    static frmKestrow &OpenOn(OperationFixture &f, const QString &name)
+    {
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText(name);
+        return w;
+    }
+
+private slots:
+    void init()
+    {
+        if (!OperationFixture::haveTools())
+            QSKIP("python3 and Info-ZIP unzip are needed to make and check the archives");
+    }
+
+    void extract_data()
+    {
+        QTest::addColumn<bool>("restoreDir");
+        QTest::addColumn<QStringList>("files");  // below the target folder
+        QTest::newRow("folders dropped") << false << QStringList{"a.txt", "c.txt"};
+        QTest::newRow("folders restored") << true << QStringList{"a.txt", "sub/c.txt"};
+    }
+    void extract()
+    {
+        QFETCH(bool, restoreDir);
+        QFETCH(QStringList, files);
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=alpha", "sub/c.txt=gamma"}));
+        frmKestrow &w = OpenOn(f, "backup.zip");
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        w.RestoreDir->setChecked(restoreDir);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QVERIFY(f.services.messages.asked.isEmpty());
+        for (const QString &file : files)
+            QVERIFY2(QFileInfo::exists(f.target(file)), qPrintable(file));
+        QCOMPARE(ReadAll(f.target(files.last())), QByteArray("gamma"));
+        QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+        QVERIFY(!App().Busy);
+    }
+
+    void zip_file_named_in_another_case()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/Reports.zip", {"a.txt=alpha"}));
+        frmKestrow &w = OpenOn(f, "reports.zip");
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("alpha"));
+    }
+
+    void existing_files_data()
+    {
+        QTest::addColumn<bool>("autoOverwrite");
+        QTest::addColumn<QByteArray>("after");
+        QTest::addColumn<int>("questions");
+        QTest::newRow("asked, answered No") << false << QByteArray("old") << 1;
+        QTest::newRow("auto-overwrite") << true << QByteArray("new") << 0;
+    }
+    void existing_files()
+    {
+        QFETCH(bool, autoOverwrite);
+        QFETCH(QByteArray, after);
+        QFETCH(int, questions);
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=new"}));
+        f.touch("target/a.txt", "old");
+        frmKestrow &w = OpenOn(f, "backup.zip");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().AutoOverwrite->setChecked(autoOverwrite);
+        f.services.messages.answers = {platform::MessageAnswer::No};
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.asked.size(), questions);
+        if (questions)
+            QCOMPARE(f.services.messages.asked[0].title, QString("Confirm File Replace"));
+        QCOMPARE(ReadAll(f.target("a.txt")), after);
+    }
+
+    void encrypted_zip_file_data()
+    {
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("right password") << "pw42" << Complete;
+        QTest::newRow("wrong password") << "nope" << "Bad or missing decrypt code";
+    }
+    void encrypted_zip_file()
+    {
+        QFETCH(QString, password);
+        QFETCH(QString, status);
+        OperationFixture f;
+        f.touch("plain/a.txt", "secret text");
+        QProcess zip;
+        zip.setWorkingDirectory(f.drive + "/plain");
+        zip.start("zip", {"-q", "-P", "pw42", f.drive + "/src/locked.zip", "a.txt"});
+        if (!zip.waitForStarted(5000))
+            QSKIP("Info-ZIP zip is needed to make an encrypted archive");
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        frmKestrow &w = OpenOn(f, "locked.zip");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().Password->setText(password);
+        AdvancedWindow().IncPassword->setChecked(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), status);
+        QCOMPARE(ReadAll(f.target("a.txt")), status == Complete ? QByteArray("secret text") : QByteArray("<missing>"));
+    }
+
+    void newer_only_unchecks_freshen()
+    {
+        OperationFixture f;
+        frmKestrow &w = f.openWithDriver();
+        AdvancedWindow().Freshen->setChecked(true);
+        w.ExtractNewer->setChecked(true);
+        QVERIFY(!AdvancedWindow().Freshen->isChecked());
+    }
+
+    void test_reports_no_errors()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/Backup.zip", {"a.txt=alpha", "b.txt=beta"}));
+        frmKestrow &w = f.openWithDriver();
+        AdvancedWindow().ViewZip->setText(frmAdvanced::TestCaption);
+        AdvancedWindow().ViewZip->setChecked(true);
+        w.SourceSpec->setEditText("Backup.zip");
+        QCOMPARE(w.Mode(), Mode::Test);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"No errors detected in zip file\r\n" + f.drive + "/src/Backup.zip"});
+        QCOMPARE(f.services.messages.asked[0].title, QString("Kestrow Zipfile Test"));
+        QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Information);
+        QCOMPARE(f.status2(), Complete);
+        QVERIFY(!QFileInfo::exists(f.target("a.txt")));
+    }
+
+    void test_finds_a_damaged_entry()
+    {
+        OperationFixture f;
+        const QString zip = f.drive + "/src/bad.zip";
+        QVERIFY(OperationFixture::pythonWrite(zip, {"a.txt=" + QString(2000, 'x')}));
+        // Change one stored CRC byte in the local header and the central directory.
+        QByteArray data = ReadAll(zip);
+        data[14] = char(data[14] ^ 0xFF);
+        const qsizetype central = data.indexOf("PK\x01\x02");
+        QVERIFY(central > 0);
+        data[central + 16] = char(data[central + 16] ^ 0xFF);
+        QFile out(zip);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(data);
+        out.close();
+        frmKestrow &w = f.openWithDriver();
+        AdvancedWindow().ViewZip->setText(frmAdvanced::TestCaption);
+        AdvancedWindow().ViewZip->setChecked(true);
+        w.SourceSpec->setEditText("bad.zip");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Failed CRC check"));
+        QVERIFY(f.services.messages.asked.isEmpty());  // quiet is off: the status bar tells
+    }
+
+    void empty_zip_file()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/empty.zip", {}));
+        frmKestrow &w = OpenOn(f, "empty.zip");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), QStringList{"There are no files stored in\r\n" + f.drive + "/src/empty.zip"});
+        QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Information);
+        QCOMPARE(f.status2(), Cancelled);
+    }
+
+    void damaged_zip_file_offers_the_repair_data()
+    {
+        QTest::addColumn<bool>("repair");
+        QTest::newRow("No") << false;
+        QTest::newRow("Yes") << true;
+    }
+    void damaged_zip_file_offers_the_repair()
+    {
+        QFETCH(bool, repair);
+        OperationFixture f;
+        f.touch("src/broken.zip", "this is not a zip file at all");
+        frmKestrow &w = OpenOn(f, "broken.zip");
+        QStringList repaired;
+        OperationHandOver().RepairZip = [&](const QString &path) {
+            repaired << path;
+            return false;
+        };
+        f.services.messages.answers = {repair ? platform::MessageAnswer::Yes : platform::MessageAnswer::No};
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        const QString path = f.drive + "/src/broken.zip";
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"Error reading " + path
+                             + "\r\n\r\nThe 'Fix' option in the Advanced\r\nwindow may be able to repair it.\r\n\r\n"
+                               "Do you want to try this now ?"});
+        QCOMPARE(f.services.messages.asked[0].buttons, platform::MessageButtons::YesNo);
+        QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Stop);
+        QCOMPARE(repaired, repair ? QStringList{path} : QStringList{});
+        QCOMPARE(w.Advanced->isChecked(), repair);
+        QCOMPARE(AdvancedWindow().TryFixZip->checkState(), Qt::Unchecked);
+        QCOMPARE(f.status2(), Cancelled);
+        QVERIFY(!App().Busy);
+        QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+    }
+
+    void delete_entries_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK deletes") << true;
+        QTest::newRow("Cancel keeps") << false;
+    }
+    void delete_entries()
+    {
+        QFETCH(bool, ok);
+        OperationFixture f;
+        const QString zip = f.drive + "/src/backup.zip";
+        QVERIFY(OperationFixture::pythonWrite(zip, {"a.txt=alpha", "b.txt=beta"}));
+        frmKestrow &w = OpenOn(f, "backup.zip");
+        w.cmdDoZip->setText(Mode::Delete);
+        w.ZipFile->setText("a.txt");
+        auto seen = f.answerWarning(ok);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->caption, QString("Delete Warning"));
+        QCOMPARE(seen->label, QString("DELETING FILE(S): a.txt"));
+        QCOMPARE(seen->folder, zip);
+        if (ok) {
+            QCOMPARE(f.status2(), Complete);
+            QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "b.txt"}));
+            QCOMPARE(w.Mode(), Mode::UnZip);
+        } else {
+            QCOMPARE(f.status2(), Cancelled);
+            QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "b.txt"}));
+            QCOMPARE(w.Mode(), Mode::Delete);
+        }
+    }
+
+    void list_and_view_wait_for_the_listing()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=alpha"}));
+        frmKestrow &w = f.openWithDriver();
+        AdvancedWindow().ListToFile->setChecked(true);
+        w.SourceSpec->setEditText("backup.zip");
+        QCOMPARE(w.Mode(), Mode::List);
+        QString listed;
+        int count = -1;
+        OperationHandOver().ListContentsToFile = [&](const QString &zip, int entries, const QString &file) {
+            listed = zip + "|" + file;
+            count = entries;
+            return 0;
+        };
+        AdvancedWindow().ListPath->setText(f.root);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(count, 1);
+        QCOMPARE(listed, f.drive + "/src/backup.zip|" + f.root + "/" + AdvancedWindow().ListFile->text());
+        QVERIFY(!QFileInfo::exists(f.target("a.txt")));
+        QVERIFY(!App().Busy);
+    }
+};
+
+QTEST_MAIN(TestUnzipOperation)
+#include "test_unzip_operation.moc"

@@ -1,0 +1,462 @@
+// The zip operation through the real main window: cmdDoZip zips the source
+// folder, the options reach the engine, the questions are asked, and the
+// archive is read by Python and Info-ZIP.
+#include "OperationFixture.h"
+
+#include "zipengine/ZipEngine.h"
+
+#include <QRandomGenerator>
+
+using namespace kestrow;
+
+namespace {
+const QString Complete = "Operation complete - no errors";
+const QString Cancelled = "Operation Cancelled";
+} // namespace
+
+class TestZipOperation : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        if (!OperationFixture::haveTools())
+            QSKIP("python3 and Info-ZIP unzip are needed to check the archives");
+    }
+
+    void zips_the_source_folder()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt", "alpha alpha alpha");
+        f.touch("src/b.doc", QByteArray(5000, 'b'));
+        f.touch("src/sub/c.txt", "gamma");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        QCOMPARE(w.Mode(), Mode::Zip);
+        w.ZipFile->setText("  backup  ");
+        QVERIFY(w.cmdDoZip->isEnabled());
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+
+        const QString zip = f.target("backup.zip");
+        QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "b.doc"}));
+        QVERIFY(OperationFixture::infoZipTests(zip));
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(w.DZStat1->statusText(), QString());
+        QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+        QVERIFY(w.cmdDoZip->isEnabled());
+        QVERIFY(!App().Busy);
+        QVERIFY(f.services.messages.asked.isEmpty());
+        // Names keep their case: a second run with "Backup" is another file.
+        w.ZipFile->setText("Backup");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(QFileInfo::exists(f.target("Backup.zip")));
+    }
+
+    void folder_options_data()
+    {
+        QTest::addColumn<bool>("subFiles");
+        QTest::addColumn<bool>("subStruct");
+        QTest::addColumn<bool>("fullPath");
+        QTest::addColumn<QStringList>("names");  // entry names, a leading "*" matches any start
+        QTest::newRow("this folder only") << false << false << false << QStringList{"a.txt"};
+        QTest::newRow("sub-folder contents, names only") << true << false << false << QStringList{"a.txt", "c.txt"};
+        QTest::newRow("sub-folder names")
+            << true << true << false << QStringList{"a.txt", "empty/", "sub/c.txt"};
+        // Full path checks "Include Sub-folder Contents" with it.
+        QTest::newRow("full path")
+            << false << false << true << QStringList{"*drv/src/a.txt", "*drv/src/empty/", "*drv/src/sub/c.txt"};
+    }
+    void folder_options()
+    {
+        QFETCH(bool, subFiles);
+        QFETCH(bool, subStruct);
+        QFETCH(bool, fullPath);
+        QFETCH(QStringList, names);
+        OperationFixture f;
+        f.touch("src/a.txt", "a");
+        f.touch("src/sub/c.txt", "c");
+        QVERIFY(QDir().mkpath(f.drive + "/src/empty"));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.SubFiles->setChecked(subFiles);
+        w.SubStruct->setChecked(subStruct);
+        w.FullPath->setChecked(fullPath);
+        w.ZipFile->setText("out");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QStringList got = OperationFixture::pythonRead(f.target("out.zip"));
+        QCOMPARE(got.value(0), QString("OK"));
+        got.removeFirst();
+        QVERIFY2(got.size() == names.size(), qPrintable(got.join(" | ")));
+        for (int i = 0; i < names.size(); ++i) {
+            if (names[i].startsWith('*'))
+                QVERIFY2(got[i].endsWith(names[i].mid(1)) && !got[i].startsWith('/'), qPrintable(got[i]));
+            else
+                QCOMPARE(got[i], names[i]);
+        }
+    }
+
+    void existing_target_is_added_to_or_updated_data()
+    {
+        QTest::addColumn<bool>("update");
+        QTest::newRow("add and replace") << false;
+        QTest::newRow("update or add new only") << true;
+    }
+    void existing_target_is_added_to_or_updated()
+    {
+        QFETCH(bool, update);
+        OperationFixture f;
+        f.touch("src/new.txt", "new");
+        frmKestrow &w = f.openWithDriver();
+        QVERIFY(OperationFixture::pythonWrite(f.target("old.zip"), {"kept.txt=old entry"}));
+        w.SourceSpec->setEditText("*.*");
+        w.UpdateZip->setChecked(update);
+        w.ZipFile->setText("old");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(OperationFixture::pythonRead(f.target("old.zip")), (QStringList{"OK", "kept.txt", "new.txt"}));
+    }
+
+    void update_unchecks_freshen_and_spanning()
+    {
+        OperationFixture f;
+        frmKestrow &w = f.openWithDriver();
+        AdvancedWindow().Freshen->setChecked(true);
+        w.UpdateZip->setChecked(true);
+        QVERIFY(!AdvancedWindow().Freshen->isChecked());
+        QVERIFY(!w.SpanDiscs->isChecked());
+    }
+
+    void freshen_without_target_cancels()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("none");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().Freshen->setChecked(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), QStringList{"Target zip file does not exist"});
+        QCOMPARE(f.services.messages.asked.value(0).title, QString("Kestrow"));
+        QCOMPARE(f.services.messages.asked.value(0).icon, platform::MessageIcon::Exclamation);
+        QCOMPARE(f.status2(), Cancelled);
+        QVERIFY(!QFileInfo::exists(f.target("none.zip")));
+        QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+        QVERIFY(!App().Busy);
+    }
+
+    void advanced_options_count_only_while_advanced_is_checked()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt", QByteArray(20000, 'a'));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("plain");
+        AdvancedWindow().MoveFiles->setChecked(true);  // Advanced unchecked: no move, no question
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QVERIFY(f.services.messages.asked.isEmpty());
+        QVERIFY(QFileInfo::exists(f.drive + "/src/a.txt"));
+    }
+
+    void move_files_after_the_warning_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("OK moves") << true;
+        QTest::newRow("Cancel leaves everything") << false;
+    }
+    void move_files_after_the_warning()
+    {
+        QFETCH(bool, ok);
+        OperationFixture f;
+        f.touch("src/a.txt", "moved");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("moved");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().MoveFiles->setChecked(true);
+        auto seen = f.answerWarning(ok);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->caption, QString("Move Warning"));
+        QCOMPARE(seen->label, QString("Moving files to:  moved.zip"));
+        QCOMPARE(seen->folder, f.drive + "/src/*.*");
+        if (ok) {
+            QCOMPARE(f.status2(), Complete);
+            QCOMPARE(OperationFixture::pythonRead(f.target("moved.zip")), (QStringList{"OK", "a.txt"}));
+            QVERIFY(!QFileInfo::exists(f.drive + "/src/a.txt"));
+        } else {
+            QCOMPARE(f.status2(), Cancelled);
+            QVERIFY(!QFileInfo::exists(f.target("moved.zip")));
+            QVERIFY(QFileInfo::exists(f.drive + "/src/a.txt"));
+        }
+    }
+
+    void cancelled_move_still_asks_the_password_question()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("secret");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().MoveFiles->setChecked(true);
+        AdvancedWindow().Password->setText("pw42");
+        AdvancedWindow().IncPassword->setChecked(true);
+        auto seen = f.answerWarning(false);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(seen->shown);
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  pw42"});
+        QCOMPARE(f.services.messages.asked[0].title, QString("Confirm Password"));
+        QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Stop);
+        QCOMPARE(f.services.messages.asked[0].buttons, platform::MessageButtons::OKCancel);
+        QCOMPARE(f.status2(), Cancelled);
+        QVERIFY(!QFileInfo::exists(f.target("secret.zip")));
+        // A cancelled run leaves the password option as it was.
+        QVERIFY(AdvancedWindow().IncPassword->isChecked());
+    }
+
+    void password_encrypts_and_is_cleared_after()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt", "classified");
+        frmKestrow &w = f.openWithDriver();
+        App().PasswordForceNew = 1;
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("secret");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().Password->setText("pw42");
+        AdvancedWindow().IncPassword->setChecked(true);
+        f.services.messages.answers = {platform::MessageAnswer::OK};
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QVERIFY(OperationFixture::infoZipTests(f.target("secret.zip"), "pw42"));
+        QVERIFY(!OperationFixture::infoZipTests(f.target("secret.zip"), "wrong"));
+        QCOMPARE(OperationFixture::pythonRead(f.target("secret.zip"), "pw42"), (QStringList{"OK", "a.txt"}));
+        QVERIFY(!AdvancedWindow().IncPassword->isChecked());
+        QCOMPARE(AdvancedWindow().Password->text(), QString());
+    }
+
+    void access_control_refuses_after_the_questions()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("denied");
+        App().AccessFlags = 1;
+        App().PasswordConfirm = 1;
+        w.Advanced->setChecked(true);
+        AdvancedWindow().Password->setText("pw");
+        AdvancedWindow().IncPassword->setChecked(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(),
+                 (QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  pw",
+                              "Zip Operations Disabled in Access Control Panel"}));
+        QCOMPARE(f.status2(), Cancelled);
+        QVERIFY(!QFileInfo::exists(f.target("denied.zip")));
+    }
+
+    void same_names_in_sub_folders_data()
+    {
+        QTest::addColumn<bool>("subStruct");
+        QTest::newRow("names only: the unique-names message") << false;
+        QTest::newRow("with folder names: zipped") << true;
+    }
+    void same_names_in_sub_folders()
+    {
+        QFETCH(bool, subStruct);
+        OperationFixture f;
+        f.touch("src/one/same.txt", "1");
+        f.touch("src/two/same.txt", "2");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("clash");
+        w.SubFiles->setChecked(true);
+        w.SubStruct->setChecked(subStruct);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        if (subStruct) {
+            QCOMPARE(f.status2(), Complete);
+            QVERIFY(OperationFixture::infoZipTests(f.target("clash.zip")));
+            return;
+        }
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"Invalid control parameters\r\n\r\nAll file names in a zip file must be unique.\r\n"
+                             "You have selected Include Sub-folder Contents,\r\n"
+                             "and there are files with the same name in the\r\n"
+                             "folders. You can use the Store Sub-folder Names\r\n"
+                             "option as well to include all these files."});
+        QCOMPARE(f.status2(), QString("Invalid control parameters"));
+        QVERIFY(!QFileInfo::exists(f.target("clash.zip")));
+    }
+
+    void work_file_folder_data()
+    {
+        QTest::addColumn<int>("disableTempDrive");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("temporary folder used: missing folder fails") << 0 << "Temporary file failure";
+        QTest::newRow("work file beside the target") << 1 << Complete;
+    }
+    void work_file_folder()
+    {
+        QFETCH(int, disableTempDrive);
+        QFETCH(QString, status);
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        App().TempFolder = f.root + "/no-such-temp/";
+        App().DisableTempDrive = disableTempDrive;
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("work");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), status);
+        QCOMPARE(QFileInfo::exists(f.target("work.zip")), status == Complete);
+    }
+
+    void engine_failure_is_reported()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("x");
+        QVERIFY(QDir().mkpath(f.target("x.zip")));  // a folder where the archive should go
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), QStringList{"Could not create output file"});
+        QCOMPARE(f.status2(), QString("Could not create output file"));
+        QVERIFY(!App().Busy);
+        QVERIFY(w.cmdDoZip->isEnabled());
+    }
+
+    void selection_sources_need_a_list()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("sel");
+        App().SourceKind = 1;
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);  // no list writer: the list cannot be written
+        App().SourceKind = 1;
+        OperationHandOver().BuildSelection = [](int kind) {
+            App().SelectionString.clear();
+            return kind == 1 ? 0 : -1;
+        };
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), (QStringList{"Cannot write selected files list", "No files selected"}));
+        QCOMPARE(f.services.messages.asked[1].icon, platform::MessageIcon::Information);
+        QVERIFY(!QFileInfo::exists(f.target("sel.zip")));
+        QVERIFY(!App().Busy);
+
+        App().SourceKind = 1;
+        OperationHandOver().BuildSelection = [&f](int) {
+            App().SelectionString = "\"" + f.drive + "/src/a.txt\"";
+            return 1;
+        };
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(OperationFixture::pythonRead(f.target("sel.zip")), (QStringList{"OK", "a.txt"}));
+    }
+
+    void cancel_through_the_exit_button()
+    {
+        OperationFixture f;
+        QByteArray noise(8 * 1024 * 1024, Qt::Uninitialized);
+        QRandomGenerator gen(7);
+        gen.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        for (int i = 0; i < 4; ++i)
+            f.touch(QString("src/big%1.bin").arg(i), noise);
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("big");
+        QVERIFY(OperationFixture::pythonWrite(f.target("big.zip"), {"before.txt=kept"}));
+        const QByteArray before = [&] {
+            QFile file(f.target("big.zip"));
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }();
+
+        QString exitCaption, itemText;
+        bool busy = false, pressed = false;
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
+                         [&](const QString &text, int, bool &) {
+                             if (text.startsWith("Including") && itemText.isEmpty())
+                                 itemText = w.DZStat1->statusText();
+                             if (pressed)
+                                 return;
+                             pressed = true;
+                             exitCaption = w.cmdExit->text();
+                             busy = App().Busy;
+                             w.close();  // refused while busy
+                             QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+                         });
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(pressed);
+        QCOMPARE(exitCaption, QString("&Cancel"));
+        QVERIFY(busy);
+        QVERIFY(w.isVisible());
+        QCOMPARE(f.services.messages.texts(),
+                 (QStringList{"Cannot exit until operation is completed", "Operation cancelled by user"}));
+        QCOMPARE(f.status2(), QString("Operation cancelled by user"));
+        QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+        QFile file(f.target("big.zip"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), before);
+        QVERIFY(!App().Busy);
+    }
+
+    void progress_reaches_the_status_bars()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt", QByteArray(300000, 'a'));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("shown");
+        QStringList top, bottom;
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
+                         [&](const QString &, int, bool &) { top << w.DZStat1->statusText(); });
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::Progress, &w,
+                         [&](const QString &, int, bool &) { bottom << w.DZStat2->statusText(); });
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY2(top.contains("Including a.txt"), qPrintable(top.join('|')));
+        QVERIFY2(bottom.contains("Writing shown.zip"), qPrintable(bottom.join('|')));
+        QCOMPARE(f.status2(), Complete);
+    }
+
+    void no_second_operation_while_the_engine_runs()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt", QByteArray(300000, 'a'));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("once");
+        int presses = 0;
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w, [&](const QString &, int, bool &) {
+            if (presses++ == 0)
+                AdvancedWindow().TryFixZip->setCheckState(Qt::PartiallyChecked);  // presses cmdDoZip
+        });
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(presses > 0);
+        QVERIFY(f.services.messages.asked.isEmpty());
+        QCOMPARE(f.status2(), Complete);
+        QVERIFY(OperationFixture::infoZipTests(f.target("once.zip")));
+    }
+
+    void auto_run_ends_by_closing_the_main_window()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        Hooks().MainWindowClosing = nullptr;  // the run's own ending is not part of this test
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("auto");
+        App().AutoRun = true;
+        w.PressDoZip();
+        QVERIFY(OperationFixture::infoZipTests(f.target("auto.zip")));
+        QVERIFY(!w.isVisible());
+    }
+};
+
+QTEST_MAIN(TestZipOperation)
+#include "test_zip_operation.moc"
