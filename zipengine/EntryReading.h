@@ -179,6 +179,11 @@ public:
             result = FromZipError(closed, info);
         if (result == UnzipResult::Ok && total != info.size)
             result = UnzipResult::InvalidStructure;
+        // Traditional encryption checks a password against one byte only, so
+        // one wrong password in 256 gets through and decrypts to garbage: data
+        // that does not inflate, inflates to the wrong size or fails its CRC.
+        if (info.encrypted && (result == UnzipResult::InvalidStructure || result == UnzipResult::CrcFailure))
+            result = UnzipResult::BadPassword;
         return result;
     }
 

@@ -123,7 +123,9 @@ void ZipBranch(OperationRun &run)
             if (app.PasswordConfirm != 0) {
                 const auto answer = platform::ShowMessage(
                     platform::MessageIcon::Stop, QStringLiteral("Confirm Password"),
-                    QStringLiteral("WARNING: Zip file will be encrypted\r\nwith the password:  ") + run.password,
+                    // The password is never shown in the clear: one "*" per character.
+                    QStringLiteral("WARNING: Zip file will be encrypted\r\nwith the password:  ")
+                        + QString(run.password.size(), u'*'),
                     platform::MessageButtons::OKCancel);
                 if (answer == platform::MessageAnswer::Cancel)
                     run.cancelled = true;

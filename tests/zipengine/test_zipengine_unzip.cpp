@@ -74,6 +74,7 @@ private slots:
     void resetValues();
     void peerArchives_data();
     void peerArchives();
+    void wrongPasswordThatPassesTheHeaderCheck();
     void stepsThroughEntries();
     void folderNamesDroppedOrRestored();
     void entriesChosenBySpecification_data();
@@ -200,6 +201,46 @@ void TestUnzipEngine::peerArchives()
         QCOMPARE(RunUnzip(engine, wrong, UnzipEngine::Extract), int(UR::BadPassword));
         QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::BadPassword));
     }
+}
+
+// Traditional encryption checks a password against one byte of the entry's
+// header: about one wrong password in 256 gets through and decrypts to
+// garbage. Python's zipfile finds such a password for the archive.
+void TestUnzipEngine::wrongPasswordThatPassesTheHeaderCheck()
+{
+    if (!HaveTool(QStringLiteral("zip")))
+        QSKIP("Info-ZIP zip is not installed");
+    QTemporaryDir dir;
+    WriteFile(dir.filePath(QStringLiteral("src/letter.txt")), QByteArray("Dear Ann, ").repeated(2000));
+    const QString archive = dir.filePath(QStringLiteral("locked.zip"));
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("right"), archive,
+                                         QStringLiteral("letter.txt")},
+                 dir.filePath(QStringLiteral("src")))
+                 .exitCode,
+             0);
+    const RunResult found = Python(QStringLiteral("import sys, zipfile\n"
+                                                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                                                  "for i in range(100000):\n"
+                                                  "    p = 'wrong%d' % i\n"
+                                                  "    try:\n"
+                                                  "        z.open('letter.txt', pwd=p.encode()).close()\n"
+                                                  "    except RuntimeError:\n"
+                                                  "        continue\n"
+                                                  "    print(p)\n"
+                                                  "    break\n"),
+                                   {archive});
+    const QString password = QString::fromUtf8(found.output).trimmed();
+    QVERIFY2(password.startsWith(QStringLiteral("wrong")), found.output.constData());
+
+    UnzipEngine engine;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    Properties extract = ExtractProperties(archive, out);
+    extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+    QCOMPARE(RunUnzip(engine, extract, UnzipEngine::Extract), int(UR::BadPassword));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());  // no garbage left
+    Properties test = TestProperties(archive);
+    test << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+    QCOMPARE(RunUnzip(engine, test, UnzipEngine::Extract), int(UR::BadPassword));
 }
 
 void TestUnzipEngine::stepsThroughEntries()

@@ -207,7 +207,7 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QVERIFY(seen->shown);
         QCOMPARE(f.services.messages.texts(),
-                 QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  pw42"});
+                 QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  ****"});
         QCOMPARE(f.services.messages.asked[0].title, QString("Confirm Password"));
         QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Stop);
         QCOMPARE(f.services.messages.asked[0].buttons, platform::MessageButtons::OKCancel);
@@ -252,7 +252,7 @@ private slots:
         AdvancedWindow().IncPassword->setChecked(true);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.services.messages.texts(),
-                 (QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  pw",
+                 (QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  **",
                               "Zip Operations Disabled in Access Control Panel"}));
         QCOMPARE(f.status2(), Cancelled);
         QVERIFY(!QFileInfo::exists(f.target("denied.zip")));
