@@ -25,8 +25,6 @@ namespace zipengine {
 
 using B = PropertyType;
 
-// An archive opened for reading, after our own check of its layout.
-
 UnzipEngine::UnzipEngine(QObject *parent)
     : EngineEvents(parent),
       properties_({
