@@ -8,6 +8,8 @@
 #include "zipengine/ResultCodes.h"
 
 #include <QLineEdit>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 using namespace kestrow;
 using platform::MessageAnswer;
@@ -217,7 +219,8 @@ private slots:
         w.VirusScan->setChecked(true);
         f.services.messages.fallback = MessageAnswer::OK;
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
-        QVERIFY2(f.status2() != Complete, qPrintable(f.status2()));
+        QCOMPARE(f.status2(), QString("Zip file structure invalid"));
+        QVERIFY(QFileInfo(w.CTFName->text()).isDir());  // made before the engine ran
         QVERIFY(f.services.launcher.openedFolders.isEmpty());
         QVERIFY(f.services.launcher.started.isEmpty());
     }
@@ -314,6 +317,40 @@ private slots:
         QCOMPARE(f.services.launcher.openedFolders, remove ? QStringList{} : QStringList{temp});
         if (remove)
             QCOMPARE(f.status2(), QString("Removing temporary file"));
+    }
+
+    // A real full disc: KESTROW_FULL_DISC_FOLDER names a folder on a small
+    // file system (for example a 64 KB tmpfs) that the new zip file cannot fit on.
+    void disc_full_through_the_driver_keeps_the_new_zip()
+    {
+        const QString small = qEnvironmentVariable("KESTROW_FULL_DISC_FOLDER");
+        if (small.isEmpty() || !QFileInfo(small).isDir())
+            QSKIP("set KESTROW_FULL_DISC_FOLDER to a folder on a small file system to run this");
+        QTemporaryDir fullDir(small + "/kestrow-XXXXXX");
+        QVERIFY(fullDir.isValid());
+        const QString full = fullDir.path();
+        OperationFixture f;
+        QByteArray data(1 << 20, Qt::Uninitialized);  // random: does not compress
+        QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+        QVERIFY(Write(f.drive + "/src/big.bin", data));
+        QDir target(f.drive + "/target");
+        QVERIFY(target.removeRecursively());
+        QVERIFY(QFile::link(full, f.drive + "/target"));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("big");
+        f.services.messages.answers = {MessageAnswer::No};
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+
+        const QStringList texts = f.services.messages.texts();
+        QCOMPARE(texts.size(), 2);
+        QVERIFY2(texts[0].endsWith("Remove the temporary file  big.zip ?"), qPrintable(texts[0]));
+        QCOMPARE(texts[1], QString("Cannot write file, disc full ?"));
+        QCOMPARE(f.services.launcher.openedFolders, QStringList{f.tempFolder()});
+        QCOMPARE(OperationFixture::pythonRead(f.tempFolder() + "big.zip"), (QStringList{"OK", "big.bin"}));
+        QVERIFY(OperationFixture::infoZipTests(f.tempFolder() + "big.zip"));
+        QVERIFY(!QFileInfo::exists(full + "/big.zip"));
+        QCOMPARE(QDir(full).entryList(QDir::Files | QDir::Hidden), QStringList{});
     }
 
     void other_failure_removes_work_files_unasked()
