@@ -6,6 +6,7 @@
 #include "kestrow/mainwindow/Lights.h"
 #include "kestrow/mainwindow/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/operations/AfterOperations.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHooks.h"
 #include "kestrow/operations/OperationRun.h"
@@ -150,9 +151,8 @@ void EndSteps(OperationRun &run)
         return;
     }
     MarkDisplaysStale(w);
-    const OperationHooks &hand = OperationHandOver();
-    if (run.resultCode == 0 && !run.tempExtractFolder.isEmpty() && hand.AfterTempExtract)
-        hand.AfterTempExtract(run.tempExtractFolder);
+    if (run.resultCode == 0 && !run.tempExtractFolder.isEmpty())
+        AfterTempExtract(w, run.tempExtractFolder);
 }
 
 void RecoverFromError(OperationRun &run, const EngineError &error)

@@ -1,9 +1,8 @@
 #pragma once
 // Where the operation driver hands over to steps that live in other windows
-// and routines (selection lists, spanning, individual zips, the work-file
-// recovery, mailing, repair, the temporary extraction folder, the technical
-// listing). Each owner installs its function; what an empty hook means is
-// said beside it.
+// and routines (selection lists, spanning, individual zips, the repair, the
+// technical listing). Each owner installs its function; what an empty hook
+// means is said beside it.
 #include <QString>
 #include <functional>
 
@@ -19,16 +18,8 @@ struct OperationHooks {
     // Makes one zip file per source file and returns the final result code.
     // Empty: the operation is cancelled (nothing is written).
     std::function<int()> MakeIndividualZips;
-    // After a failed zip with the work file in the temporary folder.
-    std::function<void(int resultCode, const QString &zipName)> RecoverTempFiles;
-    // Hands the new zip file to the mail program; false on failure. Empty: false.
-    std::function<bool(const QString &zipPath)> MailZipFile;
     // Repairs a damaged zip file; true on success. Empty: false.
     std::function<bool(const QString &zipPath)> RepairZip;
-    // The temporary extraction folder, or "" when refused or failed. Empty: "".
-    std::function<QString()> PrepareTempExtractFolder;
-    // After a successful extraction into the temporary folder (open it, scan it).
-    std::function<void(const QString &folder)> AfterTempExtract;
     // The technical listing into a file or into its window; the result code.
     // Empty: the operation is cancelled.
     std::function<int(const QString &zipPath, int entryCount, const QString &listFile)> ListContentsToFile;

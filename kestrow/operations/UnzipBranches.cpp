@@ -3,6 +3,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/Lights.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/operations/AfterOperations.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHelpers.h"
 #include "kestrow/operations/OperationHooks.h"
@@ -46,8 +47,7 @@ void Extract(OperationRun &run)
     w.DZStat2->setStatusText(QStringLiteral("Expanding ") + SourceFileName());
     run.action = UnzipEngine::Extract;
     if (w.CreateTF->isChecked()) {
-        const OperationHooks &hand = OperationHandOver();
-        run.tempExtractFolder = hand.PrepareTempExtractFolder ? hand.PrepareTempExtractFolder() : QString();
+        run.tempExtractFolder = PrepareTempExtractFolder(w);
         if (run.tempExtractFolder.isEmpty())
             run.cancelled = true;
         else

@@ -3,6 +3,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/Lights.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/operations/AfterOperations.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHelpers.h"
 #include "kestrow/operations/OperationHooks.h"
@@ -158,18 +159,15 @@ void RunZipAction(OperationRun &run)
         if (run.nameClash && run.resultCode == zipengine::ZipResult::InvalidParameters) {
             platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text + UniqueNamesHelp);
         } else {
-            const OperationHooks &hand = OperationHandOver();
-            if (ZipControl().Property(ZipEngine::UseTempFolder).toBool() && hand.RecoverTempFiles)
-                hand.RecoverTempFiles(run.resultCode, run.zipName);
+            if (ZipControl().Property(ZipEngine::UseTempFolder).toBool())
+                RecoverTempFiles(run.resultCode, run.zipName);
             if (ZipControl().Property(ZipEngine::ReportFlag).toBool())
                 platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);
         }
     }
-    if (run.resultCode == 0 && run.mail) {
-        const OperationHooks &hand = OperationHandOver();
-        if (!(hand.MailZipFile && hand.MailZipFile(run.targetZipPath)))
-            run.mail = false;
-    }
+    // Only a new zip file is mailed; a failed one shows its result as usual.
+    if (run.mail && (run.resultCode != 0 || !MailZipFile(w, run.targetZipPath)))
+        run.mail = false;
     if (!run.mail) {
         w.SourceSpec->setFocus();
         w.DZStat2->setStatusText(text);

@@ -24,11 +24,16 @@ public:
     kestrow::frmKestrow &openWithDriver(const QString &sourceFolder = "src")
     {
         kestrow::frmKestrow &w = open(sourceFolder);
+        // A temporary folder of the test's own: the work-file clean-up must
+        // never reach the machine's shared one.
+        QDir().mkpath(tempFolder());
+        kestrow::App().TempFolder = tempFolder();
         kestrow::InstallOperationHooks();
         kestrow::InstallClosingHooks();
         return w;
     }
 
+    QString tempFolder() const { return root + "/temp/"; }
     QString target(const QString &name) const { return drive + "/target/" + name; }
     QString status2() const { return kestrow::MainWindow().DZStat2->statusText(); }
 

@@ -1,0 +1,30 @@
+// Handing a new zip file to the mail helper, which puts it into a new message.
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/operations/AfterOperations.h"
+#include "kestrow/startup/ProgramState.h"
+#include "kestrow/startup/SharedHelpers.h"
+#include "platform/Launcher.h"
+#include "platform/MessageService.h"
+#include "zipengine/statusbar/StatusBar.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+
+namespace kestrow {
+
+bool MailZipFile(frmKestrow &w, const QString &zipPath)
+{
+    w.DZStat2->setStatusText(QStringLiteral("Sending file to your mail application"));
+    QCoreApplication::processEvents();
+    // The zip path is one argument as it stands: no quoting, no shell.
+    const QString helper = QDir(App().ProgramFolder).filePath(MailHelperName());
+    if (platform::Programs().startProgram(helper, {zipPath}))
+        return true;
+    w.MailZip->setChecked(false);
+    platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
+                          QStringLiteral("Cannot start SENDARC.EXE"));
+    return false;
+}
+
+} // namespace kestrow
