@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +182,9 @@ bool ArchiveSource::BeginWrite()
         writeErrno_ = errno;
         return Fail(ZIP_ER_TMPOPEN, errno) == 0;
     }
+    // Held while the file is open: a clean-up of left-over work files in a
+    // shared temporary folder knows this one is still being written.
+    flock(writeFd_, LOCK_EX | LOCK_NB);
     workPath_ = QFile::decodeName(pattern);
     committed_ = false;
     writePos_ = writeEnd_ = bufferStart_ = 0;

@@ -13,6 +13,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kestrow {
 
 namespace {
@@ -21,9 +26,30 @@ const QString Title = QStringLiteral("Error writing zip file");
 
 // The zip engine's work files: "_z" and six characters. The temporary folder
 // is shared with every other program, so a wider "_z*" would take their files too.
+// A work file that a running zip engine (of this or another program) still
+// holds locked, or one of another user, is not ours to touch.
+bool LeftOver(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st {};
+    if (lstat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid())
+        return false;
+    const int fd = open(native.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return free;
+}
+
 QStringList WorkFiles(const QDir &folder)
 {
-    return folder.entryList({QStringLiteral("_z??????")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    QStringList files;
+    for (const QString &name :
+         folder.entryList({QStringLiteral("_z??????")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (LeftOver(folder.filePath(name)))
+            files.append(name);
+    return files;
 }
 
 void RemoveWorkFiles(const QDir &folder)

@@ -11,6 +11,10 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 using namespace kestrow;
 using platform::MessageAnswer;
 
@@ -361,12 +365,17 @@ private slots:
         const QString temp = f.tempFolder();
         QVERIFY(Write(temp + "_zSTALE1", "left by an earlier run"));
         QVERIFY(Write(temp + "_zebra.txt", "not ours"));
+        // A work file that another running zip engine holds locked is its own.
+        QVERIFY(Write(temp + "_zBUSY12", "being written"));
+        const int busy = open(QFile::encodeName(temp + "_zBUSY12").constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(busy >= 0 && flock(busy, LOCK_EX | LOCK_NB) == 0);
         w.SourceSpec->setEditText("*.*");
         w.ZipFile->setText("x");
         QVERIFY(QDir().mkpath(f.target("x.zip")));  // a folder where the archive should go
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        close(busy);
         QCOMPARE(f.services.messages.texts(), QStringList{"Could not create output file"});
-        QCOMPARE(Names(temp), QStringList{"_zebra.txt"});
+        QCOMPARE(Names(temp), (QStringList{"_zBUSY12", "_zebra.txt"}));
         QVERIFY(f.services.launcher.openedFolders.isEmpty());
     }
 
