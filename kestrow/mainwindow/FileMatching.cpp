@@ -47,14 +47,14 @@ bool MatchesFileSpec(const QString &name, const QString &pattern)
 QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int mask)
 {
     QString base = folder;
-    QString spec = pattern;
-    const qsizetype slash = spec.lastIndexOf(u'/');
+    QString namePattern = pattern;
+    const qsizetype slash = namePattern.lastIndexOf(u'/');
     if (slash >= 0) {
-        base = QDir(folder).filePath(spec.left(slash));
-        spec = spec.mid(slash + 1);
+        base = QDir(folder).filePath(namePattern.left(slash));
+        namePattern = namePattern.mid(slash + 1);
     }
     QStringList names;
-    if (spec.isEmpty())
+    if (namePattern.isEmpty())
         return names;
     const bool withHidden = mask != PlainFilesMask;
     QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
@@ -65,7 +65,7 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int
         it.next();
         const QFileInfo info = it.fileInfo();
         const QString name = info.fileName();
-        if (!MatchesFileSpec(name, spec))
+        if (!MatchesFileSpec(name, namePattern))
             continue;
         if (!withHidden) {
             const platform::FileAttributes attributes = platform::ReadAttributes(info.filePath());
