@@ -1,3 +1,5 @@
+#include "StartedKestrow.h"
+
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionsets/KeyTable.h"
@@ -6,7 +8,6 @@
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/MainWindowLoad.h"
 #include "kestrow/startup/ProgramState.h"
-#include "kestrow/startup/frmHelpUsing.h"
 #include "platform/Recorders.h"
 #include "platform/Twips.h"
 
@@ -29,26 +30,22 @@ using platform::MoveWindowTwips, platform::WindowLeftTwips, platform::WindowTopT
 class TestSaveOptionSet : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<platform::RecordedServices> services_;
-    // A first run shows the About window modally; this answers it with OK.
-    QTimer aboutCloser_;
-    int aboutShown_ = 0;
+    std::unique_ptr<StartedKestrow> run_;
 
     QString folder(const QString &name) const
     {
-        QDir().mkpath(dir_->filePath(name));
-        return dir_->filePath(name);
+        QDir().mkpath(run_->dir.filePath(name));
+        return run_->dir.filePath(name);
     }
     void write(const QString &name, const QByteArray &bytes) const
     {
-        QFile file(dir_->filePath(name));
+        QFile file(run_->dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
     QStringList lines(const QString &name) const
     {
-        QFile file(dir_->filePath(name));
+        QFile file(run_->dir.filePath(name));
         if (!file.open(QIODevice::ReadOnly))
             return {};
         QString text = QString::fromUtf8(file.readAll());
@@ -59,33 +56,19 @@ class TestSaveOptionSet : public QObject {
     OptionTable read(const QString &name) const
     {
         OptionTable table;
-        table.ReadSetFile(dir_->filePath(name), name);
+        table.ReadSetFile(run_->dir.filePath(name), name);
         return table;
     }
-    void start(const QStringList &arguments = {}) { StartKestrow({dir_->path() + "/", arguments}); }
+    void start(const QStringList &arguments = {}) { run_->start(arguments); }
 
 private slots:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        services_ = std::make_unique<platform::RecordedServices>();
-        aboutShown_ = 0;
-        aboutCloser_.setInterval(10);
-        aboutCloser_.callOnTimeout([this] {
-            if (auto *about = qobject_cast<frmHelpUsing *>(QApplication::activeModalWidget())) {
-                ++aboutShown_;
-                about->cmdExit->click();
-            }
-        });
-        aboutCloser_.start();
-        App() = ProgramState{};
+        run_ = std::make_unique<StartedKestrow>();
     }
     void cleanup()
     {
-        aboutCloser_.stop();
-        UnloadKestrowWindows();
-        services_.reset();
-        dir_.reset();
+        run_.reset();
     }
 
     void default_set_keeps_unknown_keys_and_stored_positions_while_minimised()
@@ -127,7 +110,7 @@ private slots:
     void missing_named_set_is_created_from_the_windows()
     {
         const QString source = folder("docs");
-        QFile(dir_->filePath("docs/a.txt")).open(QIODevice::WriteOnly);
+        QFile(run_->dir.filePath("docs/a.txt")).open(QIODevice::WriteOnly);
         start({"/S", "weekly"});
         frmKestrow &main = MainWindow();
         QVERIFY(main.SetSourceFolder(source));
@@ -186,8 +169,8 @@ private slots:
         AdvancedWindow().MaxComp->setChecked(true);
         MainWindow().cmdExit->click();
         QVERIFY(App().Ending);
-        QVERIFY(!QFile::exists(dir_->filePath("~EXTRACT.LST")));
-        QCOMPARE(QFile::exists(dir_->filePath("~select.lst")), listKept);
+        QVERIFY(!QFile::exists(run_->dir.filePath("~EXTRACT.LST")));
+        QCOMPARE(QFile::exists(run_->dir.filePath("~select.lst")), listKept);
         QCOMPARE(read("KESTROW.INI").GetOption("MaxCompress").has_value(), saved);
     }
 };

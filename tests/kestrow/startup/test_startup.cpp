@@ -1,10 +1,11 @@
+#include "StartedKestrow.h"
+
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/optionwindows/frmAdvanced.h"
 #include "kestrow/startup/MainWindowLoad.h"
 #include "kestrow/startup/ProgramState.h"
-#include "kestrow/startup/frmHelpUsing.h"
 #include "platform/Recorders.h"
 #include "zipengine/statusbar/StatusBar.h"
 
@@ -26,56 +27,35 @@ using namespace kestrow;
 class TestStartup : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<platform::RecordedServices> services_;
-    // A first run shows the About window modally; this answers it with OK.
-    QTimer aboutCloser_;
-    int aboutShown_ = 0;
+    std::unique_ptr<StartedKestrow> run_;
     int operationsRun_ = 0;
 
-    QString programFolder() const { return dir_->path() + "/"; }
     QString makeFolder(const QString &name) const
     {
-        const QString path = dir_->filePath(name);
+        const QString path = run_->dir.filePath(name);
         QDir().mkpath(path);
         return path;
     }
     void writeSet(const QString &name, const QByteArray &lines) const
     {
-        QFile file(dir_->filePath(name));
+        QFile file(run_->dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(lines);
     }
-    void start(const QStringList &arguments = {})
-    {
-        StartKestrow({programFolder(), arguments});
-    }
+    void start(const QStringList &arguments = {}) { run_->start(arguments); }
+    QString programFolder() const { return run_->programFolder(); }
 
 private slots:
     void init()
     {
-        dir_ = std::make_unique<QTemporaryDir>();
-        services_ = std::make_unique<platform::RecordedServices>();
-        aboutShown_ = 0;
-        aboutCloser_.setInterval(10);
-        aboutCloser_.callOnTimeout([this] {
-            if (auto *about = qobject_cast<frmHelpUsing *>(QApplication::activeModalWidget())) {
-                ++aboutShown_;
-                about->cmdExit->click();
-            }
-        });
-        aboutCloser_.start();
-        App() = ProgramState{};
+        run_ = std::make_unique<StartedKestrow>();
         operationsRun_ = 0;
         Hooks().RunOperation = [this] { ++operationsRun_; };
     }
     void cleanup()
     {
-        aboutCloser_.stop();
         Hooks().RunOperation = nullptr;
-        UnloadKestrowWindows();
-        services_.reset();
-        dir_.reset();
+        run_.reset();
     }
 
     void first_run_without_a_default_set()
@@ -85,7 +65,7 @@ private slots:
         frmKestrow &main = MainWindow();
         QVERIFY(!state.SetValid);
         QVERIFY(state.FirstRunHint);
-        QCOMPARE(aboutShown_, 1);
+        QCOMPARE(run_->aboutShown, 1);
         QVERIFY(main.isVisible());
         QVERIFY(main.LoadComplete);
         QCOMPARE(main.windowTitle(), QString("Kestrow Pro"));
@@ -100,10 +80,10 @@ private slots:
         QCOMPARE(state.ShowHintWindows, 1);
         QCOMPARE(state.SaveSettings, 1);
         // No set: the list folder is the program folder, the Advanced window stays hidden.
-        QCOMPARE(AdvancedWindow().ListPath->text(), dir_->path());
+        QCOMPARE(AdvancedWindow().ListPath->text(), run_->dir.path());
         QVERIFY(!AdvancedWindow().isVisible());
         QCOMPARE(operationsRun_, 0);
-        QVERIFY(services_->messages.asked.isEmpty());
+        QVERIFY(run_->services.messages.asked.isEmpty());
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         // Nothing was written at start-up.
         QVERIFY(!QFile::exists(state.SetFilePath));
@@ -123,7 +103,7 @@ private slots:
         frmAdvanced &advanced = AdvancedWindow();
         QVERIFY(state.SetValid);
         QVERIFY(!state.FirstRunHint);
-        QCOMPARE(aboutShown_, 0);
+        QCOMPARE(run_->aboutShown, 0);
         QCOMPARE(main.SourceDir->path(), source);
         QCOMPARE(main.ZipDir->path(), target);
         QVERIFY(main.FullPath->isChecked());
@@ -152,14 +132,14 @@ private slots:
         QVERIFY(App().FirstRunHint);
         QCOMPARE(App().SetFileName, QString("weekly.SET"));
         QCOMPARE(MainWindow().SetName->text(), QString("WEEKLY"));
-        QVERIFY(services_->messages.asked.isEmpty());
+        QVERIFY(run_->services.messages.asked.isEmpty());
     }
 
     void auto_run_of_a_missing_set_is_cancelled()
     {
         start({"/S", "weekly", "/A"});
-        QCOMPARE(services_->messages.texts(), QStringList{"Cannot Find Options Set\r\nAuto-Run Cancelled"});
-        QCOMPARE(services_->messages.asked[0].title, QString("Kes Trow"));
+        QCOMPARE(run_->services.messages.texts(), QStringList{"Cannot Find Options Set\r\nAuto-Run Cancelled"});
+        QCOMPARE(run_->services.messages.asked[0].title, QString("Kes Trow"));
         QVERIFY(!App().AutoRun);
         QCOMPARE(App().SetFileName, QString("KESTROW.INI"));
         QCOMPARE(operationsRun_, 0);
@@ -169,7 +149,7 @@ private slots:
     void auto_run_of_a_valid_set_starts_the_operation()
     {
         const QString source = makeFolder("docs");
-        QFile note(dir_->filePath("docs/note.txt"));
+        QFile note(run_->dir.filePath("docs/note.txt"));
         QVERIFY(note.open(QIODevice::WriteOnly));
         note.close();
         const QString target = makeFolder("out");
@@ -193,10 +173,10 @@ private slots:
     void auto_run_with_unreachable_source_is_cancelled_and_not_saved()
     {
         const QString target = makeFolder("out");
-        writeSet("NIGHTLY.SET", "KestrowVer=32.00\r\nSourcePath=" + dir_->filePath("gone").toUtf8()
+        writeSet("NIGHTLY.SET", "KestrowVer=32.00\r\nSourcePath=" + run_->dir.filePath("gone").toUtf8()
                                     + "\r\nTargetPath=" + target.toUtf8() + "\r\n");
         start({"/S", "nightly", "/A"});
-        QCOMPARE(services_->messages.texts(), QStringList{"Cannot Access Source Directory\r\nAuto-Run Cancelled"});
+        QCOMPARE(run_->services.messages.texts(), QStringList{"Cannot Access Source Directory\r\nAuto-Run Cancelled"});
         QVERIFY(!App().AutoRun);
         QCOMPARE(App().SaveSettings, 0);
         QCOMPARE(operationsRun_, 0);
@@ -226,7 +206,7 @@ private slots:
         QVERIFY(App().CancelRequested);
         QVERIFY(main.isVisible());
         QVERIFY(!main.close());
-        QCOMPARE(services_->messages.texts(), QStringList{"Cannot exit until operation is completed"});
+        QCOMPARE(run_->services.messages.texts(), QStringList{"Cannot exit until operation is completed"});
         QVERIFY(main.isVisible());
 
         App().Busy = false;
@@ -246,7 +226,7 @@ private slots:
         QCOMPARE(App().SaveSelectedFiles, 0);
         QVERIFY(!AdvancedWindow().MoveFiles->isChecked());
         QVERIFY(!AdvancedWindow().IncPassword->isEnabled());
-        QFile set(dir_->filePath("KESTROW.INI"));
+        QFile set(run_->dir.filePath("KESTROW.INI"));
         const qint64 size = set.size();
         MainWindow().cmdExit->click();
         QVERIFY(App().Ending);
@@ -256,11 +236,11 @@ private slots:
     void file_as_single_source()
     {
         makeFolder("Reports");
-        QFile report(dir_->filePath("Reports/Summary.doc"));
+        QFile report(run_->dir.filePath("Reports/Summary.doc"));
         QVERIFY(report.open(QIODevice::WriteOnly));
         report.close();
-        start({dir_->filePath("Reports/Summary.doc")});
-        QCOMPARE(MainWindow().SourceDir->path(), dir_->filePath("Reports"));
+        start({run_->dir.filePath("Reports/Summary.doc")});
+        QCOMPARE(MainWindow().SourceDir->path(), run_->dir.filePath("Reports"));
         QCOMPARE(MainWindow().SourceSpec->currentText(), QString("Summary.doc"));
         QCOMPARE(MainWindow().ZipFile->text(), QString("Summary"));
     }
