@@ -13,6 +13,13 @@ QString WithTrailingSeparator(const QString &folder)
     return folder + FolderSeparator();
 }
 
+QString WithoutTrailingSeparator(QString folder)
+{
+    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(FolderSeparator())))
+        folder.chop(1);
+    return folder;
+}
+
 static qsizetype LastSeparator(const QString &path)
 {
     qsizetype at = path.lastIndexOf(u'/');

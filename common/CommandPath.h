@@ -23,4 +23,7 @@ QChar FolderSeparator();
 // Appends the separator unless the text already ends in one.
 QString WithTrailingSeparator(const QString &folder);
 
+// Removes trailing separators; a root folder ("/") keeps its one.
+QString WithoutTrailingSeparator(QString folder);
+
 } // namespace common

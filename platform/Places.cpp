@@ -1,5 +1,7 @@
 #include "platform/Places.h"
 
+#include "common/CommandPath.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,24 +40,17 @@ bool DeviceIsRemovable(const QByteArray &device)
     return flag.readAll().trimmed() == "1";
 }
 
-QString Trimmed(QString root)
-{
-    while (root.size() > 1 && root.endsWith(u'/'))
-        root.chop(1);
-    return root;
-}
-
 } // namespace
 
 QList<Place> ListPlaces()
 {
     QList<Place> places;
     places.append({QStringLiteral("/"), QStringLiteral("/ (File System)"), QStringLiteral("system"), false});
-    const QString home = Trimmed(QDir::homePath());
+    const QString home = common::WithoutTrailingSeparator(QDir::homePath());
     if (!home.isEmpty() && home != QLatin1String("/"))
         places.append({home, home + QStringLiteral(" (Home)"), QStringLiteral("home"), false});
     for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        const QString root = Trimmed(volume.rootPath());
+        const QString root = common::WithoutTrailingSeparator(volume.rootPath());
         if (root == QLatin1String("/") || root == home || IsPseudoFileSystem(volume) || !volume.isValid())
             continue;
         const QString name = volume.displayName().isEmpty() || volume.displayName() == root

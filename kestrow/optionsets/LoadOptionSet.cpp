@@ -108,13 +108,6 @@ void ApplyPosition(const OptionTable &table, QWidget *window, const char *topKey
     }
 }
 
-QString WithoutTrailingSeparator(QString folder)
-{
-    while (folder.size() > 1 && folder.endsWith(u'/'))
-        folder.chop(1);
-    return folder;
-}
-
 // The root folder of the place that holds the program.
 QString ProgramRoot(const ProgramState &state) { return platform::PlaceOf(state.ProgramFolder).root; }
 
@@ -131,7 +124,7 @@ PendingSource CommandSourceFolder(ProgramState &state)
     PendingSource pending;
     QString source = state.CommandSource;
     if (source.size() > 1)
-        source = WithoutTrailingSeparator(source);
+        source = common::WithoutTrailingSeparator(source);
     const QFileInfo info(QDir::current().absoluteFilePath(source));
     QString folder = common::WithTrailingSeparator(info.path());
     const QString name = info.fileName();
@@ -221,7 +214,7 @@ bool LoadOptionSet()
 
     ApplyCheckKeys(table, &advanced, {"MaxCompress", "MoveFiles", "IndividualZip", "MangleLongNames", "AutoOverwrite"});
     const QString listPath = NonEmptyValue(table, "ListFilePath");
-    advanced.ListPath->setText(listPath.isEmpty() ? WithoutTrailingSeparator(state.ProgramFolder) : listPath);
+    advanced.ListPath->setText(listPath.isEmpty() ? common::WithoutTrailingSeparator(state.ProgramFolder) : listPath);
     const QString listFile = NonEmptyValue(table, "ListFileName");
     if (!listFile.isEmpty())
         advanced.ListFile->setText(listFile);

@@ -1,6 +1,7 @@
 // frmAdvanced: controls, enabling by mode and the option handlers.
 #include "kestrow/optionwindows/frmAdvanced.h"
 
+#include "common/CommandPath.h"
 #include "kestrow/mainwindow/FileMatching.h"
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
@@ -46,10 +47,7 @@ bool PasswordsAllowed() { return !(App().AccessFlags & PasswordRestriction); }
 // The program folder as the list file's folder: no trailing separator.
 QString ProgramFolderWithoutSeparator()
 {
-    QString folder = App().ProgramFolder;
-    while (folder.size() > 1 && (folder.endsWith(u'/') || folder.endsWith(QDir::separator())))
-        folder.chop(1);
-    return folder;
+    return common::WithoutTrailingSeparator(App().ProgramFolder);
 }
 } // namespace
 

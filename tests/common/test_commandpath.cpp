@@ -34,6 +34,25 @@ private slots:
         QCOMPARE(split.folder, folder);
         QCOMPARE(split.name, name);
     }
+    void trailing_separators_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("with");
+        QTest::addColumn<QString>("without");
+        QTest::newRow("plain") << "/home/ann" << "/home/ann/" << "/home/ann";
+        QTest::newRow("one at the end") << "/home/ann/" << "/home/ann/" << "/home/ann";
+        QTest::newRow("several at the end") << "/home/ann//" << "/home/ann//" << "/home/ann";
+        QTest::newRow("root keeps its own") << "/" << "/" << "/";
+    }
+    void trailing_separators()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, with);
+        QFETCH(QString, without);
+        QCOMPARE(common::WithTrailingSeparator(folder), with);
+        QCOMPARE(common::WithoutTrailingSeparator(folder), without);
+    }
+
     void failure_gives_empty_parts()
     {
         const auto split = common::SplitCommandPath(QString());
