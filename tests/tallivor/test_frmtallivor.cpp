@@ -75,8 +75,13 @@ private:
     {
         QStringList lines;
         bool seen = false;
-        // The report runs pending events before the window opens, so keep
-        // looking until it is there; give up after five seconds.
+        QString title;
+        QWidget *focused = nullptr;
+        QWidget *ok = nullptr;
+        // The report runs pending events before the window opens, and the
+        // focus reaches OK only once the window is up, so keep looking until
+        // both are there; give up after five seconds. The checks come after
+        // the window has closed, so that a failing one cannot leave it open.
         QTimer poll;
         poll.setInterval(10);
         QElapsedTimer waited;
@@ -89,18 +94,27 @@ private:
                     modal->close();
                 return;
             }
+            if (QApplication::focusWidget() != list->cmdOK && waited.elapsed() < 5000)
+                return;
             poll.stop();
             seen = true;
-            QCOMPARE(list->windowTitle(), QStringLiteral("Tallivor Extension List"));
-            QCOMPARE(QApplication::focusWidget(), list->cmdOK);
+            title = list->windowTitle();
+            focused = QApplication::focusWidget();
+            ok = list->cmdOK;
             for (int i = 0; i < list->lstByteExt->count(); ++i)
                 lines.append(list->lstByteExt->item(i)->text());
             list->cmdOK->click();
         });
         poll.start();
         window.cmdList->click();
-        if (!seen)
+        if (!seen) {
             qWarning("the list window was not shown");
+            return lines;
+        }
+        [&] {
+            QCOMPARE(title, QStringLiteral("Tallivor Extension List"));
+            QCOMPARE(focused, ok);
+        }();
         return lines;
     }
 
