@@ -1,7 +1,7 @@
 #include "kestrow/mainwindow/HelpTopics.h"
 
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/HelpService.h"
 
 #include <QCheckBox>

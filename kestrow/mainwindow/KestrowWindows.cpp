@@ -1,7 +1,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
 
 #include <QApplication>
 #include <QPointer>

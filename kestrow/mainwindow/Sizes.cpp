@@ -1,7 +1,7 @@
 #include "kestrow/mainwindow/Sizes.h"
 
-#include "kestrow/mainwindow/MainWindowHooks.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/MainWindowHooks.h"
+#include "kestrow/app/ProgramState.h"
 
 #include <QFileInfo>
 #include <QLocale>

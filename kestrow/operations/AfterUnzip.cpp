@@ -2,8 +2,8 @@
 // opened (and handed to the virus scanner) after it.
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/operations/AfterOperations.h"
-#include "kestrow/startup/ProgramState.h"
-#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 

@@ -1,8 +1,8 @@
 // Handing a new zip file to the mail helper, which puts it into a new message.
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/operations/AfterOperations.h"
-#include "kestrow/startup/ProgramState.h"
-#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 #include "zipengine/statusbar/StatusBar.h"

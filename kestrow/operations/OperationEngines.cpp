@@ -2,7 +2,7 @@
 
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
 #include "zipengine/statusbar/StatusBar.h"

@@ -2,7 +2,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/operations/AfterOperations.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"

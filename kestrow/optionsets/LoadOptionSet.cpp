@@ -3,11 +3,11 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "platform/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionsets/KeyTable.h"
-#include "kestrow/optionsets/SetFiles.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
-#include "kestrow/startup/ProgramState.h"
-#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/app/KeyTable.h"
+#include "kestrow/app/SetFiles.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "common/CommandPath.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileLookup.h"
@@ -150,22 +150,6 @@ PendingSource CommandSourceFolder(ProgramState &state)
 }
 
 } // namespace
-
-double LeadingNumber(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    qsizetype end = 0;
-    if (end < trimmed.size() && (trimmed[end] == u'+' || trimmed[end] == u'-'))
-        ++end;
-    bool dot = false;
-    while (end < trimmed.size() && (trimmed[end].isDigit() || (trimmed[end] == u'.' && !dot))) {
-        dot = dot || trimmed[end] == u'.';
-        ++end;
-    }
-    bool ok = false;
-    const double number = trimmed.left(end).toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0.0;
-}
 
 bool LoadOptionSet()
 {

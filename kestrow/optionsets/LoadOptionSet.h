@@ -14,7 +14,4 @@ bool LoadOptionSet();
 // Selector when the set has a list, and the main window shown.
 void LoadAndShowSet();
 
-// The leading number of a text, as set values are read ("12abc" is 12, "abc" 0).
-double LeadingNumber(const QString &text);
-
 } // namespace kestrow

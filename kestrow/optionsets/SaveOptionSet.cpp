@@ -2,9 +2,9 @@
 
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionsets/SetFiles.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/SetFiles.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>

@@ -1,12 +1,12 @@
 #include "kestrow/startup/Closing.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
-#include "kestrow/startup/ProgramState.h"
-#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "platform/MessageService.h"
 
 #include <QCoreApplication>

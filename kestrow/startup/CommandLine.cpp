@@ -1,6 +1,6 @@
 #include "kestrow/startup/CommandLine.h"
 
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/MessageService.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "kestrow/startup/frmHelpUsing.h"
 
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "kestrow/startup/SendTo.h"
 #include "kestrow/startup/frmAbout.h"
 #include "platform/MousePointer.h"

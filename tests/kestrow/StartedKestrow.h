@@ -4,7 +4,7 @@
 // with OK. Everything is undone when it goes.
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/startup/MainWindowLoad.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "kestrow/startup/frmHelpUsing.h"
 #include "platform/Recorders.h"
 

@@ -2,10 +2,10 @@
 // A main window over a small file tree of its own: a place "drv" (a drive)
 // holding the folders src/ and target/, and a removable place "fd" (a floppy).
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/Recorders.h"
 
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // program opens, each reachable from the contents page.
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
 #include "platform/HelpService.h"
 
 #include <QDir>

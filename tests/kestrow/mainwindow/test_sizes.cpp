@@ -1,6 +1,6 @@
-#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/Sizes.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -5,7 +5,7 @@
 
 #include "kestrow/operations/OperationDriver.h"
 #include "kestrow/operations/OperationEngines.h"
-#include "kestrow/operations/OperationHooks.h"
+#include "kestrow/app/OperationHooks.h"
 #include "kestrow/operations/frmWarning.h"
 #include "kestrow/startup/Closing.h"
 #include "zipengine/statusbar/StatusBar.h"

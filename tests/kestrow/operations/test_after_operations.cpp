@@ -4,7 +4,7 @@
 #include "OperationFixture.h"
 
 #include "kestrow/operations/AfterOperations.h"
-#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "zipengine/ResultCodes.h"
 
 #include <QLineEdit>

@@ -2,12 +2,12 @@
 
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionsets/KeyTable.h"
-#include "kestrow/optionsets/OptionTable.h"
+#include "kestrow/app/KeyTable.h"
+#include "kestrow/app/OptionTable.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/startup/MainWindowLoad.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/Recorders.h"
 #include "platform/Twips.h"
 

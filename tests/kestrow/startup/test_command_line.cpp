@@ -1,5 +1,5 @@
 #include "kestrow/startup/CommandLine.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/Recorders.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "StartedKestrow.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/startup/MainWindowLoad.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "platform/Recorders.h"
 #include "zipengine/statusbar/StatusBar.h"
 

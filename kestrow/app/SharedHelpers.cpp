@@ -1,6 +1,6 @@
-#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/app/SharedHelpers.h"
 
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 #include "common/CommandPath.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileLookup.h"

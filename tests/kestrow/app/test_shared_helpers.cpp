@@ -1,5 +1,5 @@
-#include "kestrow/startup/ProgramState.h"
-#include "kestrow/startup/SharedHelpers.h"
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 
 #include <QDir>
 #include <QFile>

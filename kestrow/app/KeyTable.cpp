@@ -1,4 +1,4 @@
-#include "kestrow/optionsets/KeyTable.h"
+#include "kestrow/app/KeyTable.h"
 
 #include <cstring>
 

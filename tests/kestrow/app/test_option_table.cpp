@@ -1,7 +1,7 @@
-#include "kestrow/optionsets/KeyTable.h"
-#include "kestrow/optionsets/OptionTable.h"
-#include "kestrow/optionsets/SetFiles.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/KeyTable.h"
+#include "kestrow/app/OptionTable.h"
+#include "kestrow/app/SetFiles.h"
+#include "kestrow/app/ProgramState.h"
 
 #include <QDir>
 #include <QFile>

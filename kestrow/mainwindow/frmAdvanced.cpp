@@ -1,13 +1,13 @@
 // frmAdvanced: controls, enabling by mode and the option handlers.
-#include "kestrow/optionwindows/frmAdvanced.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
 
 #include "common/CommandPath.h"
 #include "kestrow/mainwindow/FileMatching.h"
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

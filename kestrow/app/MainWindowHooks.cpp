@@ -1,4 +1,4 @@
-#include "kestrow/mainwindow/MainWindowHooks.h"
+#include "kestrow/app/MainWindowHooks.h"
 
 namespace kestrow {
 

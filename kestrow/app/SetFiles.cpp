@@ -1,6 +1,6 @@
-#include "kestrow/optionsets/SetFiles.h"
+#include "kestrow/app/SetFiles.h"
 
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 
 namespace kestrow {
 

@@ -52,6 +52,9 @@ QStringList CommaDelimitedFields(const QString &line);
 // (files written by older Windows programs). Files are written in UTF-8.
 QString DecodeSetText(const QByteArray &bytes);
 
+// The leading number of a text, as set values are read ("12abc" is 12, "abc" 0).
+double LeadingNumber(const QString &text);
+
 // The set name of a set file name: the text before the first upper-case
 // ".SET" (upper-cased) when that starts at the second character or later;
 // otherwise empty, which stands for the default set.

@@ -1,4 +1,4 @@
-#include "kestrow/operations/OperationHooks.h"
+#include "kestrow/app/OperationHooks.h"
 
 namespace kestrow {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program-wide state record of Kestrow: one instance for the whole run,
 // read and changed directly by every part of the program.
-#include "kestrow/optionsets/OptionTable.h"
+#include "kestrow/app/OptionTable.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "kestrow/startup/ProgramState.h"
+#include "kestrow/app/ProgramState.h"
 
 namespace kestrow {
 

@@ -1,4 +1,4 @@
-#include "kestrow/startup/AccessControl.h"
+#include "kestrow/app/AccessControl.h"
 
 #include <QDir>
 #include <QFile>

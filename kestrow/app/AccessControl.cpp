@@ -1,7 +1,6 @@
-#include "kestrow/startup/AccessControl.h"
+#include "kestrow/app/AccessControl.h"
 
-#include "kestrow/optionsets/LoadOptionSet.h"
-#include "kestrow/optionsets/OptionTable.h"
+#include "kestrow/app/OptionTable.h"
 #include "platform/FileLookup.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "kestrow/optionsets/OptionTable.h"
+#include "kestrow/app/OptionTable.h"
 
 #include "platform/FileLookup.h"
 
@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <cmath>
 
 #include <unistd.h>
 
@@ -179,6 +180,22 @@ QString SetNameOf(const QString &fileName)
 {
     const qsizetype at = fileName.indexOf(QLatin1String(".SET"));
     return at >= 1 ? fileName.left(at).toUpper() : QString();
+}
+
+double LeadingNumber(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype end = 0;
+    if (end < trimmed.size() && (trimmed[end] == u'+' || trimmed[end] == u'-'))
+        ++end;
+    bool dot = false;
+    while (end < trimmed.size() && (trimmed[end].isDigit() || (trimmed[end] == u'.' && !dot))) {
+        dot = dot || trimmed[end] == u'.';
+        ++end;
+    }
+    bool ok = false;
+    const double number = trimmed.left(end).toDouble(&ok);
+    return ok && std::isfinite(number) ? number : 0.0;
 }
 
 } // namespace kestrow
