@@ -8,59 +8,85 @@ namespace {
 constexpr unsigned S = WrittenBySave, W = WrittenByWizard, D = DefaultSetOnly, N = NamedSetsOnly,
                    L = WrittenLowerCase, F = WrittenBySelector;
 using K = KeyKind;
+using R = LoadRule;
 using Win = KeyWindow;
+using P = ProgramState;
+
+// Row builders for the common shapes of a key.
+constexpr OptionKey Box(const char *key, Win window, const char *control, unsigned writers)
+{
+    return {key, K::Check, R::CheckRule, window, control, nullptr, nullptr, nullptr, writers};
+}
+constexpr OptionKey Setting(const char *key, int P::*variable, const char *optionsControl, const char *builtIn,
+                            unsigned writers, R rule = R::CheckRule, K kind = K::Check)
+{
+    return {key, kind, rule, Win::Options, optionsControl, variable, nullptr, builtIn, writers};
+}
+constexpr OptionKey Position(const char *key, Win window, const char *edge, unsigned writers)
+{
+    return {key, K::Twips, window == Win::Selector ? R::BySelector : R::Position, window, edge,
+            nullptr, nullptr, nullptr, writers};
+}
+constexpr OptionKey Span(const char *key, int P::*variable)
+{
+    return {key, K::Number, R::WhenSpanning, Win::None, "", variable, nullptr, "0", S};
+}
 
 constexpr OptionKey Keys[] = {
-    {"KestrowVer", K::Version, Win::None, "", S | W},
-    {"ShowHintWindows", K::Variable, Win::Options, "ShowHintWindows", S | D},
-    {"ZipTop", K::Twips, Win::Main, "Top", S | D},
-    {"ZipLeft", K::Twips, Win::Main, "Left", S | D},
-    {"AdvancedTop", K::Twips, Win::Advanced, "Top", S | D},
-    {"AdvancedLeft", K::Twips, Win::Advanced, "Left", S | D},
-    {"SelectorTop", K::Twips, Win::Selector, "Top", F | D},
-    {"SelectorLeft", K::Twips, Win::Selector, "Left", F | D},
-    {"SourceSpec", K::Text, Win::Main, "SourceSpec", S | N | W},
-    {"TargetFile", K::Text, Win::Main, "ZipFile", S | N | W},
-    {"SourcePath", K::Text, Win::Main, "SourceDir", S | W},
-    {"TargetPath", K::Text, Win::Main, "ZipDir", S | W},
-    {"DirPathFull", K::Check, Win::Main, "FullPath", S | W},
-    {"DirPathBelow", K::Check, Win::Main, "SubStruct", S | W},
-    {"SubDirFiles", K::Check, Win::Main, "SubFiles", S | W},
-    {"UpdateZip", K::Check, Win::Main, "UpdateZip", S | W},
-    {"SendAsMail", K::Check, Win::Main, "MailZip", S},
-    {"SpanDiscs", K::Check, Win::Main, "SpanDiscs", S | W},
-    {"SpanWipe", K::Number, Win::None, "SpanWipe", S},
-    {"SpanFormat", K::Number, Win::None, "SpanFormat", S},
-    {"SpanFormatLow", K::Number, Win::None, "SpanFormatLow", S},
-    {"RestoreDirs", K::Check, Win::Main, "RestoreDir", S | W},
-    {"ExtractNewer", K::Check, Win::Main, "ExtractNewer", S | W},
-    {"CreateTempFolder", K::Check, Win::Main, "CreateTF", S},
-    {"StartVirusScan", K::Check, Win::Main, "VirusScan", S},
-    {"VirusScanPath", K::Text, Win::None, "VirusScanPath", S},
-    {"VirusScanSwitches", K::Text, Win::None, "VirusScanSwitches", S},
-    {"MaxCompress", K::Check, Win::Advanced, "MaxComp", S | W},
-    {"MoveFiles", K::Check, Win::Advanced, "MoveFiles", S | W},
-    {"IndividualZip", K::Check, Win::Advanced, "IndivZip", S},
-    {"MangleLongNames", K::Check, Win::Advanced, "Mangle", S},
-    {"AutoOverwrite", K::Check, Win::Advanced, "AutoOverwrite", S | W},
-    {"ListFilePath", K::Text, Win::Advanced, "ListPath", S | W | L},
-    {"ListFileName", K::Text, Win::Advanced, "ListFile", S | W | L},
-    {"FreshenOnly", K::Check, Win::Advanced, "Freshen", S | W},
-    {"Sys/Hidden", K::Check, Win::Advanced, "SysFiles", S | W},
-    {"AdvancedStart", K::Check, Win::Advanced, "StartAdvanced", S | W},
-    {"AutoRefresh", K::Check, Win::Advanced, "AutoRefresh", S | W},
-    {"DragDropActive", K::Check, Win::Advanced, "DragAccept", S | W},
-    {"UseCursorKeys", K::Variable, Win::Options, "UseCursorKeys", S | W},
-    {"PasswordConfirm", K::Variable, Win::Options, "PasswordConfirm", S | W},
-    {"PasswordUppercase", K::Variable, Win::Options, "PasswordUppercase", S | W},
-    {"PasswordMaxLength", K::Number, Win::Options, "PasswordMaxLength", S | W},
-    {"PasswordMinLength", K::Number, Win::Options, "PasswordMinLength", S | W},
-    {"PasswordForceNew", K::Variable, Win::Options, "PasswordForceNew", S | W},
-    {"DisableTempDrive", K::Variable, Win::Options, "DisableTempDrive", S | W},
-    {"CountSearchedFiles", K::Variable, Win::Options, "CountSearchedFiles", S | W},
-    {"CountSelectedFiles", K::Variable, Win::Options, "CountSelectedFiles", S | W},
-    {"SaveSelectedFiles", K::Variable, Win::Options, "SaveSelectedFiles", S | W},
-    {"SaveSettings", K::Variable, Win::Options, "SaveSettings", S | W},
+    {"KestrowVer", K::Version, R::Version, Win::None, "", nullptr, nullptr, nullptr, S | W},
+    Setting("ShowHintWindows", &P::ShowHintWindows, "chkShowHints", nullptr, S | D, R::ZeroClears),
+    Position("ZipTop", Win::Main, "Top", S | D),
+    Position("ZipLeft", Win::Main, "Left", S | D),
+    Position("AdvancedTop", Win::Advanced, "Top", S | D),
+    Position("AdvancedLeft", Win::Advanced, "Left", S | D),
+    Position("SelectorTop", Win::Selector, "Top", F | D),
+    Position("SelectorLeft", Win::Selector, "Left", F | D),
+    {"SourceSpec", K::Text, R::FolderStep, Win::Main, "SourceSpec", nullptr, nullptr, nullptr, S | N | W},
+    {"TargetFile", K::Text, R::FolderStep, Win::Main, "ZipFile", nullptr, nullptr, nullptr, S | N | W},
+    {"SourcePath", K::Text, R::FolderStep, Win::Main, "SourceDir", nullptr, nullptr, nullptr, S | W},
+    {"TargetPath", K::Text, R::FolderStep, Win::Main, "ZipDir", nullptr, nullptr, nullptr, S | W},
+    Box("DirPathFull", Win::Main, "FullPath", S | W),
+    Box("DirPathBelow", Win::Main, "SubStruct", S | W),
+    Box("SubDirFiles", Win::Main, "SubFiles", S | W),
+    Box("UpdateZip", Win::Main, "UpdateZip", S | W),
+    Box("SendAsMail", Win::Main, "MailZip", S),
+    Box("SpanDiscs", Win::Main, "SpanDiscs", S | W),
+    Span("SpanWipe", &P::SpanWipe),
+    Span("SpanFormat", &P::SpanFormat),
+    Span("SpanFormatLow", &P::SpanFormatLow),
+    Box("RestoreDirs", Win::Main, "RestoreDir", S | W),
+    Box("ExtractNewer", Win::Main, "ExtractNewer", S | W),
+    Box("CreateTempFolder", Win::Main, "CreateTF", S),
+    Box("StartVirusScan", Win::Main, "VirusScan", S),
+    // A missing scanner also unchecks VirusScan (a step of the load).
+    {"VirusScanPath", K::Text, R::NonEmpty, Win::None, "", nullptr, &P::VirusScanPath, "", S},
+    {"VirusScanSwitches", K::Text, R::NonEmpty, Win::None, "", nullptr, &P::VirusScanSwitches, "", S},
+    Box("MaxCompress", Win::Advanced, "MaxComp", S | W),
+    Box("MoveFiles", Win::Advanced, "MoveFiles", S | W),
+    Box("IndividualZip", Win::Advanced, "IndivZip", S),
+    Box("MangleLongNames", Win::Advanced, "Mangle", S),
+    Box("AutoOverwrite", Win::Advanced, "AutoOverwrite", S | W),
+    // The list file's folder is a path that reaches a file: its case stays.
+    // Missing, it is the program folder (a step of the load).
+    {"ListFilePath", K::Text, R::NonEmpty, Win::Advanced, "ListPath", nullptr, nullptr, nullptr, S | W},
+    {"ListFileName", K::Text, R::NonEmpty, Win::Advanced, "ListFile", nullptr, nullptr, nullptr, S | W | L},
+    Box("FreshenOnly", Win::Advanced, "Freshen", S | W),
+    Box("Sys/Hidden", Win::Advanced, "SysFiles", S | W),
+    Box("DragDropActive", Win::Advanced, "DragAccept", S | W),
+    Box("AutoRefresh", Win::Advanced, "AutoRefresh", S | W),
+    Box("AdvancedStart", Win::Advanced, "StartAdvanced", S | W),
+    Setting("UseCursorKeys", &P::UseCursorKeys, "SetCKeys", "0", S | W),
+    Setting("PasswordConfirm", &P::PasswordConfirm, "PwConf", "1", S | W),
+    Setting("PasswordUppercase", &P::PasswordUppercase, "PwUpp", "0", S | W),
+    Setting("PasswordMaxLength", &P::PasswordMaxLength, "vsbMax", "10", S | W, R::Length0To50, K::Number),
+    Setting("PasswordMinLength", &P::PasswordMinLength, "vsbMin", "1", S | W, R::Length0To50, K::Number),
+    Setting("PasswordForceNew", &P::PasswordForceNew, "PwForce", "0", S | W),
+    // Not 1: the temporary folder is looked up again (a step of the load).
+    Setting("DisableTempDrive", &P::DisableTempDrive, "TmpDriv", "0", S | W, R::OnlyOne),
+    Setting("CountSearchedFiles", &P::CountSearchedFiles, "chkFoundCount", "1", S | W),
+    Setting("CountSelectedFiles", &P::CountSelectedFiles, "chkCount", "1", S | W),
+    Setting("SaveSelectedFiles", &P::SaveSelectedFiles, "SaveSel", "0", S | W),
+    Setting("SaveSettings", &P::SaveSettings, "SaveOpts", "1", S | W),
 };
 } // namespace
 

@@ -1,19 +1,21 @@
 #include "kestrow/optionsets/LoadOptionSet.h"
 
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "platform/Twips.h"
-#include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/app/KeyTable.h"
-#include "kestrow/app/SetFiles.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/app/ProgramState.h"
-#include "kestrow/app/SharedHelpers.h"
 #include "common/CommandPath.h"
+#include "kestrow/app/AccessControl.h"
+#include "kestrow/app/KeyTable.h"
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SetFiles.h"
+#include "kestrow/app/SharedHelpers.h"
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/optionsets/KeyBinding.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
 #include "platform/Places.h"
+#include "platform/Twips.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -27,8 +29,7 @@
 
 namespace kestrow {
 
-using platform::MoveWindowTwips, platform::ScreenHeightTwips, platform::ScreenWidthTwips, platform::WindowHeightTwips,
-    platform::WindowLeftTwips, platform::WindowTopTwips, platform::WindowWidthTwips;
+using platform::ScreenHeightTwips, platform::ScreenWidthTwips, platform::WindowHeightTwips, platform::WindowWidthTwips;
 
 namespace {
 
@@ -40,20 +41,20 @@ void AutoRunCancelled(const QString &why)
                           why + QStringLiteral("\r\nAuto-Run Cancelled"));
 }
 
+// The built-in defaults of the key table's variables, and the state that
+// every load starts from.
 void PutBuiltInDefaults(ProgramState &state)
 {
     state.SetValid = false;
-    state.SaveSettings = 1;
-    state.SaveSelectedFiles = 0;
-    state.CountSelectedFiles = state.CountSearchedFiles = 1;
-    state.PasswordConfirm = 1;
-    state.PasswordForceNew = state.PasswordUppercase = 0;
-    state.PasswordMaxLength = 10;
-    state.PasswordMinLength = 1;
-    state.DisableTempDrive = state.UseCursorKeys = 0;
-    state.VirusScanPath.clear();
     state.SourceHidden = false;
-    state.SpanWipe = state.SpanFormat = state.SpanFormatLow = 0;
+    for (const OptionKey &row : OptionKeys()) {
+        if (!row.builtInDefault)
+            continue;
+        if (row.number)
+            state.*row.number = QString::fromLatin1(row.builtInDefault).toInt();
+        else if (row.text)
+            state.*row.text = QString::fromLatin1(row.builtInDefault);
+    }
 }
 
 // The check rule: a value read as a number counts only when it is 0 or 1.
@@ -68,43 +69,94 @@ std::optional<int> CheckValue(const OptionTable &table, const char *key)
     return std::nullopt;
 }
 
-// Applies check keys to the boxes of a window, in the order given; each
-// change runs the box's own handling, as a click would.
-void ApplyCheckKeys(const OptionTable &table, QWidget *window, std::initializer_list<const char *> keys)
-{
-    for (const char *key : keys) {
-        const OptionKey *row = FindOptionKey(key);
-        const auto value = CheckValue(table, key);
-        if (!row || !value)
-            continue;
-        if (auto *box = window->findChild<QCheckBox *>(QString::fromLatin1(row->binds)))
-            box->setChecked(*value == 1);
-    }
-}
-
-void ApplyCheckVariable(const OptionTable &table, const char *key, int &variable)
-{
-    if (const auto value = CheckValue(table, key))
-        variable = *value;
-}
-
 QString NonEmptyValue(const OptionTable &table, const char *key)
 {
     return table.GetOption(QString::fromLatin1(key)).value_or(QString());
 }
 
-// Moves a window to a stored Top or Left when 0 < value < room for it.
-void ApplyPosition(const OptionTable &table, QWidget *window, const char *topKey, const char *leftKey)
+// The value a row's load rule accepts from the table; nothing when the key is
+// missing or refused, or when the row is not applied here.
+std::optional<QString> AcceptedValue(const OptionTable &table, const OptionKey &row, bool defaultSet)
 {
-    if (const auto top = table.GetOption(QString::fromLatin1(topKey))) {
-        const double value = LeadingNumber(*top);
-        if (value > 0 && value < ScreenHeightTwips(window) - WindowHeightTwips(window))
-            MoveWindowTwips(window, WindowLeftTwips(window), value);
+    const auto value = table.GetOption(QString::fromLatin1(row.key));
+    switch (row.rule) {
+    case LoadRule::CheckRule:
+        if (const auto check = CheckValue(table, row.key))
+            return QString::number(*check);
+        return std::nullopt;
+    case LoadRule::OnlyOne:
+        if (CheckValue(table, row.key) == 1)
+            return QStringLiteral("1");
+        return std::nullopt;
+    case LoadRule::Length0To50:
+        if (value) {
+            const double number = LeadingNumber(*value);
+            if (number >= 0 && number < 51)
+                return QString::number(int(number));
+        }
+        return std::nullopt;
+    case LoadRule::WhenSpanning:
+        if (value && CheckValue(table, "SpanDiscs") == 1)
+            return value;
+        return std::nullopt;
+    case LoadRule::NonEmpty:
+        if (value && !value->isEmpty())
+            return value;
+        return std::nullopt;
+    case LoadRule::Position:
+        if (value && defaultSet) {
+            // Accepted only when 0 < value < the room the screen leaves for the window.
+            const QWidget *window = WindowOf(row.window);
+            const bool top = QLatin1String(row.control) == QLatin1String("Top");
+            const double number = LeadingNumber(*value);
+            const double room = top ? ScreenHeightTwips(window) - WindowHeightTwips(window)
+                                    : ScreenWidthTwips(window) - WindowWidthTwips(window);
+            if (number > 0 && number < room)
+                return value;
+        }
+        return std::nullopt;
+    case LoadRule::Version:     // checked before any key is applied
+    case LoadRule::ZeroClears:  // with the last steps
+    case LoadRule::FolderStep:  // by the source and target steps
+    case LoadRule::BySelector:  // by the File Selector
+        break;
     }
-    if (const auto left = table.GetOption(QString::fromLatin1(leftKey))) {
-        const double value = LeadingNumber(*left);
-        if (value > 0 && value < ScreenWidthTwips(window) - WindowWidthTwips(window))
-            MoveWindowTwips(window, value, WindowTopTwips(window));
+    return std::nullopt;
+}
+
+// Steps of the load that come right after a key has been applied.
+void AfterKeyApplied(const OptionKey &row, ProgramState &state, const OptionTable &table)
+{
+    const QLatin1String key(row.key);
+    if (key == QLatin1String("VirusScanPath")) {
+        if (state.VirusScanPath.isEmpty())
+            MainWindow().VirusScan->setChecked(false);
+    } else if (key == QLatin1String("ListFilePath")) {
+        if (NonEmptyValue(table, row.key).isEmpty())
+            AdvancedWindow().ListPath->setText(common::WithoutTrailingSeparator(state.ProgramFolder));
+    } else if (key == QLatin1String("PasswordMinLength")) {
+        if (state.PasswordMaxLength == 0 || (state.AccessFlags & NoPasswords))
+            AdvancedWindow().IncPassword->setEnabled(false);
+    } else if (key == QLatin1String("DisableTempDrive")) {
+        if (state.DisableTempDrive != 1)
+            FindTempFolder(state);
+    } else if (key == QLatin1String("SaveSettings")) {
+        if (state.AccessFlags & NoSavingSets) {
+            state.SaveSettings = 0;
+            state.SaveSelectedFiles = 0;
+        }
+        if (state.AccessFlags & NoMovingFiles)
+            AdvancedWindow().MoveFiles->setChecked(false);
+    }
+}
+
+// Every key that is applied by its row alone, in the order of the table.
+void ApplyKeys(ProgramState &state, const OptionTable &table, bool defaultSet)
+{
+    for (const OptionKey &row : OptionKeys()) {
+        if (const auto value = AcceptedValue(table, row, defaultSet))
+            ApplyBoundValue(row, *value);
+        AfterKeyApplied(row, state, table);
     }
 }
 
@@ -149,101 +201,38 @@ PendingSource CommandSourceFolder(ProgramState &state)
     return pending;
 }
 
-} // namespace
-
-bool LoadOptionSet()
+// Reads the set and checks its version; an invalid set leaves the table empty
+// and cancels an auto-run, which then goes on with the default set.
+void ReadAndCheckSet(ProgramState &state)
 {
-    ProgramState &state = App();
-    frmKestrow &main = MainWindow();
-    frmAdvanced &advanced = AdvancedWindow();
     OptionTable &table = state.Options;
-    platform::ShowHourglass();
-
-    PutBuiltInDefaults(state);
     ReadSetFile(state, state.SetFilePath, state.SetFileName);
-
-    if (table.GetOption(QStringLiteral("KestrowVer")).value_or(QString()) != QLatin1String("32.00")) {
-        table.Clear();
-        if (state.AutoRun) {
-            state.AutoRun = false;
-            AutoRunCancelled(QStringLiteral("Cannot Find Options Set"));
-            UseDefaultSet(state);
-            ReadSetFile(state, state.SetFilePath, state.SetFileName);
-        }
-    } else {
+    if (table.GetOption(QStringLiteral("KestrowVer")).value_or(QString()) == QLatin1String("32.00")) {
         state.SetValid = true;
+        return;
     }
-    const bool defaultSet = DefaultSetIsCurrent(state);
-
-    if (defaultSet) {
-        ApplyPosition(table, &main, "ZipTop", "ZipLeft");
-        ApplyPosition(table, &advanced, "AdvancedTop", "AdvancedLeft");
+    table.Clear();
+    if (state.AutoRun) {
+        state.AutoRun = false;
+        AutoRunCancelled(QStringLiteral("Cannot Find Options Set"));
+        UseDefaultSet(state);
+        ReadSetFile(state, state.SetFilePath, state.SetFileName);
     }
-    ApplyCheckKeys(table, &main, {"DirPathFull", "DirPathBelow", "SubDirFiles", "SpanDiscs"});
-    if (CheckValue(table, "SpanDiscs") == 1) {
-        for (auto [key, variable] : {std::pair{"SpanWipe", &state.SpanWipe},
-                                     std::pair{"SpanFormat", &state.SpanFormat},
-                                     std::pair{"SpanFormatLow", &state.SpanFormatLow}}) {
-            if (const auto value = table.GetOption(QString::fromLatin1(key)))
-                *variable = int(std::lround(LeadingNumber(*value)));
-        }
-    }
-    ApplyCheckKeys(table, &main,
-                   {"UpdateZip", "SendAsMail", "RestoreDirs", "ExtractNewer", "CreateTempFolder", "StartVirusScan"});
+}
 
-    state.VirusScanPath = NonEmptyValue(table, "VirusScanPath");
-    if (state.VirusScanPath.isEmpty())
-        main.VirusScan->setChecked(false);
-    state.VirusScanSwitches = NonEmptyValue(table, "VirusScanSwitches");
-
-    ApplyCheckKeys(table, &advanced, {"MaxCompress", "MoveFiles", "IndividualZip", "MangleLongNames", "AutoOverwrite"});
-    const QString listPath = NonEmptyValue(table, "ListFilePath");
-    advanced.ListPath->setText(listPath.isEmpty() ? common::WithoutTrailingSeparator(state.ProgramFolder) : listPath);
-    const QString listFile = NonEmptyValue(table, "ListFileName");
-    if (!listFile.isEmpty())
-        advanced.ListFile->setText(listFile);
-    ApplyCheckKeys(table, &advanced, {"FreshenOnly", "Sys/Hidden", "AdvancedStart", "AutoRefresh", "DragDropActive"});
-
-    ApplyCheckVariable(table, "UseCursorKeys", state.UseCursorKeys);
-    ApplyCheckVariable(table, "PasswordConfirm", state.PasswordConfirm);
-    ApplyCheckVariable(table, "PasswordUppercase", state.PasswordUppercase);
-    for (auto [key, variable] : {std::pair{"PasswordMaxLength", &state.PasswordMaxLength},
-                                 std::pair{"PasswordMinLength", &state.PasswordMinLength}}) {
-        if (const auto value = table.GetOption(QString::fromLatin1(key))) {
-            const double number = LeadingNumber(*value);
-            if (number >= 0 && number < 51)
-                *variable = int(number);
-        }
-    }
-    if (state.PasswordMaxLength == 0 || (state.AccessFlags & 2))
-        advanced.IncPassword->setEnabled(false);
-    ApplyCheckVariable(table, "PasswordForceNew", state.PasswordForceNew);
-
-    if (CheckValue(table, "DisableTempDrive") == 1)
-        state.DisableTempDrive = 1;
-    else
-        FindTempFolder(state);
-
-    ApplyCheckVariable(table, "CountSearchedFiles", state.CountSearchedFiles);
-    ApplyCheckVariable(table, "CountSelectedFiles", state.CountSelectedFiles);
-    ApplyCheckVariable(table, "SaveSelectedFiles", state.SaveSelectedFiles);
-    ApplyCheckVariable(table, "SaveSettings", state.SaveSettings);
-    if (state.AccessFlags & 32) {
-        state.SaveSettings = 0;
-        state.SaveSelectedFiles = 0;
-    }
-    if (state.AccessFlags & 64)
-        advanced.MoveFiles->setChecked(false);
-
-    // Source folder: the command line's single source for the default set,
-    // else the set's SourcePath.
+// The source folder: the command line's single source for the default set,
+// else the set's SourcePath. On failure the source goes to the root of the
+// program's place and nothing is pending.
+PendingSource ApplySourceFolder(ProgramState &state, bool defaultSet)
+{
+    frmKestrow &main = MainWindow();
     PendingSource pending;
     bool sourceFailed = false;
     if (defaultSet && !state.CommandSource.isEmpty()) {
         pending = CommandSourceFolder(state);
         sourceFailed = !main.SetSourceFolder(pending.folder);
     } else {
-        const QString sourcePath = NonEmptyValue(table, "SourcePath");
+        const QString sourcePath = NonEmptyValue(state.Options, "SourcePath");
         if (!sourcePath.isEmpty())
             sourceFailed = !main.SetSourceFolder(sourcePath);
     }
@@ -257,8 +246,13 @@ bool LoadOptionSet()
         state.AutoRun = false;
         main.SetSourceFolder(ProgramRoot(state));
     }
+    return pending;
+}
 
-    const QString targetPath = NonEmptyValue(table, "TargetPath");
+void ApplyTargetFolder(ProgramState &state)
+{
+    frmKestrow &main = MainWindow();
+    const QString targetPath = NonEmptyValue(state.Options, "TargetPath");
     if (!targetPath.isEmpty() && !main.SetTargetFolder(targetPath)) {
         if (state.AutoRun) {
             AutoRunCancelled(QStringLiteral("Cannot Access Target Directory"));
@@ -267,30 +261,55 @@ bool LoadOptionSet()
         state.AutoRun = false;
         main.SetTargetFolder(ProgramRoot(state));
     }
+}
 
+void ApplySourceSpec(ProgramState &state, const PendingSource &pending, bool defaultSet)
+{
+    frmKestrow &main = MainWindow();
     if (pending.hasSpec) {
         main.SourceSpec->setEditText(pending.spec);
-    } else {
-        state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
-        if (defaultSet) {
-            main.SourceSpec->setEditText(QString());
-        } else {
-            const QString spec = NonEmptyValue(table, "SourceSpec");
-            if (!spec.isEmpty())
-                main.SourceSpec->setEditText(spec);
-        }
+        return;
     }
+    state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
+    if (defaultSet) {
+        main.SourceSpec->setEditText(QString());
+    } else {
+        const QString spec = NonEmptyValue(state.Options, "SourceSpec");
+        if (!spec.isEmpty())
+            main.SourceSpec->setEditText(spec);
+    }
+}
 
+// The hint setting of the default set, or the target name of a named set.
+void ApplyHintsOrTargetName(ProgramState &state, bool defaultSet)
+{
     if (defaultSet) {
         state.ShowHintWindows = 1;
-        if (CheckValue(table, "ShowHintWindows") == 0)
+        if (CheckValue(state.Options, "ShowHintWindows") == 0)
             state.ShowHintWindows = 0;
-    } else {
-        const QString target = NonEmptyValue(table, "TargetFile");
-        if (!target.isEmpty())
-            main.ZipFile->setText(target);
+        return;
     }
-    main.SetName->setText(SetNameOf(state.SetFileName));
+    const QString target = NonEmptyValue(state.Options, "TargetFile");
+    if (!target.isEmpty())
+        MainWindow().ZipFile->setText(target);
+}
+
+} // namespace
+
+bool LoadOptionSet()
+{
+    ProgramState &state = App();
+    platform::ShowHourglass();
+    PutBuiltInDefaults(state);
+    ReadAndCheckSet(state);
+    const bool defaultSet = DefaultSetIsCurrent(state);
+
+    ApplyKeys(state, state.Options, defaultSet);
+    const PendingSource pending = ApplySourceFolder(state, defaultSet);
+    ApplyTargetFolder(state);
+    ApplySourceSpec(state, pending, defaultSet);
+    ApplyHintsOrTargetName(state, defaultSet);
+    MainWindow().SetName->setText(SetNameOf(state.SetFileName));
     return true;
 }
 

@@ -253,7 +253,7 @@ private slots:
         }
         QVERIFY(seen.size() < OptionTable::SlotCount);
         QCOMPARE(QString(kestrow::OptionKeys().front().key), QString("KestrowVer"));
-        QCOMPARE(QString(kestrow::FindOptionKey("Sys/Hidden")->binds), QString("SysFiles"));
+        QCOMPARE(QString(kestrow::FindOptionKey("Sys/Hidden")->control), QString("SysFiles"));
         QVERIFY(kestrow::FindOptionKey("NoSuchKey") == nullptr);
     }
 };
