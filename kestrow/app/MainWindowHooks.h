@@ -2,7 +2,11 @@
 // Where the main and Advanced windows hand over to windows and operations that
 // live elsewhere (the operation driver, the File Selector, the Search, Options,
 // Sets, contents and chooser windows, drag and drop, hints, shutdown). Each
-// owner installs its function at start-up; an empty hook does nothing.
+// owner installs its function at start-up. A hook that the user's request
+// reaches tells the user so until its window is built (NotAvailable); the
+// others are empty, and an empty hook does nothing.
+#include "kestrow/app/NotAvailable.h"
+
 #include <QString>
 #include <functional>
 
@@ -16,16 +20,17 @@ struct MainWindowHooks {
     // The main window is asked to close; false keeps it open. Without a hook it closes.
     std::function<bool()> MainWindowClosing;
 
-    std::function<void()> ShowFileSelector;  // cmdList: modeless, normal state
-    std::function<void()> ShowSearch;        // ZSourceLab: modal
-    std::function<void()> ShowOptions;       // cmdOptions: modal
-    std::function<void()> ShowSets;          // cmdSets: modeless
+    std::function<void()> ShowFileSelector = NotAvailable("The File Selector");  // cmdList: modeless, normal state
+    std::function<void()> ShowSearch = NotAvailable("The Search window");        // ZSourceLab: modal
+    std::function<void()> ShowOptions = NotAvailable("The Options window");       // cmdOptions: modal
+    std::function<void()> ShowSets = NotAvailable("The Sets window");          // cmdSets: modeless
 
     // ZTargLab in "&Zip" mode: the list-file chooser "Select Target Zip File"
     // (".zip", "*.zip", folder = ZipDir's path, name = ZipFile's text).
-    std::function<void(const QString &folder, const QString &name)> ChooseTargetZip;
+    std::function<void(const QString &folder, const QString &name)> ChooseTargetZip =
+        NotAvailable<const QString &, const QString &>("Choosing the target zip file");
     // ZTargLab in "Un-&Zip" mode: the contents window for this zip file name.
-    std::function<void(const QString &zipName)> ShowContents;
+    std::function<void(const QString &zipName)> ShowContents = NotAvailable<const QString &>("The contents window");
     // The target text left "{Selected Files}": unload the contents window when open.
     std::function<void()> UnloadContents;
 
@@ -51,9 +56,9 @@ struct MainWindowHooks {
     // Advanced window: the password window (IncPassword checked), the
     // list-file chooser "List Zip Contents to File" (ListFile clicked), and the
     // virus scanner chooser (VirusScan checked without a scanner path).
-    std::function<void()> ShowPasswordWindow;
-    std::function<void()> ChooseListFile;
-    std::function<void()> ChooseVirusScanner;
+    std::function<void()> ShowPasswordWindow = NotAvailable("The password window");
+    std::function<void()> ChooseListFile = NotAvailable("Choosing the list file");
+    std::function<void()> ChooseVirusScanner = NotAvailable("Choosing the virus scanner");
 };
 
 MainWindowHooks &Hooks();

@@ -100,10 +100,8 @@ void ListToFile(OperationRun &run, int count)
     run.main.DZStat2->setStatusText(QStringLiteral("Listing ") + SourceFileName());
     run.noEngine = true;
     const OperationHooks &hand = OperationHandOver();
-    if (hand.ListContentsToFile)
-        run.resultCode = hand.ListContentsToFile(run.sourcePath, count, listFile);
-    else
-        run.cancelled = true;
+    run.resultCode = hand.ListContentsToFile ? hand.ListContentsToFile(run.sourcePath, count, listFile) : NotAvailableResult;
+    run.cancelled = run.resultCode == NotAvailableResult;
 }
 
 void View(OperationRun &run, int count)
@@ -111,10 +109,8 @@ void View(OperationRun &run, int count)
     run.main.DZStat2->setStatusText(QStringLiteral("Reading ") + SourceFileName());
     run.noEngine = true;
     const OperationHooks &hand = OperationHandOver();
-    if (hand.ViewContents)
-        run.resultCode = hand.ViewContents(run.sourcePath, count);
-    else
-        run.cancelled = true;
+    run.resultCode = hand.ViewContents ? hand.ViewContents(run.sourcePath, count) : NotAvailableResult;
+    run.cancelled = run.resultCode == NotAvailableResult;
 }
 
 } // namespace

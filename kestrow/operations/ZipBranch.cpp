@@ -136,10 +136,8 @@ void ZipBranch(OperationRun &run)
             AddToNameOptions(ZipEngine::ShortNames);
         if (adv.IndivZip->isChecked() && !(app.AccessFlags & 1) && !run.cancelled) {
             run.noEngine = true;
-            if (hand.MakeIndividualZips)
-                run.resultCode = hand.MakeIndividualZips();
-            else
-                run.cancelled = true;
+            run.resultCode = hand.MakeIndividualZips ? hand.MakeIndividualZips() : NotAvailableResult;
+            run.cancelled = run.resultCode == NotAvailableResult;
         }
     }
     CheckAccessFlags(run);

@@ -343,6 +343,27 @@ private slots:
         QCOMPARE(pressed, QStringList({"operation", "selector", "search", "sets", "options", "exit", "operation", "operation", "sets"}));
     }
 
+    void windows_not_built_yet_say_so()
+    {
+        MainWindowFixture f;
+        frmKestrow &w = f.open();
+        QTest::mouseClick(w.cmdList, Qt::LeftButton);
+        QTest::mouseClick(w.cmdSets, Qt::LeftButton);
+        w.OptTab->setCurrentIndex(AboutTab);
+        QTest::mouseClick(w.cmdOptions, Qt::LeftButton);
+        w.Advanced->setChecked(true);
+        AdvancedWindow().IncPassword->setChecked(true);
+        QCOMPARE(f.services.messages.texts(),
+                 (QStringList{"The File Selector is not available in this version of Kestrow.",
+                              "The Sets window is not available in this version of Kestrow.",
+                              "The Options window is not available in this version of Kestrow.",
+                              "The password window is not available in this version of Kestrow."}));
+        for (const platform::MessageRequest &asked : f.services.messages.asked) {
+            QCOMPARE(asked.title, QString("Kestrow"));
+            QCOMPARE(asked.icon, platform::MessageIcon::Exclamation);
+        }
+    }
+
     void advanced_box_shows_and_hides_the_advanced_window()
     {
         MainWindowFixture f;

@@ -18,7 +18,13 @@
 
 class OperationFixture : public MainWindowFixture {
 public:
-    OperationFixture() { kestrow::OperationHandOver() = kestrow::OperationHooks(); }
+    OperationFixture()
+    {
+        kestrow::OperationHandOver() = kestrow::OperationHooks();
+        // The tests give a password through the Advanced window's label, as
+        // the password window leaves it.
+        kestrow::Hooks().ShowPasswordWindow = [] {};
+    }
     ~OperationFixture() { kestrow::OperationHandOver() = kestrow::OperationHooks(); }
 
     kestrow::frmKestrow &openWithDriver(const QString &sourceFolder = "src")

@@ -277,6 +277,22 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.target("a.txt")));
         QVERIFY(!App().Busy);
     }
+
+    void view_without_its_listing_says_so_and_cancels()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=alpha"}));
+        frmKestrow &w = f.openWithDriver();
+        AdvancedWindow().ViewZip->setChecked(true);
+        w.SourceSpec->setEditText("backup.zip");
+        QCOMPARE(w.Mode(), Mode::View);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"The technical listing is not available in this version of Kestrow."});
+        QCOMPARE(f.status2(), Cancelled);
+        QVERIFY(!QFileInfo::exists(f.target("a.txt")));
+        QVERIFY(!App().Busy);
+    }
 };
 
 QTEST_MAIN(TestUnzipOperation)
