@@ -1,4 +1,5 @@
 #pragma once
+// Which set file is current, and reading one into the program-wide record.
 #include <QString>
 
 namespace kestrow {

@@ -1,4 +1,5 @@
 #pragma once
+// Reading Kestrow's command line: the set to load, auto-run and a single source.
 #include <QStringList>
 
 namespace kestrow {
