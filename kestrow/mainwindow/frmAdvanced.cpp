@@ -143,6 +143,9 @@ frmAdvanced::frmAdvanced(QWidget *parent) : QWidget(parent)
     grid->addWidget(Frame3, 1, 0);
     grid->addLayout(buttons, 1, 1);
     grid->setSizeConstraint(QLayout::SetFixedSize);
+    // The window is placed before it is first shown: it takes its laid-out
+    // size now, not the default size of a window that was never shown.
+    grid->activate();
 
     SetHelpTopic(this, AdvancedHelpTopic);
     ConnectEvents();

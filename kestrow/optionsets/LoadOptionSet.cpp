@@ -9,6 +9,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/WindowPlacement.h"
 #include "kestrow/optionsets/KeyBinding.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileLookup.h"
@@ -128,7 +129,9 @@ std::optional<QString> AcceptedValue(const OptionTable &table, const OptionKey &
 void AfterKeyApplied(const OptionKey &row, ProgramState &state, const OptionTable &table)
 {
     const QLatin1String key(row.key);
-    if (key == QLatin1String("VirusScanPath")) {
+    if (key == QLatin1String("AdvancedLeft")) {
+        KeepAdvancedWindowClear();
+    } else if (key == QLatin1String("VirusScanPath")) {
         if (state.VirusScanPath.isEmpty())
             MainWindow().VirusScan->setChecked(false);
     } else if (key == QLatin1String("ListFilePath")) {
