@@ -1,3 +1,4 @@
+#include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/startup/MainWindowLoad.h"
 
@@ -19,5 +20,5 @@ int main(int argc, char *argv[])
         }
     }
     kestrow::UnloadKestrowWindows();
-    return result;
+    return result != 0 ? result : kestrow::App().ExitStatus;
 }

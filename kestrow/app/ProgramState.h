@@ -26,6 +26,9 @@ struct ProgramState {
     QString TempFolder;
     QString CommandSource;
     bool AutoRun = false;
+    // What the program returns when it ends: 0, unless an auto-run failed
+    // (then the engine's result code, or 1), so that scripts can tell.
+    int ExitStatus = 0;
     bool SetValid = false;
     bool ExitBackupPending = true;
     bool Ending = false;

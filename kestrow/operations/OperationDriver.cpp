@@ -147,6 +147,8 @@ void EndSteps(OperationRun &run)
 
     BackToIdle(run);
     if (app.AutoRun) {
+        // Exit codes run from 0 to 255: a result beyond that still fails.
+        app.ExitStatus = run.resultCode == 0 ? 0 : (run.resultCode > 0 && run.resultCode < 256 ? run.resultCode : 1);
         w.close();
         return;
     }
@@ -200,6 +202,9 @@ void RunOperation()
     // operation on top of the running action.
     if (EngineActionRunning())
         return;
+    // An auto-run counts as failed until it has come to its end steps.
+    if (App().AutoRun)
+        App().ExitStatus = 1;
     OperationRun run{MainWindow(), AdvancedWindow()};
     run.mode = run.main.Mode();
     try {

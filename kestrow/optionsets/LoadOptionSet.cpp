@@ -38,6 +38,7 @@ const QString SetTitle = QStringLiteral("Kes Trow");
 
 void AutoRunCancelled(const QString &why)
 {
+    App().ExitStatus = 1;
     platform::ShowMessage(platform::MessageIcon::Exclamation, SetTitle,
                           why + QStringLiteral("\r\nAuto-Run Cancelled"));
 }

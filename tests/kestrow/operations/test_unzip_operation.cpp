@@ -2,6 +2,7 @@
 // a zip file written by Python, the target pane the destination.
 #include "OperationFixture.h"
 
+#include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
 
 using namespace kestrow;
@@ -152,6 +153,15 @@ private slots:
         QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Information);
         QCOMPARE(f.status2(), Complete);
         QVERIFY(!QFileInfo::exists(f.target("a.txt")));
+
+        // As an auto-run, success gives the exit status 0 and closes the window.
+        App().AutoRun = true;
+        f.services.messages.asked.clear();
+        QVERIFY(w.isVisible());
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.asked.size(), 1);
+        QCOMPARE(App().ExitStatus, 0);
+        QVERIFY(!w.isVisible());
     }
 
     void test_finds_a_damaged_entry()
@@ -176,6 +186,13 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), QString("Failed CRC check"));
         QVERIFY(f.services.messages.asked.isEmpty());  // quiet is off: the status bar tells
+        QCOMPARE(App().ExitStatus, 0);  // not an auto-run
+
+        // The same test as an auto-run: the program's exit status tells a script.
+        App().AutoRun = true;
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Failed CRC check"));
+        QCOMPARE(App().ExitStatus, int(zipengine::UnzipResult::CrcFailure));
     }
 
     void empty_zip_file()

@@ -141,6 +141,7 @@ private slots:
         QCOMPARE(run_->services.messages.texts(), QStringList{"Cannot Find Options Set\r\nAuto-Run Cancelled"});
         QCOMPARE(run_->services.messages.asked[0].title, QString("Kes Trow"));
         QVERIFY(!App().AutoRun);
+        QCOMPARE(App().ExitStatus, 1);  // a script that started it learns that it failed
         QCOMPARE(App().SetFileName, QString("KESTROW.INI"));
         QCOMPARE(operationsRun_, 0);
         QCOMPARE(MainWindow().DZStat1->statusText(), QString("Welcome to Kestrow Pro"));
