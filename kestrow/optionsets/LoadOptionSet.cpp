@@ -317,10 +317,35 @@ bool LoadOptionSet()
     return true;
 }
 
-void LoadAndShowSet()
+bool LoadStartingSet()
 {
     ProgramState &state = App();
     LoadOptionSet();
+    if (state.SetValid || DefaultSetIsCurrent(state))
+        return true;
+    // A named set that has no valid file yet: the windows show their design,
+    // which is no working state. The new set takes over the default set's.
+    const QString setFileName = state.SetFileName;
+    const QString selListName = state.SelListName;
+    UseDefaultSet(state);
+    LoadOptionSet();
+    state.SetFileName = setFileName;
+    state.SelListName = selListName;
+    state.RecomputePaths();
+    // The new set's file is written from an empty table, in the order of the keys.
+    state.Options.Clear();
+    state.SetValid = false;
+    MainWindow().SetName->setText(SetNameOf(state.SetFileName));
+    return true;
+}
+
+void LoadAndShowSet(SetLoading loading)
+{
+    ProgramState &state = App();
+    if (loading == SetLoading::StartUp)
+        LoadStartingSet();
+    else
+        LoadOptionSet();
     QCoreApplication::processEvents();
     state.DisplaysStale = false;
 

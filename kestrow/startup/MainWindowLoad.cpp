@@ -119,10 +119,11 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 
     // 17: the command line, then the current set, applied and shown.
     ParseCommandLine(state, options.arguments);
-    LoadAndShowSet();
+    LoadAndShowSet(SetLoading::StartUp);
 
-    // 18-21.
-    if (DefaultSetIsCurrent(state))
+    // 18-21. A new named set took over the default set's state: its
+    // specification is applied as the default set's is.
+    if (DefaultSetIsCurrent(state) || !state.SetValid)
         main.SourceSpec_Change();
     main.ZipDrive_Change();
     main.DZStat2->setStatusText(QStringLiteral("Welcome to Kestrow"));

@@ -135,6 +135,39 @@ private slots:
         QVERIFY(run_->services.messages.asked.isEmpty());
     }
 
+    void new_named_set_starts_from_the_default_set()
+    {
+        const QString source = makeFolder("letters");
+        QFile letter(run_->dir.filePath("letters/june.txt"));
+        QVERIFY(letter.open(QIODevice::WriteOnly));
+        letter.close();
+        const QByteArray defaults = "KestrowVer=32.00\r\nSourcePath=" + source.toUtf8() + "\r\nMaxCompress=1\r\n";
+        writeSet("KESTROW.INI", defaults);
+        start({"/S", "FRESH1"});
+        frmKestrow &main = MainWindow();
+        QVERIFY(!App().SetValid);
+        QCOMPARE(App().SetFileName, QString("fresh1.SET"));
+        QCOMPARE(main.SetName->text(), QString("FRESH1"));
+        QCOMPARE(main.SourceDir->path(), source);
+        QVERIFY(AdvancedWindow().MaxComp->isChecked());
+        // The source specification was applied: a working window, not its design.
+        QCOMPARE(main.cmdDoZip->text(), QString("&Zip"));
+        QCOMPARE(main.SourceFile->count(), 1);
+        QCOMPARE(main.ZipFile->text(), QString("letters"));
+
+        main.cmdExit->click();
+        QVERIFY(App().Ending);
+        QFile saved(run_->dir.filePath("fresh1.SET"));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        QVERIFY(text.startsWith("KestrowVer=32.00\r\nSourceSpec="));
+        QVERIFY(text.contains("\r\nSourcePath=" + source.toUtf8() + "\r\n"));
+        QVERIFY(text.contains("\r\nMaxCompress=1\r\n"));
+        QFile defaultSet(run_->dir.filePath("KESTROW.INI"));
+        QVERIFY(defaultSet.open(QIODevice::ReadOnly));
+        QCOMPARE(defaultSet.readAll(), defaults);  // untouched
+    }
+
     void auto_run_of_a_missing_set_is_cancelled()
     {
         start({"/S", "weekly", "/A"});
