@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -40,14 +39,6 @@ bool HaveTool(const QString &program) { return !QStandardPaths::findExecutable(p
 RunResult Python(const QString &script, const QStringList &arguments)
 {
     return Run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
-}
-
-void WriteFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
 }
 
 QByteArray ReadFile(const QString &path)
