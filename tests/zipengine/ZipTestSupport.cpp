@@ -1,4 +1,5 @@
 #include "ZipTestSupport.h"
+#include "PythonZip.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -87,39 +88,14 @@ QMap<QString, QByteArray> MakeSampleTree(const QString &folder)
 
 QMap<QString, QByteArray> PythonRead(const QString &archive, const QString &password)
 {
-    const QString script = QStringLiteral(
-        "import sys, zipfile, base64\n"
-        "z = zipfile.ZipFile(sys.argv[1])\n"
-        "pw = sys.argv[2].encode() if len(sys.argv) > 2 else None\n"
-        "for i in z.infolist():\n"
-        "    if i.is_dir(): continue\n"
-        "    d = z.read(i, pwd=pw)\n"
-        "    print(base64.b64encode(i.filename.encode()).decode(), base64.b64encode(d).decode())\n");
-    QStringList arguments{archive};
-    if (!password.isEmpty())
-        arguments << password;
-    const RunResult run = Python(script, arguments);
-    QMap<QString, QByteArray> contents;
-    if (run.exitCode != 0)
-        return contents;
-    for (const QByteArray &line : run.output.split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            contents.insert(QString::fromUtf8(QByteArray::fromBase64(parts[0])), QByteArray::fromBase64(parts[1]));
-    }
-    return contents;
+    const testsupport::PythonZipReading reading = testsupport::ReadWithPython(archive, password);
+    return reading.ok && reading.badEntry.isEmpty() ? reading.files : QMap<QString, QByteArray>();
 }
 
 QStringList PythonNames(const QString &archive)
 {
-    const RunResult run = Python(QStringLiteral("import sys, zipfile\n"
-                                                "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)\n"),
-                                 {archive});
-    if (run.exitCode != 0)
-        return {QStringLiteral("<unreadable>")};
-    QStringList names = QString::fromUtf8(run.output).split(u'\n', Qt::SkipEmptyParts);
-    names.sort();
-    return names;
+    const testsupport::PythonZipReading reading = testsupport::ReadWithPython(archive);
+    return reading.listed ? reading.names : QStringList{QStringLiteral("<unreadable>")};
 }
 
 } // namespace ziptest
