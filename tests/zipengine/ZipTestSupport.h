@@ -23,6 +23,8 @@ bool HaveTool(const QString &program);
 // Runs a Python script given as text with the arguments.
 RunResult Python(const QString &script, const QStringList &arguments = {});
 
+// The engine tests write their files with the shared fixture writer; they go
+// on after a failed write, which the log then names.
 using testsupport::WriteFile;
 QByteArray ReadFile(const QString &path);
 // Relative path -> contents of every file below a folder.
