@@ -2,11 +2,12 @@
 # Builds a Qt Test executable outside the program folder and registers it with
 # CTest. Every test gets its own HOME, XDG folders and runtime folder so that no
 # test touches the developer's settings, and windows use the offscreen platform.
+# Every test links the shared helpers of tests/support.
 function(kestrow_add_test)
     cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS" ${ARGN})
     add_executable(${T_NAME} ${T_SOURCES})
     set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-    target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test testsupport ${T_LIBS})
     target_compile_definitions(${T_NAME} PRIVATE
         KESTROW_PROGRAM_DIR="${KESTROW_PROGRAM_DIR}"
         KESTROW_SOURCE_DIR="${CMAKE_SOURCE_DIR}")

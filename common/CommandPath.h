@@ -1,4 +1,6 @@
 #pragma once
+// The command-line path of the utilities: its split into folder and name, and
+// the folder separator at the end of a folder.
 #include <QString>
 
 namespace common {

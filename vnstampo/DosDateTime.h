@@ -1,4 +1,6 @@
 #pragma once
+// The MS-DOS packed date and time that VNStampo sets, its checks, and its
+// reading as local time.
 #include <QString>
 
 #include <ctime>

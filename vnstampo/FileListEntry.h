@@ -1,4 +1,6 @@
 #pragma once
+// The lines of VNStampo's file list: date, time and name in the locale's
+// formats, and the list's order.
 #include <QDateTime>
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// Setting a file's access and write times to a packed DOS moment.
 #include "vnstampo/DosDateTime.h"
 
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// Reading the ordinary files of a folder, with their write times, for the
+// file list.
 #include <QDateTime>
 #include <QList>
 #include <QString>

@@ -1,4 +1,6 @@
 #pragma once
+// Re-dating one file, with the questions and texts of a read-only or failed
+// one, and the program's title.
 #include "vnstampo/DosDateTime.h"
 
 #include <QString>

@@ -1,4 +1,5 @@
 #pragma once
+// VNStampo's main window: the folder's files, the new date and time, Re-Date.
 #include "vnstampo/FileListEntry.h"
 
 #include "platform/Places.h"

@@ -1,4 +1,5 @@
 #pragma once
+// VNStampo's help window: what the utility does, and the cursor-key option.
 #include <QDialog>
 
 class QCheckBox;

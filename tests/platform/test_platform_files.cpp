@@ -1,21 +1,12 @@
 #include "platform/FileAttributes.h"
 #include "platform/FileLookup.h"
 #include "platform/Places.h"
+#include "FixtureFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <unistd.h>
-
-namespace {
-void Touch(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("x");
-}
-} // namespace
 
 class TestPlatformFiles : public QObject {
     Q_OBJECT
@@ -23,8 +14,8 @@ private slots:
     void lookup_ignores_case_and_sees_hidden_files()
     {
         QTemporaryDir dir;
-        Touch(dir.filePath("Kestrow.ini"));
-        Touch(dir.filePath(".~select.lst"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("Kestrow.ini"), "x"));
+        QVERIFY(testsupport::WriteFile(dir.filePath(".~select.lst"), "x"));
         QCOMPARE(platform::FindNameIgnoringCase(dir.path(), "KESTROW.INI"), QString("Kestrow.ini"));
         QCOMPARE(platform::FindNameIgnoringCase(dir.path(), ".~SELECT.LST"), QString(".~select.lst"));
         QVERIFY(platform::FindNameIgnoringCase(dir.path(), "KESTROW.SYS").isEmpty());
@@ -36,8 +27,8 @@ private slots:
     void lookup_prefers_exact_name()
     {
         QTemporaryDir dir;
-        Touch(dir.filePath("a.set"));
-        Touch(dir.filePath("A.SET"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("a.set"), "x"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("A.SET"), "x"));
         QCOMPARE(platform::FindNameIgnoringCase(dir.path(), "A.SET"), QString("A.SET"));
         QCOMPARE(platform::FindNameIgnoringCase(dir.path(), "a.set"), QString("a.set"));
     }
@@ -45,8 +36,8 @@ private slots:
     void attributes_hidden_and_read_only()
     {
         QTemporaryDir dir;
-        Touch(dir.filePath(".profile"));
-        Touch(dir.filePath("plain.txt"));
+        QVERIFY(testsupport::WriteFile(dir.filePath(".profile"), "x"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("plain.txt"), "x"));
         auto hidden = platform::ReadAttributes(dir.filePath(".profile"));
         QVERIFY(hidden.exists && hidden.hidden && !hidden.readOnly && !hidden.folder);
         auto plain = platform::ReadAttributes(dir.filePath("plain.txt"));

@@ -2,6 +2,7 @@
 #include "platform/DriveList.h"
 #include "platform/FolderList.h"
 #include "platform/Twips.h"
+#include "FixtureFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,8 +80,7 @@ private slots:
         mkdir("src/alpha");
         mkdir("src/.hidden");
         mkdir("src/gamma");
-        QFile file(drive_ + "/src/a file.txt");
-        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(testsupport::WriteFile(drive_ + "/src/a file.txt", {}));
         places_ = {{QStringLiteral("/"), QStringLiteral("/ (File System)"), QStringLiteral("root"), false},
                    {drive_, drive_ + " (drv)", QStringLiteral("drv"), false},
                    {dir_->path() + "/stick", dir_->path() + "/stick (Stick)", QStringLiteral("stick"), true}};

@@ -1,6 +1,7 @@
 #include "platform/HelpService.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
+#include "FixtureFiles.h"
 
 #include <QApplication>
 #include <QFile>
@@ -28,9 +29,8 @@ void PressLater(QMessageBox::StandardButton button)
 
 void WritePage(const QString &path, const QString &title)
 {
-    QFile page(path);
-    QVERIFY(page.open(QIODevice::WriteOnly));
-    page.write(QStringLiteral("<html><head><title>%1</title></head><body><p>%1</p></body></html>").arg(title).toUtf8());
+    QVERIFY(testsupport::WriteFile(
+        path, QStringLiteral("<html><head><title>%1</title></head><body><p>%1</p></body></html>").arg(title).toUtf8()));
 }
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "platform/Places.h"
 #include "platform/Recorders.h"
 #include "platform/WindowRaise.h"
+#include "FixtureFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,14 +30,6 @@
 using tallivor::frmTallivor;
 
 namespace {
-
-void MakeFile(const QString &path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(QByteArray(size, 'x'));
-}
 
 QStringList Entries(const QListWidget *list)
 {
@@ -145,20 +138,20 @@ private slots:
         QLocale::setDefault(QLocale::c());
         QVERIFY(dir.isValid());
         reportTree = dir.path() + "/report";
-        MakeFile(reportTree + "/a.txt", 1500);
-        MakeFile(reportTree + "/b.TXT", 500);
+        QVERIFY(testsupport::WriteFileOfSize(reportTree + "/a.txt", 1500));
+        QVERIFY(testsupport::WriteFileOfSize(reportTree + "/b.TXT", 500));
         QVERIFY(QFile::setPermissions(reportTree + "/b.TXT", QFile::ReadOwner));
-        MakeFile(reportTree + "/README", 1000);
-        MakeFile(reportTree + "/.keep", 0);
-        MakeFile(reportTree + "/sub/c.gz", 1000);
+        QVERIFY(testsupport::WriteFileOfSize(reportTree + "/README", 1000));
+        QVERIFY(testsupport::WriteFileOfSize(reportTree + "/.keep", 0));
+        QVERIFY(testsupport::WriteFileOfSize(reportTree + "/sub/c.gz", 1000));
         sortTree = dir.path() + "/sort";
-        MakeFile(sortTree + "/x.aaa", 500);
+        QVERIFY(testsupport::WriteFileOfSize(sortTree + "/x.aaa", 500));
         for (int i = 0; i < 3; ++i) {
-            MakeFile(sortTree + QStringLiteral("/y%1.bbb").arg(i), 10);
+            QVERIFY(testsupport::WriteFileOfSize(sortTree + QStringLiteral("/y%1.bbb").arg(i), 10));
             QVERIFY(QFile::setPermissions(sortTree + QStringLiteral("/y%1.bbb").arg(i), QFile::ReadOwner));
         }
-        MakeFile(sortTree + "/z0.ccc", 100);
-        MakeFile(sortTree + "/z1.ccc", 100);
+        QVERIFY(testsupport::WriteFileOfSize(sortTree + "/z0.ccc", 100));
+        QVERIFY(testsupport::WriteFileOfSize(sortTree + "/z1.ccc", 100));
         programFolder = dir.path() + "/program";
         QVERIFY(QDir().mkpath(programFolder));
     }
@@ -252,7 +245,7 @@ private slots:
     {
         platform::RecordedServices services;
         QTemporaryDir empty;
-        MakeFile(empty.path() + "/a.log", 0);
+        QVERIFY(testsupport::WriteFileOfSize(empty.path() + "/a.log", 0));
         auto window = CountedWindow(empty.path());
         QCOMPARE(Text(*window, "lblTotBytes"), QStringLiteral("0"));
         QCOMPARE(Text(*window, "lblTotKB"), QString());
@@ -294,7 +287,7 @@ private slots:
         platform::RecordedServices services;
         QTemporaryDir tree;
         for (int i = 0; i < 40; ++i)
-            MakeFile(tree.path() + QStringLiteral("/d%1/f.e%1").arg(i), 1);
+            QVERIFY(testsupport::WriteFileOfSize(tree.path() + QStringLiteral("/d%1/f.e%1").arg(i), 1));
         frmTallivor window(QString(), programFolder);
         window.dirStart->setPath(tree.path());
         // Stop is pressed as soon as the count has listed something.
@@ -391,7 +384,7 @@ private slots:
         platform::RecordedServices services;
         QTemporaryDir many;
         for (int i = 0; i < 2500; ++i)
-            MakeFile(many.path() + QStringLiteral("/f.x%1").arg(i), 1);
+            QVERIFY(testsupport::WriteFileOfSize(many.path() + QStringLiteral("/f.x%1").arg(i), 1));
         auto window = CountedWindow(many.path(), true);
         QCOMPARE(services.messages.texts(), QStringList{"Out of storage space, List incomplete"});
         QCOMPARE(services.messages.asked.at(0).title, QStringLiteral("Tallivor"));
@@ -408,7 +401,7 @@ private slots:
         platform::RecordedServices services;
         QTemporaryDir gone;
         const QString folder = gone.path() + "/soon gone";
-        MakeFile(folder + "/a.txt", 1);
+        QVERIFY(testsupport::WriteFileOfSize(folder + "/a.txt", 1));
         frmTallivor window(QString(), programFolder);
         window.dirStart->setPath(folder);
         QVERIFY(QDir(folder).removeRecursively());
@@ -546,7 +539,7 @@ private slots:
         auto window = CountedWindow(reportTree);
         QFile::remove(programFolder + "/TALLIVOR.LST");
         // An existing file of another case is the one that gets replaced.
-        MakeFile(programFolder + "/tallivor.lst", 3);
+        QVERIFY(testsupport::WriteFileOfSize(programFolder + "/tallivor.lst", 3));
         window->cmdFile->click();
         QVERIFY(services.messages.asked.isEmpty());
         QCOMPARE(window->lblSearchDir->text(), QStringLiteral("TALLIVOR.LST created"));
@@ -582,7 +575,7 @@ private slots:
 
         // Neither folder can take the file: the message, and nothing claimed.
         QVERIFY(QDir(config).removeRecursively());
-        MakeFile(config, 1);  // a file where the folder should be
+        QVERIFY(testsupport::WriteFileOfSize(config, 1));  // a file where the folder should be
         window->cmdFile->click();
         QVERIFY(QFile::remove(config));
         QCOMPARE(services.messages.texts(), QStringList{"Cannot create file TALLIVOR.LST"});
@@ -597,8 +590,9 @@ private slots:
         QTemporaryDir tree;
         const QStringList names = {"a.txt", "B.TXT", "c.Jpeg", "README", ".profile", "d.tar.gz", "e.", "f.c", "g.H"};
         for (int i = 0; i < 180; ++i)
-            MakeFile(tree.path() + QStringLiteral("/d%1/e%2/%3%4").arg(i % 7).arg(i % 3).arg(i).arg(names[i % names.size()]),
-                     (i * 7919) % 5000);
+            QVERIFY(testsupport::WriteFileOfSize(
+                tree.path() + QStringLiteral("/d%1/e%2/%3%4").arg(i % 7).arg(i % 3).arg(i).arg(names[i % names.size()]),
+                (i * 7919) % 5000));
         auto window = CountedWindow(tree.path(), true);
         window->cmdFile->click();
         QFile file(window->reportFilePath());

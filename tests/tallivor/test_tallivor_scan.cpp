@@ -1,5 +1,6 @@
 // The walk of a count over real folder trees made by the test.
 #include "tallivor/FolderScan.h"
+#include "FixtureFiles.h"
 #include "Unprivileged.h"
 
 #include <QDir>
@@ -13,14 +14,6 @@
 using namespace tallivor;
 
 namespace {
-
-void MakeFile(const QString &path, qint64 size)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(QByteArray(size, 'x'));
-}
 
 struct Tally {
     qint64 files = 0;
@@ -48,13 +41,13 @@ private slots:
     {
         QVERIFY(dir.isValid());
         root = dir.path() + "/tree";
-        MakeFile(root + "/a.txt", 10);
-        MakeFile(root + "/B.TXT", 20);
-        MakeFile(root + "/README", 5);
-        MakeFile(root + "/.bashrc", 7);
-        MakeFile(root + "/sub/c.tar.gz", 30);
-        MakeFile(root + "/sub/deeper/d.txt", 40);
-        MakeFile(root + "/sub/locked.ro", 3);
+        QVERIFY(testsupport::WriteFileOfSize(root + "/a.txt", 10));
+        QVERIFY(testsupport::WriteFileOfSize(root + "/B.TXT", 20));
+        QVERIFY(testsupport::WriteFileOfSize(root + "/README", 5));
+        QVERIFY(testsupport::WriteFileOfSize(root + "/.bashrc", 7));
+        QVERIFY(testsupport::WriteFileOfSize(root + "/sub/c.tar.gz", 30));
+        QVERIFY(testsupport::WriteFileOfSize(root + "/sub/deeper/d.txt", 40));
+        QVERIFY(testsupport::WriteFileOfSize(root + "/sub/locked.ro", 3));
         QVERIFY(QFile::setPermissions(root + "/sub/locked.ro", QFile::ReadOwner | QFile::ReadGroup));
         // Links are never followed: one to a folder would count sub twice,
         // one back up would loop for ever.
@@ -136,8 +129,8 @@ private slots:
     {
         QTemporaryDir busy;
         for (int i = 1; i <= 5; ++i) {
-            MakeFile(busy.path() + QStringLiteral("/sub%1/kept.dat").arg(i), 10);
-            MakeFile(busy.path() + QStringLiteral("/file%1.txt").arg(i), 1);
+            QVERIFY(testsupport::WriteFileOfSize(busy.path() + QStringLiteral("/sub%1/kept.dat").arg(i), 10));
+            QVERIFY(testsupport::WriteFileOfSize(busy.path() + QStringLiteral("/file%1.txt").arg(i), 1));
         }
         // Entering the first sub-folder removes everything else of the start
         // folder, whose listing has already been read.
@@ -175,7 +168,7 @@ private slots:
     {
         QTemporaryDir many;
         for (int i = 0; i < 2500; ++i)
-            MakeFile(many.path() + QStringLiteral("/f.x%1").arg(i), 0);
+            QVERIFY(testsupport::WriteFileOfSize(many.path() + QStringLiteral("/f.x%1").arg(i), 0));
         ExtensionTable table;
         QCOMPARE(ScanFolder(table, many.path(), true).end, ScanEnd::TableFull);
         QCOMPARE(table.usedRows(), 1999);
@@ -186,10 +179,10 @@ private slots:
         // Root reads every folder, so the walk runs as an ordinary user in a child process.
         QTemporaryDir base;
         const QString tree = base.path() + "/perm";
-        MakeFile(tree + "/open.txt", 11);
-        MakeFile(tree + "/closed/secret.txt", 100);
-        MakeFile(tree + "/listonly/seen.txt", 100);
-        MakeFile(tree + "/open/inner.dat", 4);
+        QVERIFY(testsupport::WriteFileOfSize(tree + "/open.txt", 11));
+        QVERIFY(testsupport::WriteFileOfSize(tree + "/closed/secret.txt", 100));
+        QVERIFY(testsupport::WriteFileOfSize(tree + "/listonly/seen.txt", 100));
+        QVERIFY(testsupport::WriteFileOfSize(tree + "/open/inner.dat", 4));
         QCOMPARE(chmod(QFile::encodeName(base.path()).constData(), 0755), 0);
         QCOMPARE(chmod(QFile::encodeName(tree).constData(), 0755), 0);
         QCOMPARE(chmod(QFile::encodeName(tree + "/open").constData(), 0755), 0);

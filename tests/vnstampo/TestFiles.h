@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers for the re-dating tests: file fixtures and their time stamps.
+// Small helpers for the re-dating tests: the time stamps of their files and a
+// time zone rule for the length of a test.
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -10,12 +11,6 @@
 #include <sys/stat.h>
 
 namespace testfiles {
-
-inline bool MakeFile(const QString &path, const QByteArray &content = "data\n")
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 struct Times {
     std::time_t access = -1;

@@ -1,4 +1,5 @@
 // The date arithmetic, the file list's entries and the reading of a folder, without windows.
+#include "FixtureFiles.h"
 #include "TestFiles.h"
 
 #include "vnstampo/DosDateTime.h"
@@ -173,11 +174,11 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString base = dir.path() + u'/';
-        QVERIFY(testfiles::MakeFile(base + "plain.txt"));
-        QVERIFY(testfiles::MakeFile(base + "read only.txt"));
+        QVERIFY(testsupport::WriteFile(base + "plain.txt", "data\n"));
+        QVERIFY(testsupport::WriteFile(base + "read only.txt", "data\n"));
         QVERIFY(QFile::setPermissions(base + "read only.txt", QFile::ReadOwner | QFile::ReadGroup));
-        QVERIFY(testfiles::MakeFile(base + ".hidden"));
-        QVERIFY(testfiles::MakeFile(base + "Ünïcode.c"));
+        QVERIFY(testsupport::WriteFile(base + ".hidden", "data\n"));
+        QVERIFY(testsupport::WriteFile(base + "Ünïcode.c", "data\n"));
         QVERIFY(QDir(base).mkdir("folder"));
         QVERIFY(QFile::link(base + "plain.txt", base + "link to plain"));
         QVERIFY(QFile::link(base + "nowhere", base + "dangling"));
@@ -199,8 +200,8 @@ private slots:
     void folderWithOnlyHiddenFilesIsEmpty()
     {
         QTemporaryDir dir;
-        QVERIFY(testfiles::MakeFile(dir.filePath(".profile")));
-        QVERIFY(testfiles::MakeFile(dir.filePath(".cache")));
+        QVERIFY(testsupport::WriteFile(dir.filePath(".profile"), "data\n"));
+        QVERIFY(testsupport::WriteFile(dir.filePath(".cache"), "data\n"));
         const FolderReading reading = ReadFolderFiles(dir.path());
         QVERIFY(reading.ok());
         QVERIFY(reading.files.isEmpty());

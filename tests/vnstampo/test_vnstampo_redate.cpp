@@ -1,5 +1,6 @@
 // Re-dating single files: the times set, the read-only question, the failure
 // reasons and the question whether to go on. No windows.
+#include "FixtureFiles.h"
 #include "TestFiles.h"
 
 #include "vnstampo/FileTimes.h"
@@ -267,7 +268,7 @@ private:
     QString fixture(const QString &name, bool readOnly = false)
     {
         const QString path = dir_.filePath(name);
-        if (!testfiles::MakeFile(path) || !testfiles::SetTimes(path, Before))
+        if (!testsupport::WriteFile(path, "data\n") || !testfiles::SetTimes(path, Before))
             qFatal("cannot make the fixture %s", qPrintable(path));
         if (readOnly)
             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);

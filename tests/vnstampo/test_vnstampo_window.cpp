@@ -1,5 +1,6 @@
 // The main window under the offscreen platform: lists, the command line,
 // enabling Re-Date, re-dating through the window, the cursor-key option, help.
+#include "FixtureFiles.h"
 #include "TestFiles.h"
 
 #include "vnstampo/DosDateTime.h"
@@ -83,10 +84,10 @@ private slots:
         folder_ = std::make_unique<QTemporaryDir>();
         QVERIFY(folder_->isValid());
         for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
-            QVERIFY(testfiles::MakeFile(folder_->filePath(name)));
+            QVERIFY(testsupport::WriteFile(folder_->filePath(name), "data\n"));
             QVERIFY(testfiles::SetTimes(folder_->filePath(name), Before));
         }
-        QVERIFY(testfiles::MakeFile(folder_->filePath(".hidden")));
+        QVERIFY(testsupport::WriteFile(folder_->filePath(".hidden"), "data\n"));
         QVERIFY(QDir(folder_->path()).mkpath("sub/deeper"));
         QVERIFY(QDir(folder_->path()).mkdir("with blank"));
         services_ = std::make_unique<platform::RecordedServices>();
@@ -191,7 +192,7 @@ private slots:
     void listShowsOrdinaryFilesInDateOrder()
     {
         QVERIFY(testfiles::SetTimes(folder_->filePath("c.txt"), 849796244));  // 1996: first by date text
-        QVERIFY(testfiles::MakeFile(folder_->filePath("read only.txt")));
+        QVERIFY(testsupport::WriteFile(folder_->filePath("read only.txt"), "data\n"));
         QVERIFY(QFile::setPermissions(folder_->filePath("read only.txt"), QFile::ReadOwner));
         frmDateTime &w = open(folder_->path());
         const QStringList expected = ExpectedEntries(folder_->path(), {"a.txt", "b.txt", "c.txt", "read only.txt"});
@@ -202,8 +203,8 @@ private slots:
     void folderWithOnlyHiddenFilesShowsNothing()
     {
         QTemporaryDir hidden;
-        QVERIFY(testfiles::MakeFile(hidden.filePath(".one")));
-        QVERIFY(testfiles::MakeFile(hidden.filePath(".two")));
+        QVERIFY(testsupport::WriteFile(hidden.filePath(".one"), "data\n"));
+        QVERIFY(testsupport::WriteFile(hidden.filePath(".two"), "data\n"));
         frmDateTime &w = open(hidden.path());
         QCOMPARE(w.dirStart->path(), hidden.path());
         QCOMPARE(w.filList->count(), 0);
@@ -302,7 +303,7 @@ private slots:
         QCOMPARE(flock(holder, LOCK_EX | LOCK_NB), 0);
         services_->messages.answers = {MessageAnswer::No};
         services_->messages.onAsk = [this](const platform::MessageRequest &) {
-            testfiles::MakeFile(folder_->filePath("new.txt"));
+            testsupport::WriteFile(folder_->filePath("new.txt"), "data\n");
         };
         choose(w, {"1996", "12", "5", "14", "30", "44"});
         w.cmdRedate->click();
@@ -351,7 +352,7 @@ private slots:
 
     void nameWithBlanksAroundIt()
     {
-        QVERIFY(testfiles::MakeFile(folder_->filePath(" spaced - name ")));
+        QVERIFY(testsupport::WriteFile(folder_->filePath(" spaced - name "), "data\n"));
         QVERIFY(testfiles::SetTimes(folder_->filePath(" spaced - name "), Before));
         frmDateTime &w = open(folder_->path());
         select(w, {" spaced - name "});

@@ -1,9 +1,9 @@
 #include "ZipTestSupport.h"
+#include "PythonZip.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QStandardPaths>
@@ -40,14 +40,6 @@ bool HaveTool(const QString &program) { return !QStandardPaths::findExecutable(p
 RunResult Python(const QString &script, const QStringList &arguments)
 {
     return Run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
-}
-
-void WriteFile(const QString &path, const QByteArray &data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(data);
 }
 
 QByteArray ReadFile(const QString &path)
@@ -96,39 +88,14 @@ QMap<QString, QByteArray> MakeSampleTree(const QString &folder)
 
 QMap<QString, QByteArray> PythonRead(const QString &archive, const QString &password)
 {
-    const QString script = QStringLiteral(
-        "import sys, zipfile, base64\n"
-        "z = zipfile.ZipFile(sys.argv[1])\n"
-        "pw = sys.argv[2].encode() if len(sys.argv) > 2 else None\n"
-        "for i in z.infolist():\n"
-        "    if i.is_dir(): continue\n"
-        "    d = z.read(i, pwd=pw)\n"
-        "    print(base64.b64encode(i.filename.encode()).decode(), base64.b64encode(d).decode())\n");
-    QStringList arguments{archive};
-    if (!password.isEmpty())
-        arguments << password;
-    const RunResult run = Python(script, arguments);
-    QMap<QString, QByteArray> contents;
-    if (run.exitCode != 0)
-        return contents;
-    for (const QByteArray &line : run.output.split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            contents.insert(QString::fromUtf8(QByteArray::fromBase64(parts[0])), QByteArray::fromBase64(parts[1]));
-    }
-    return contents;
+    const testsupport::PythonZipReading reading = testsupport::ReadWithPython(archive, password);
+    return reading.ok && reading.badEntry.isEmpty() ? reading.files : QMap<QString, QByteArray>();
 }
 
 QStringList PythonNames(const QString &archive)
 {
-    const RunResult run = Python(QStringLiteral("import sys, zipfile\n"
-                                                "for n in zipfile.ZipFile(sys.argv[1]).namelist(): print(n)\n"),
-                                 {archive});
-    if (run.exitCode != 0)
-        return {QStringLiteral("<unreadable>")};
-    QStringList names = QString::fromUtf8(run.output).split(u'\n', Qt::SkipEmptyParts);
-    names.sort();
-    return names;
+    const testsupport::PythonZipReading reading = testsupport::ReadWithPython(archive);
+    return reading.listed ? reading.names : QStringList{QStringLiteral("<unreadable>")};
 }
 
 } // namespace ziptest

@@ -1,6 +1,8 @@
 #pragma once
 // Helpers for the engine tests: small trees of files, peer tools run with a
 // time limit, and archives compared by what an independent reader sees.
+#include "FixtureFiles.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QString>
@@ -21,7 +23,9 @@ bool HaveTool(const QString &program);
 // Runs a Python script given as text with the arguments.
 RunResult Python(const QString &script, const QStringList &arguments = {});
 
-void WriteFile(const QString &path, const QByteArray &data);
+// The engine tests write their files with the shared fixture writer; they go
+// on after a failed write, which the log then names.
+using testsupport::WriteFile;
 QByteArray ReadFile(const QString &path);
 // Relative path -> contents of every file below a folder.
 QMap<QString, QByteArray> TreeContents(const QString &folder);

@@ -1,7 +1,8 @@
 #include "kestrow/app/AccessControl.h"
 
+#include "FixtureFiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,10 +37,7 @@ private slots:
         QFETCH(QByteArray, content);
         QFETCH(int, flags);
         QTemporaryDir dir;
-        QFile file(dir.filePath(fileName));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
+        QVERIFY(testsupport::WriteFile(dir.filePath(fileName), content));
         QCOMPARE(int(ReadAccessFlags(dir.path() + "/")), flags);
     }
 

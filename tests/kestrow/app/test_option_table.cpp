@@ -3,6 +3,8 @@
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/app/ProgramState.h"
 
+#include "FixtureFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -14,11 +16,8 @@ using kestrow::OptionTable;
 namespace {
 QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArray &bytes)
 {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly))
-        return QString();
-    file.write(bytes);
-    return file.fileName();
+    const QString path = dir.filePath(name);
+    return testsupport::WriteFile(path, bytes) ? path : QString();
 }
 
 QByteArray ReadBytes(const QString &path)

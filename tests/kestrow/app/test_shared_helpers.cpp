@@ -1,21 +1,14 @@
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
 
+#include "FixtureFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrow;
-
-namespace {
-void Touch(const QString &path)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("data");
-}
-} // namespace
 
 class TestSharedHelpers : public QObject {
     Q_OBJECT
@@ -25,7 +18,7 @@ private slots:
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("plain");
         QDir(dir.path()).mkdir(".hidden");
-        Touch(dir.filePath("file.txt"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("file.txt"), "data"));
         QVERIFY(FolderExists(dir.filePath("plain")));
         QVERIFY(!FolderExists(dir.filePath(".hidden")));
         QVERIFY(!FolderExists(dir.filePath("file.txt")));
@@ -39,17 +32,17 @@ private slots:
     void delete_if_present()
     {
         QTemporaryDir dir;
-        Touch(dir.filePath("~select.lst"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("~select.lst"), "data"));
         QFile::setPermissions(dir.filePath("~select.lst"), QFile::ReadOwner);
         QVERIFY(DeleteIfPresent(dir.filePath("~SELECT.LST"), "~SELECT.LST"));
         QVERIFY(!QFile::exists(dir.filePath("~select.lst")));
 
-        Touch(dir.filePath(".~EXTRACT.LST"));
+        QVERIFY(testsupport::WriteFile(dir.filePath(".~EXTRACT.LST"), "data"));
         QVERIFY(DeleteIfPresent(dir.filePath(".~EXTRACT.LST"), ".~extract.lst"));
         QVERIFY(!QFile::exists(dir.filePath(".~EXTRACT.LST")));
 
         // Another name than the expected one is left alone.
-        Touch(dir.filePath("KEEP.SET"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("KEEP.SET"), "data"));
         QVERIFY(DeleteIfPresent(dir.filePath("KEEP.SET"), "OTHER.SET"));
         QVERIFY(QFile::exists(dir.filePath("KEEP.SET")));
 
@@ -60,7 +53,7 @@ private slots:
     {
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("locked");
-        Touch(dir.filePath("locked/A.LST"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("locked/A.LST"), "data"));
         QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
         const bool deleted = DeleteIfPresent(dir.filePath("locked/A.LST"), "A.LST");
         QFile::setPermissions(dir.filePath("locked"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -110,7 +103,7 @@ private slots:
         auto route = [] { return true; };
         auto noRoute = [] { return false; };
         QVERIFY(!MailAvailable(folder, route));
-        Touch(dir.filePath("sendarc"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("sendarc"), "data"));
         QVERIFY(MailAvailable(folder, route));
         QVERIFY(!MailAvailable(folder, noRoute));
     }
@@ -122,15 +115,15 @@ private slots:
         // An empty folder stays.
         RemoveSetupFolderAt(root.path());
         QVERIFY(QDir(root.filePath("VN_SETUP")).exists());
-        Touch(root.filePath("VN_SETUP/SETUP.EXE"));
-        Touch(root.filePath("VN_SETUP/README.TXT"));
+        QVERIFY(testsupport::WriteFile(root.filePath("VN_SETUP/SETUP.EXE"), "data"));
+        QVERIFY(testsupport::WriteFile(root.filePath("VN_SETUP/README.TXT"), "data"));
         RemoveSetupFolderAt(root.path());
         QVERIFY(!QDir(root.filePath("VN_SETUP")).exists());
 
         // A folder that still holds hidden files stays, its plain files gone.
         QDir(root.path()).mkdir("VN_SETUP");
-        Touch(root.filePath("VN_SETUP/SETUP.EXE"));
-        Touch(root.filePath("VN_SETUP/.keep"));
+        QVERIFY(testsupport::WriteFile(root.filePath("VN_SETUP/SETUP.EXE"), "data"));
+        QVERIFY(testsupport::WriteFile(root.filePath("VN_SETUP/.keep"), "data"));
         RemoveSetupFolderAt(root.path());
         QVERIFY(QFile::exists(root.filePath("VN_SETUP/.keep")));
         QVERIFY(!QFile::exists(root.filePath("VN_SETUP/SETUP.EXE")));

@@ -8,10 +8,11 @@
 #include "kestrow/app/ProgramState.h"
 #include "platform/Recorders.h"
 
+#include "FixtureFiles.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,11 +56,8 @@ public:
 
     void touch(const QString &relative, const QByteArray &data = "x")
     {
-        QFile file(drive + "/" + relative);
-        QDir().mkpath(QFileInfo(file.fileName()).path());
-        if (!file.open(QIODevice::WriteOnly))
-            qFatal("cannot create %s", qPrintable(file.fileName()));
-        file.write(data);
+        if (!testsupport::WriteFile(drive + "/" + relative, data))
+            qFatal("cannot create %s", qPrintable(drive + "/" + relative));
     }
 
     // Opens the window as start-up leaves it: source drv/src, target drv/target.

@@ -1,20 +1,14 @@
 #include "kestrow/mainwindow/FileMatching.h"
 
+#include "FixtureFiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace kestrow;
 
 namespace {
-void Touch(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(path));
-}
-
 QStringList Sorted(QStringList list)
 {
     list.sort();
@@ -60,9 +54,9 @@ private slots:
     void listing_leaves_out_hidden_files_and_folders_unless_asked()
     {
         QTemporaryDir dir;
-        Touch(dir.filePath("a.doc"));
-        Touch(dir.filePath("b.txt"));
-        Touch(dir.filePath(".hidden.doc"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("a.doc"), {}));
+        QVERIFY(testsupport::WriteFile(dir.filePath("b.txt"), {}));
+        QVERIFY(testsupport::WriteFile(dir.filePath(".hidden.doc"), {}));
         QDir(dir.path()).mkdir("folder.doc");
         QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.doc", PlainFilesMask)), QStringList({"a.doc"}));
         QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.doc", HiddenSystemMask)),
@@ -74,9 +68,9 @@ private slots:
     {
         QTemporaryDir dir;
         QDir(dir.path()).mkdir("sub");
-        Touch(dir.filePath("top.doc"));
-        Touch(dir.filePath("sub/inner.doc"));
-        Touch(dir.filePath("sub/inner.txt"));
+        QVERIFY(testsupport::WriteFile(dir.filePath("top.doc"), {}));
+        QVERIFY(testsupport::WriteFile(dir.filePath("sub/inner.doc"), {}));
+        QVERIFY(testsupport::WriteFile(dir.filePath("sub/inner.txt"), {}));
         QCOMPARE(ListMatchingFiles(dir.path(), "sub/*.doc", PlainFilesMask), QStringList({"inner.doc"}));
         QVERIFY(ListMatchingFiles(dir.path(), "nosuch/*.doc", PlainFilesMask).isEmpty());
     }

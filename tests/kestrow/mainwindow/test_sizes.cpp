@@ -2,6 +2,8 @@
 #include "kestrow/mainwindow/Sizes.h"
 #include "kestrow/app/ProgramState.h"
 
+#include "FixtureFiles.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,10 +13,10 @@ using namespace kestrow;
 namespace {
 QString MakeFile(const QTemporaryDir &dir, const QString &name, qint64 size)
 {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::WriteOnly) || !file.resize(size))
+    const QString path = dir.filePath(name);
+    if (!testsupport::WriteFileOfSize(path, size))
         qFatal("cannot create fixture %s", qPrintable(name));
-    return file.fileName();
+    return path;
 }
 } // namespace
 

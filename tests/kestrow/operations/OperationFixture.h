@@ -2,6 +2,7 @@
 // The main window over its own file tree with the operation driver behind
 // cmdDoZip, and independent readers for the archives it writes.
 #include "MainWindowFixture.h"
+#include "PythonZip.h"
 
 #include "kestrow/operations/OperationDriver.h"
 #include "kestrow/operations/OperationEngines.h"
@@ -77,23 +78,12 @@ public:
     // sorted entry names. Empty when Python is missing.
     static QStringList pythonRead(const QString &zipPath, const QString &password = QString())
     {
-        const QString python = QStandardPaths::findExecutable("python3");
-        if (python.isEmpty())
+        if (!testsupport::HavePython())
             return {};
-        const char *script = "import sys, zipfile\n"
-                             "z = zipfile.ZipFile(sys.argv[1])\n"
-                             "if len(sys.argv) > 2: z.setpassword(sys.argv[2].encode())\n"
-                             "bad = z.testzip()\n"
-                             "print('OK' if bad is None else 'BAD ' + bad)\n"
-                             "for n in sorted(z.namelist()): print(n)\n";
-        QProcess p;
-        QStringList args{"-c", script, zipPath};
-        if (!password.isEmpty())
-            args << password;
-        p.start(python, args);
-        if (!p.waitForFinished(30000) || p.exitCode() != 0)
-            return {"FAILED " + QString::fromUtf8(p.readAllStandardError())};
-        return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+        const testsupport::PythonZipReading reading = testsupport::ReadWithPython(zipPath, password);
+        if (!reading.ok)
+            return {"FAILED " + reading.failure};
+        return QStringList{reading.badEntry.isEmpty() ? QString("OK") : "BAD " + reading.badEntry} + reading.names;
     }
 
     // Info-ZIP's test of an archive: true when "unzip -t" reports no errors.
@@ -110,7 +100,7 @@ public:
 
     static bool haveTools()
     {
-        return !QStandardPaths::findExecutable("python3").isEmpty() && !QStandardPaths::findExecutable("unzip").isEmpty();
+        return testsupport::HavePython() && !QStandardPaths::findExecutable("unzip").isEmpty();
     }
 
     // Writes a zip file with Python: entries name=content.

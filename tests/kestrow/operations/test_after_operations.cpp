@@ -2,6 +2,7 @@
 // zip file, extracting into a temporary folder (opened, scanned), and the
 // work-file recovery after a failed zip.
 #include "OperationFixture.h"
+#include "FixtureFiles.h"
 
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/app/SharedHelpers.h"
@@ -27,12 +28,6 @@ QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 QStringList Names(const QString &folder)
@@ -215,7 +210,7 @@ private slots:
         QByteArray bytes = ReadAll(f.drive + "/src/backup.zip");
         const qsizetype at = bytes.indexOf("a.txt") + 5;
         bytes[at] = char(bytes[at] ^ 0x55);
-        QVERIFY(Write(f.drive + "/src/backup.zip", bytes));
+        QVERIFY(testsupport::WriteFile(f.drive + "/src/backup.zip", bytes));
         frmKestrow &w = f.openWithDriver();
         w.SourceSpec->setEditText("backup.zip");
         App().VirusScanPath = "/opt/scan/bin/clamscan";
@@ -252,7 +247,7 @@ private slots:
         QVERIFY(OperationFixture::pythonWrite(temp + "_zA1b2C3", {"a.txt=alpha", "b.txt=beta"}));
         const QByteArray work = ReadAll(temp + "_zA1b2C3");
         for (const QString &name : present)
-            QVERIFY(Write(temp + name, "older"));
+            QVERIFY(testsupport::WriteFile(temp + name, "older"));
         f.services.messages.fallback = remove ? MessageAnswer::Yes : MessageAnswer::No;
 
         RecoverTempFiles(zipengine::ZipResult::DiskFull, "Backup");
@@ -298,8 +293,8 @@ private slots:
         f.openWithDriver();
         const QString temp = f.tempFolder();
         for (const QString &name : work)
-            QVERIFY(Write(temp + name, "work"));
-        QVERIFY(Write(temp + "_zebra.txt", "not ours"));
+            QVERIFY(testsupport::WriteFile(temp + name, "work"));
+        QVERIFY(testsupport::WriteFile(temp + "_zebra.txt", "not ours"));
         f.services.messages.fallback = remove ? MessageAnswer::Yes : MessageAnswer::No;
 
         RecoverTempFiles(zipengine::ZipResult::DiskFull, "Backup");
@@ -336,7 +331,7 @@ private slots:
         OperationFixture f;
         QByteArray data(1 << 20, Qt::Uninitialized);  // random: does not compress
         QRandomGenerator(7).fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
-        QVERIFY(Write(f.drive + "/src/big.bin", data));
+        QVERIFY(testsupport::WriteFile(f.drive + "/src/big.bin", data));
         QDir target(f.drive + "/target");
         QVERIFY(target.removeRecursively());
         QVERIFY(QFile::link(full, f.drive + "/target"));
@@ -363,10 +358,10 @@ private slots:
         f.touch("src/a.txt");
         frmKestrow &w = f.openWithDriver();
         const QString temp = f.tempFolder();
-        QVERIFY(Write(temp + "_zSTALE1", "left by an earlier run"));
-        QVERIFY(Write(temp + "_zebra.txt", "not ours"));
+        QVERIFY(testsupport::WriteFile(temp + "_zSTALE1", "left by an earlier run"));
+        QVERIFY(testsupport::WriteFile(temp + "_zebra.txt", "not ours"));
         // A work file that another running zip engine holds locked is its own.
-        QVERIFY(Write(temp + "_zBUSY12", "being written"));
+        QVERIFY(testsupport::WriteFile(temp + "_zBUSY12", "being written"));
         const int busy = open(QFile::encodeName(temp + "_zBUSY12").constData(), O_RDWR | O_CLOEXEC);
         QVERIFY(busy >= 0 && flock(busy, LOCK_EX | LOCK_NB) == 0);
         w.SourceSpec->setEditText("*.*");
@@ -385,7 +380,7 @@ private slots:
         f.touch("src/a.txt");
         frmKestrow &w = f.openWithDriver();
         App().DisableTempDrive = 1;
-        QVERIFY(Write(f.tempFolder() + "_zSTALE1", "someone's"));
+        QVERIFY(testsupport::WriteFile(f.tempFolder() + "_zSTALE1", "someone's"));
         w.SourceSpec->setEditText("*.*");
         w.ZipFile->setText("x");
         QVERIFY(QDir().mkpath(f.target("x.zip")));

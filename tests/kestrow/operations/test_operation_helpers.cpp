@@ -2,8 +2,9 @@
 #include "kestrow/operations/OperationHelpers.h"
 #include "platform/Recorders.h"
 
+#include "FixtureFiles.h"
+
 #include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -97,9 +98,7 @@ private slots:
     void file_exists()
     {
         QTemporaryDir dir;
-        QFile f(dir.filePath("a.zip"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.close();
+        QVERIFY(testsupport::WriteFile(dir.filePath("a.zip"), {}));
         QDir(dir.path()).mkdir("folder.zip");
         QVERIFY(FileExists(dir.filePath("a.zip")));
         QVERIFY(!FileExists(dir.filePath("folder.zip")));

@@ -1,6 +1,7 @@
 // Extract, test and delete through the real main window: the source pane names
 // a zip file written by Python, the target pane the destination.
 #include "OperationFixture.h"
+#include "FixtureFiles.h"
 
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
@@ -175,10 +176,7 @@ private slots:
         const qsizetype central = data.indexOf("PK\x01\x02");
         QVERIFY(central > 0);
         data[central + 16] = char(data[central + 16] ^ 0xFF);
-        QFile out(zip);
-        QVERIFY(out.open(QIODevice::WriteOnly));
-        out.write(data);
-        out.close();
+        QVERIFY(testsupport::WriteFile(zip, data));
         frmKestrow &w = f.openWithDriver();
         AdvancedWindow().ViewZip->setText(frmAdvanced::TestCaption);
         AdvancedWindow().ViewZip->setChecked(true);

@@ -1,4 +1,5 @@
 #include "StartedKestrow.h"
+#include "FixtureFiles.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
@@ -39,9 +40,7 @@ class TestSaveOptionSet : public QObject {
     }
     void write(const QString &name, const QByteArray &bytes) const
     {
-        QFile file(run_->dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
+        QVERIFY(testsupport::WriteFile(run_->dir.filePath(name), bytes));
     }
     QStringList lines(const QString &name) const
     {
@@ -110,7 +109,7 @@ private slots:
     void missing_named_set_is_created_from_the_windows()
     {
         const QString source = folder("docs");
-        QFile(run_->dir.filePath("docs/a.txt")).open(QIODevice::WriteOnly);
+        QVERIFY(testsupport::WriteFile(run_->dir.filePath("docs/a.txt"), {}));
         start({"/S", "weekly"});
         frmKestrow &main = MainWindow();
         QVERIFY(main.SetSourceFolder(source));

@@ -1,7 +1,7 @@
 #include "kestrow/startup/SendTo.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include "FixtureFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,11 +13,8 @@ using namespace kestrow;
 namespace {
 void MakeProgram(const QString &folder)
 {
-    QDir().mkpath(folder);
     QFile program(folder + "/kestrow");
-    QVERIFY(program.open(QIODevice::WriteOnly));
-    program.write("#!/bin/sh\n");
-    program.close();
+    QVERIFY(testsupport::WriteFile(program.fileName(), "#!/bin/sh\n"));
     program.setPermissions(program.permissions() | QFile::ExeOwner);
 }
 QString Read(const QString &path)
@@ -64,11 +61,7 @@ private slots:
         SetSendTo(dir.path() + "/");  // no kestrow there
         QVERIFY(!QFile::exists(SendToEntryPath()));
 
-        QDir().mkpath(QFileInfo(SendToEntryPath()).path());
-        QFile mine(SendToEntryPath());
-        QVERIFY(mine.open(QIODevice::WriteOnly));
-        mine.write("[Desktop Entry]\nName=Mine\n");
-        mine.close();
+        QVERIFY(testsupport::WriteFile(SendToEntryPath(), "[Desktop Entry]\nName=Mine\n"));
         MakeProgram(dir.path());
         SetSendTo(dir.path() + "/");
         QCOMPARE(Read(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));

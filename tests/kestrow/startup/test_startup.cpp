@@ -1,4 +1,5 @@
 #include "StartedKestrow.h"
+#include "FixtureFiles.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/app/MainWindowHooks.h"
@@ -38,9 +39,7 @@ class TestStartup : public QObject {
     }
     void writeSet(const QString &name, const QByteArray &lines) const
     {
-        QFile file(run_->dir.filePath(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(lines);
+        QVERIFY(testsupport::WriteFile(run_->dir.filePath(name), lines));
     }
     void start(const QStringList &arguments = {}) { run_->start(arguments); }
     QString programFolder() const { return run_->programFolder(); }
@@ -183,9 +182,7 @@ private slots:
     void auto_run_of_a_valid_set_starts_the_operation()
     {
         const QString source = makeFolder("docs");
-        QFile note(run_->dir.filePath("docs/note.txt"));
-        QVERIFY(note.open(QIODevice::WriteOnly));
-        note.close();
+        QVERIFY(testsupport::WriteFile(run_->dir.filePath("docs/note.txt"), {}));
         const QString target = makeFolder("out");
         writeSet("WEEKLY.SET", "KestrowVer=32.00\r\nSourcePath=" + source.toUtf8() + "\r\nTargetPath="
                                    + target.toUtf8() + "\r\nSourceSpec=*.txt\r\nTargetFile=weekly\r\n");
@@ -270,9 +267,7 @@ private slots:
     void file_as_single_source()
     {
         makeFolder("Reports");
-        QFile report(run_->dir.filePath("Reports/Summary.doc"));
-        QVERIFY(report.open(QIODevice::WriteOnly));
-        report.close();
+        QVERIFY(testsupport::WriteFile(run_->dir.filePath("Reports/Summary.doc"), {}));
         start({run_->dir.filePath("Reports/Summary.doc")});
         QCOMPARE(MainWindow().SourceDir->path(), run_->dir.filePath("Reports"));
         QCOMPARE(MainWindow().SourceSpec->currentText(), QString("Summary.doc"));

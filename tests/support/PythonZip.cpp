@@ -1,0 +1,70 @@
+#include "PythonZip.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace testsupport {
+namespace {
+
+// One line per fact, names and data in base64: "name N" for each entry, then
+// "listed", then "file N D" for each file entry read or "bad N" where a check
+// failed. Other errors end the script with a trace on stderr.
+const char *const ReadScript = R"(import sys, zipfile, base64
+def b(s): return base64.b64encode(s).decode()
+z = zipfile.ZipFile(sys.argv[1])
+if len(sys.argv) > 2: z.setpassword(sys.argv[2].encode())
+for n in z.namelist(): print('name', b(n.encode()))
+print('listed', flush=True)
+for i in z.infolist():
+    if i.is_dir(): continue
+    try: d = z.read(i)
+    except zipfile.BadZipFile:
+        print('bad', b(i.filename.encode()))
+        break
+    print('file', b(i.filename.encode()), b(d))
+)";
+
+QString Decoded(const QByteArray &base64) { return QString::fromUtf8(QByteArray::fromBase64(base64)); }
+
+} // namespace
+
+bool HavePython() { return !QStandardPaths::findExecutable(QStringLiteral("python3")).isEmpty(); }
+
+PythonZipReading ReadWithPython(const QString &archive, const QString &password)
+{
+    PythonZipReading reading;
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty()) {
+        reading.failure = QStringLiteral("python3 is not installed");
+        return reading;
+    }
+    QStringList arguments{QStringLiteral("-c"), QString::fromLatin1(ReadScript), archive};
+    if (!password.isEmpty())
+        arguments << password;
+    QProcess process;
+    process.start(python, arguments);
+    if (!process.waitForFinished(30000)) {
+        process.kill();
+        process.waitForFinished(5000);
+        reading.failure = QStringLiteral("python3 did not finish within 30 s");
+        return reading;
+    }
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts[0] == "name" && parts.size() == 2)
+            reading.names.append(Decoded(parts[1]));
+        else if (parts[0] == "listed")
+            reading.listed = true;
+        else if (parts[0] == "file" && parts.size() == 3)
+            reading.files.insert(Decoded(parts[1]), QByteArray::fromBase64(parts[2]));
+        else if (parts[0] == "bad" && parts.size() == 2)
+            reading.badEntry = Decoded(parts[1]);
+    }
+    reading.names.sort();
+    reading.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!reading.ok)
+        reading.failure = QString::fromUtf8(process.readAllStandardError());
+    return reading;
+}
+
+} // namespace testsupport
