@@ -34,6 +34,12 @@ bool DeleteIfPresent(const QString &fullPath, const QString &expectedName)
     return QFile::remove(path);
 }
 
+QString TemporaryFolderRoot(const QString &placeRoot)
+{
+    const QFileInfo root(placeRoot);
+    return root.isDir() && root.isWritable() ? placeRoot : QDir::tempPath();
+}
+
 bool ActivateAppWindow(const QString &title) { return platform::RaiseRunningWindow(title); }
 
 bool FindTempFolder(ProgramState &state, const QString &systemTempPath)

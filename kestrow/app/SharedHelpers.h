@@ -27,6 +27,11 @@ bool ActivateAppWindow(const QString &title);
 bool FindTempFolder(ProgramState &state, const QString &systemTempPath);
 bool FindTempFolder(ProgramState &state);
 
+// Where a temporary extraction folder is proposed for a target on the place
+// with this root: that root when the user may write there, else the user's
+// temporary folder (a normal user cannot make folders in "/").
+QString TemporaryFolderRoot(const QString &placeRoot);
+
 // Mailing works when the mail helper `sendarc` is in the program folder and
 // the desktop offers a mail route (xdg-email).
 bool MailAvailable(const QString &programFolder, const std::function<bool()> &mailRouteAvailable);

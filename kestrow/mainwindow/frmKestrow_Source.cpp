@@ -9,6 +9,7 @@
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageService.h"
 
@@ -204,10 +205,12 @@ void frmKestrow::UpdateDoZipButton()
 
 void frmKestrow::SetTempFolderName(const QString &name)
 {
-    // The proposed folder lies at the root of the target place.
-    const QString root = ZipDrive->drive();
-    if (root.isEmpty() || name.isEmpty())
+    // The proposed folder lies at the root of the target place, where the
+    // user may write there.
+    const QString place = ZipDrive->drive();
+    if (place.isEmpty() || name.isEmpty())
         return;
+    const QString root = TemporaryFolderRoot(place);
     QString folder;
     if (name.contains(u'*'))
         folder = QStringLiteral("~Temporary");

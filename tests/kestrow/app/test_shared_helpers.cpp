@@ -2,6 +2,7 @@
 #include "kestrow/app/SharedHelpers.h"
 
 #include "FixtureFiles.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +14,23 @@ using namespace kestrow;
 class TestSharedHelpers : public QObject {
     Q_OBJECT
 private slots:
+    void temporary_folder_is_proposed_where_the_user_may_write()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(TemporaryFolderRoot(dir.path()), dir.path());
+        QCOMPARE(TemporaryFolderRoot(dir.filePath("missing")), QDir::tempPath());
+        // A place whose root the user may not write, such as "/" for a user.
+        const QString locked = dir.filePath("locked");
+        QVERIFY(QDir().mkdir(locked));
+        QVERIFY(testsupport::OpenToEveryone(dir.path()));
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+        QByteArray proposed;
+        QString why;
+        QVERIFY2(testsupport::RunUnprivileged([&] { return TemporaryFolderRoot(locked).toUtf8(); }, &proposed, &why),
+                 qPrintable(why));
+        QCOMPARE(QString::fromUtf8(proposed), QDir::tempPath());
+    }
+
     void folder_exists()
     {
         QTemporaryDir dir;
