@@ -1,6 +1,5 @@
 #include "zipengine/UnzipEngine.h"
 
-#include "platform/MessageService.h"
 #include "zipengine/EntryReading.h"
 #include "zipengine/ExtractWorkers.h"
 #include "zipengine/ExtractTarget.h"
@@ -280,17 +279,15 @@ int UnzipEngine::ExtractEntries()
             const QString shown = QDir(folder->RootPath()).filePath(where.folders.isEmpty()
                                                                         ? where.fileName
                                                                         : where.folders.join(u'/') + u'/' + where.fileName);
-            const platform::MessageAnswer answer = platform::ShowMessage(
-                platform::MessageIcon::Question, QStringLiteral("Confirm File Replace"),
-                QStringLiteral("Replace existing file\r\n") + shown + QStringLiteral(" ?"),
-                platform::MessageButtons::YesAllNoCancel);
-            if (answer == platform::MessageAnswer::Cancel) {
+            OverwriteAnswer answer = OverwriteAnswer::No;
+            emit OverwriteQuestion(shown, answer);
+            if (answer == OverwriteAnswer::Cancel) {
                 finish(UnzipResult::Ok);  // what was decided before is written
                 return UnzipResult::Cancelled;
             }
-            if (answer == platform::MessageAnswer::No)
+            if (answer == OverwriteAnswer::No)
                 continue;
-            if (answer == platform::MessageAnswer::YesToAll)
+            if (answer == OverwriteAnswer::YesToAll)
                 overwriteAll = true;
         }
 

@@ -6,7 +6,6 @@
 #include "EngineRunner.h"
 #include "ZipTestSupport.h"
 
-#include "platform/Recorders.h"
 #include "zipengine/ResultCodes.h"
 
 #include <QDateTime>
@@ -426,27 +425,33 @@ void TestUnzipEngine::existingLinkOutsideIsNotWrittenThrough()
 
 void TestUnzipEngine::overwriteQuestion_data()
 {
-    QTest::addColumn<QList<platform::MessageAnswer>>("answers");
+    QTest::addColumn<bool>("answerer");  // a handler connected to the question
+    QTest::addColumn<QList<zipengine::OverwriteAnswer>>("answers");
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<bool>("quiet");
-    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("asked");  // the files asked about, in order
     QTest::addColumn<QByteArray>("first");   // a.txt afterwards
     QTest::addColumn<QByteArray>("second");  // b.txt afterwards
     QTest::addColumn<int>("result");
-    using A = platform::MessageAnswer;
-    QTest::newRow("yes, no") << QList<A>{A::Yes, A::No} << false << false << 2 << QByteArray("new a") << QByteArray("old b") << 0;
-    QTest::newRow("yes to all") << QList<A>{A::YesToAll} << false << false << 1 << QByteArray("new a") << QByteArray("new b") << 0;
-    QTest::newRow("cancel") << QList<A>{A::Cancel} << false << false << 1 << QByteArray("old a") << QByteArray("old b") << int(UR::Cancelled);
-    QTest::newRow("quiet skips") << QList<A>{} << false << true << 0 << QByteArray("old a") << QByteArray("old b") << 0;
-    QTest::newRow("overwrite without asking") << QList<A>{} << true << true << 0 << QByteArray("new a") << QByteArray("new b") << 0;
+    using A = zipengine::OverwriteAnswer;
+    const QStringList both{"a.txt", "b.txt"}, first{"a.txt"}, none;
+    QTest::newRow("yes, no") << true << QList<A>{A::Yes, A::No} << false << false << both << QByteArray("new a") << QByteArray("old b") << 0;
+    QTest::newRow("no, yes") << true << QList<A>{A::No, A::Yes} << false << false << both << QByteArray("old a") << QByteArray("new b") << 0;
+    QTest::newRow("yes to all") << true << QList<A>{A::YesToAll} << false << false << first << QByteArray("new a") << QByteArray("new b") << 0;
+    QTest::newRow("cancel") << true << QList<A>{A::Cancel} << false << false << first << QByteArray("old a") << QByteArray("old b") << int(UR::Cancelled);
+    QTest::newRow("quiet skips") << true << QList<A>{} << false << true << none << QByteArray("old a") << QByteArray("old b") << 0;
+    QTest::newRow("overwrite without asking") << true << QList<A>{} << true << true << none << QByteArray("new a") << QByteArray("new b") << 0;
+    // Nobody to ask: the existing files are kept, and that is no failure.
+    QTest::newRow("no answerer keeps the files") << false << QList<A>{} << false << false << none << QByteArray("old a") << QByteArray("old b") << 0;
 }
 
 void TestUnzipEngine::overwriteQuestion()
 {
-    QFETCH(QList<platform::MessageAnswer>, answers);
+    QFETCH(bool, answerer);
+    QFETCH(QList<zipengine::OverwriteAnswer>, answers);
     QFETCH(bool, overwrite);
     QFETCH(bool, quiet);
-    QFETCH(int, questions);
+    QFETCH(QStringList, asked);
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(int, result);
@@ -456,20 +461,22 @@ void TestUnzipEngine::overwriteQuestion()
     const QString out = dir.filePath(QStringLiteral("out"));
     WriteFile(out + QStringLiteral("/a.txt"), "old a");
     WriteFile(out + QStringLiteral("/b.txt"), "old b");
-    platform::RecordedServices services;
-    services.messages.answers = answers;
-    services.messages.fallback = platform::MessageAnswer::Cancel;
     UnzipEngine engine;
+    QStringList questions;
+    if (answerer)
+        QObject::connect(&engine, &UnzipEngine::OverwriteQuestion, &engine,
+                         [&](const QString &path, zipengine::OverwriteAnswer &answer) {
+                             questions << path;
+                             // More questions than scripted answers end the action.
+                             answer = answers.isEmpty() ? zipengine::OverwriteAnswer::Cancel : answers.takeFirst();
+                         });
     Properties properties = ExtractProperties(archive, out);
     properties << qMakePair(10, QVariant(overwrite)) << qMakePair(11, QVariant(quiet));
     QCOMPARE(RunUnzip(engine, properties, 8), result);
-    QCOMPARE(services.messages.asked.size(), questions);
-    if (questions > 0) {
-        const platform::MessageRequest &asked = services.messages.asked.first();
-        QCOMPARE(asked.title, QStringLiteral("Confirm File Replace"));
-        QCOMPARE(asked.text, QStringLiteral("Replace existing file\r\n") + QFileInfo(out).canonicalFilePath() + QStringLiteral("/a.txt ?"));
-        QCOMPARE(asked.buttons, platform::MessageButtons::YesAllNoCancel);
-    }
+    QStringList expected;
+    for (const QString &name : std::as_const(asked))
+        expected << QFileInfo(out).canonicalFilePath() + u'/' + name;
+    QCOMPARE(questions, expected);
     QCOMPARE(ReadFile(out + QStringLiteral("/a.txt")), first);
     QCOMPARE(ReadFile(out + QStringLiteral("/b.txt")), second);
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "b.txt"}));  // no half files
