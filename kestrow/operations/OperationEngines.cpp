@@ -6,7 +6,7 @@
 #include "platform/MessageService.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -131,7 +131,7 @@ void ResetUnzipEngine() { UnzipControl().Reset(); }
 void ClearStatusBars()
 {
     frmKestrow &w = MainWindow();
-    for (zipengine::StatusBar *bar : {w.DZStat1, w.DZStat2}) {
+    for (platform::StatusBar *bar : {w.DZStat1, w.DZStat2}) {
         bar->setPercent(0);
         bar->setStatusText(QString());
         bar->repaintNow();

@@ -15,7 +15,7 @@
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -14,7 +14,7 @@
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/ZipEngine.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCheckBox>
 #include <QComboBox>

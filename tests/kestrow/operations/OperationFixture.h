@@ -8,7 +8,7 @@
 #include "kestrow/operations/OperationHooks.h"
 #include "kestrow/operations/frmWarning.h"
 #include "kestrow/startup/Closing.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

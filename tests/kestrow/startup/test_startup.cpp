@@ -7,7 +7,7 @@
 #include "kestrow/startup/MainWindowLoad.h"
 #include "kestrow/startup/ProgramState.h"
 #include "platform/Recorders.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
