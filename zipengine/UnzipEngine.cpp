@@ -201,7 +201,7 @@ int UnzipEngine::ExtractEntries()
             if (outcome.code == UnzipResult::Ok)
                 continue;
             if (outcome.code != UnzipResult::Cancelled)
-                RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(0, outcome.code), 0, true);
+                RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code), 0, true);
             note(outcome.order, outcome.code);
         }
     };

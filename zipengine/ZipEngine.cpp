@@ -343,7 +343,7 @@ int ZipEngine::Run(int action)
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
         return ZipResult::CouldNotComplete;
     if (properties_.Int(Spanning) != 0)
-        return 20;  // "Invalid Multi-Volume parameters"
+        return ZipResult::InvalidMultiVolume;
     // Encryption without a password would write the files in clear.
     if (properties_.Bool(Encrypt) && properties_.String(Password).isEmpty())
         return ZipResult::InvalidParameters;

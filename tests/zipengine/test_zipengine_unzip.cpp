@@ -577,7 +577,7 @@ void TestUnzipEngine::resultCodes()
     }
     UnzipEngine engine;
     QCOMPARE(RunUnzip(engine, properties, action), expected);
-    QVERIFY(zipengine::GetResultText(0, expected) != QLatin1String("< none >"));
+    QVERIFY(zipengine::GetResultText(zipengine::ResultTable::Unzip, expected) != QLatin1String("< none >"));
 }
 
 void TestUnzipEngine::crcFailureShownOnlyAtTheEnd()

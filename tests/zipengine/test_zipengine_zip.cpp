@@ -518,7 +518,7 @@ void TestZipEngine::resultCodes()
     }
     const QByteArray before = ReadFile(archive);
     QCOMPARE(RunZip(engine, properties, action), expected);
-    QCOMPARE(zipengine::GetResultText(1, expected).isEmpty(), false);
+    QCOMPARE(zipengine::GetResultText(zipengine::ResultTable::Zip, expected).isEmpty(), false);
     // Whatever failed, the archive is as it was and no work file is left.
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
