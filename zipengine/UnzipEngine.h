@@ -68,6 +68,8 @@ signals:
     void OverwriteQuestion(const QString &path, zipengine::OverwriteAnswer &answer);
 
 private:
+    struct Extraction;  // the plan, ask and write steps of action 8
+
     int Run(int action);
     int CountEntries();
     int StepEntry();
