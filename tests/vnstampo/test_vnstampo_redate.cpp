@@ -75,7 +75,7 @@ private slots:
         }
     }
 
-    void setAllFileTimesSetsAccessAndModification()
+    void set_all_file_times_sets_access_and_modification()
     {
         const QString path = fixture("plain.txt");
         QVERIFY(SetAllFileTimes(path, Chosen));
@@ -85,7 +85,7 @@ private slots:
         QCOMPARE(times.access, times.modification);
     }
 
-    void summerMomentUsesDaylightTime()
+    void summer_moment_uses_daylight_time()
     {
         const QString path = fixture("summer.txt");
         QVERIFY(SetAllFileTimes(path, ComposeDosDateTime(1996, 7, 1, 12, 0, 0)));
@@ -93,7 +93,7 @@ private slots:
                  QDateTime(QDate(1996, 7, 1), QTime(10, 0, 0), Qt::UTC).toSecsSinceEpoch());
     }
 
-    void invalidMomentIsRefused()
+    void invalid_moment_is_refused()
     {
         const QString path = fixture("plain.txt");
         bool stop = false;
@@ -102,7 +102,7 @@ private slots:
         QCOMPARE(testfiles::TimesOf(path).modification, Before);
     }
 
-    void writableFileIsRedatedWithoutAQuestion()
+    void writable_file_is_redated_without_a_question()
     {
         const QString path = fixture("plain.txt");
         bool stop = false;
@@ -112,7 +112,7 @@ private slots:
         QCOMPARE(testfiles::TimesOf(path).modification, ChosenSeconds());
     }
 
-    void readOnlyFile_data()
+    void read_only_file_data()
     {
         QTest::addColumn<MessageAnswer>("answer");
         QTest::addColumn<RedateOutcome>("outcome");
@@ -121,7 +121,7 @@ private slots:
         QTest::newRow("No leaves it and goes on") << MessageAnswer::No << RedateOutcome::Declined << false;
         QTest::newRow("Cancel leaves it and stops") << MessageAnswer::Cancel << RedateOutcome::Declined << true;
     }
-    void readOnlyFile()
+    void read_only_file()
     {
         QFETCH(MessageAnswer, answer);
         QFETCH(RedateOutcome, outcome);
@@ -146,7 +146,7 @@ private slots:
     }
 
     // A lock held by another open file is the mark of a file in use by a program.
-    void fileInUse_data()
+    void file_in_use_data()
     {
         QTest::addColumn<QString>("lock");
         QTest::addColumn<MessageAnswer>("answer");
@@ -155,7 +155,7 @@ private slots:
         QTest::newRow("flock, No stops") << "flock" << MessageAnswer::No << true;
         QTest::newRow("fcntl lock, Yes goes on") << "fcntl" << MessageAnswer::Yes << false;
     }
-    void fileInUse()
+    void file_in_use()
     {
         QFETCH(QString, lock);
         QFETCH(MessageAnswer, answer);
@@ -186,7 +186,7 @@ private slots:
     }
 
     // The read-only state comes back also when the change itself fails.
-    void readOnlyComesBackAfterAFailedChange()
+    void read_only_comes_back_after_a_failed_change()
     {
         const QString path = fixture("read only in use.txt", /*readOnly=*/true);
         const int holder = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -204,7 +204,7 @@ private slots:
         QCOMPARE(times.modification, Before);
     }
 
-    void vanishedFileGivesTheSystemsText()
+    void vanished_file_gives_the_systems_text()
     {
         const QString path = dir_.filePath("gone.txt");
         services_->messages.answers = {MessageAnswer::No};
@@ -215,13 +215,13 @@ private slots:
     }
 
     // A file the user has no right to write: really so, also when the tests run as root.
-    void withoutWriteRight_data()
+    void without_write_right_data()
     {
         QTest::addColumn<bool>("othersFile");
         QTest::newRow("another user's file") << true;
         QTest::newRow("own file without write right") << false;
     }
-    void withoutWriteRight()
+    void without_write_right()
     {
         QFETCH(bool, othersFile);
         if (othersFile && geteuid() != 0)
