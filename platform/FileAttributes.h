@@ -1,4 +1,6 @@
 #pragma once
+// Read-only, hidden, system and archive attributes of a file, read and set
+// (platform_core: QtCore only).
 #include <QString>
 
 namespace platform {

@@ -1,4 +1,6 @@
 #pragma once
+// Looking up the programs' file names in a folder without regard to case
+// (platform_core: QtCore only).
 #include <QString>
 
 namespace platform {

@@ -1,4 +1,6 @@
 #pragma once
+// The help service: numbered topics shown as HTML pages in the program's
+// help window, or recorded by tests (platform_ui).
 #include <QString>
 
 namespace platform {

@@ -1,4 +1,6 @@
 #pragma once
+// The launcher service: starting other programs and opening folders, or
+// recording it in tests (platform_ui).
 #include <QString>
 #include <QStringList>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The message service: every message box of the suite, with its icon, title,
+// text and buttons, shown or recorded and answered by tests (platform_ui).
 #include <QString>
 
 class QWidget;

@@ -1,4 +1,6 @@
 #pragma once
+// The places (drives) of this computer and the place a path lies on
+// (platform_core: QtCore only).
 #include <QList>
 #include <QString>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The printing service: a plain listing on the default printer, or a PDF in
+// tests (platform_ui).
 #include <QString>
 #include <QStringList>
 

@@ -1,4 +1,6 @@
 #pragma once
+// Bringing a running program's window to the front by its title, over a
+// local socket (platform_ui).
 #include <QObject>
 #include <QPointer>
 #include <QString>

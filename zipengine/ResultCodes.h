@@ -1,10 +1,12 @@
 #pragma once
 // Result codes of the two engines and their one-line texts. The zip engine and
-// the unzip engine number their results differently; both live in one table.
+// the unzip engine number their results differently; both live in one table,
+// and every code the table holds has a name here.
 #include <QString>
 
 namespace zipengine {
 
+// Which engine's numbering a code belongs to.
 enum class ResultTable { Unzip = 0, Zip = 1 };
 
 // Zip engine results (property 38).
@@ -16,6 +18,9 @@ enum : int {
     InvalidStructure = 3,
     OutOfMemory = 4,
     InternalError = 5,
+    EntryTooBigToSplit = 6,
+    InvalidComment = 7,
+    InvalidOrOutOfMemory = 8,
     Cancelled = 9,
     TempFileFailure = 10,
     InputReadFailure = 11,
@@ -27,6 +32,8 @@ enum : int {
     CouldNotComplete = 17,
     FileNotFound = 18,
     WriteError = 19,
+    InvalidMultiVolume = 20,  // spanning asked for: not built yet
+    ImproperMultiVolume = 21,
 };
 }
 
@@ -37,6 +44,7 @@ enum : int {
     UnexpectedEnd = 2,
     InvalidStructure = 3,
     OutOfMemory = 4,
+    OutOfMemoryToo = 5,  // the table's second "Out of memory"
     FileNotFound = 9,
     NothingToExtract = 11,
     IndexOutOfBounds = 25,
@@ -48,13 +56,16 @@ enum : int {
     UnknownMethod = 42,
     BadPassword = 44,
     Busy = 45,
+    VolumeIdItem = 46,
     SyntaxError = 47,
+    Aborted = 48,       // "Operation cancelled", not by the user
+    NotExtracted = 49,  // "File(s) not extracted (may be encrypted)"
     DiskFull = 50,
 };
 }
 
-// The text for a result code: table 0 is the unzip engine's, 1 the zip
-// engine's; "< none >" for a code or table not known.
-QString GetResultText(int table, qint32 code);
+// The text for a result code of the given engine's table; "< none >" for a
+// code the table does not hold (or a table value outside the enumeration).
+QString GetResultText(ResultTable table, qint32 code);
 
 } // namespace zipengine

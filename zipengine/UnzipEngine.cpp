@@ -1,6 +1,5 @@
 #include "zipengine/UnzipEngine.h"
 
-#include "platform/MessageService.h"
 #include "zipengine/EntryReading.h"
 #include "zipengine/ExtractWorkers.h"
 #include "zipengine/ExtractTarget.h"
@@ -15,6 +14,7 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,22 +142,22 @@ int UnzipEngine::StepEntry()
 }
 
 
-int UnzipEngine::ExtractEntries()
-{
-    archive_.reset();
-    stepIndex_ = 0;
-    OpenArchive archive;
-    const int opened = archive.Open(properties_.String(ZipFile));
-    if (opened != UnzipResult::Ok)
-        return opened;
-    zip_t *za = archive.za;
+namespace {
 
-    QStringList patterns = SplitSelection(properties_.String(Entries));
+// The entries an extraction or a test works on, in archive order.
+struct ExtractPlan {
+    QVector<zip_uint64_t> chosen;  // archive indexes
+    QVector<EntryInfo> infos;
+    qint64 totalBytes = 0;         // expanded size of them all
+};
+
+// The entries matched by the selection (every entry when it is empty).
+ExtractPlan PlanEntries(zip_t *za, const QString &selection)
+{
+    QStringList patterns = SplitSelection(selection);
     for (QString &pattern : patterns)
         pattern.replace(u'\\', u'/');
-    QVector<zip_uint64_t> chosen;
-    QVector<EntryInfo> infos;
-    qint64 totalBytes = 0;
+    ExtractPlan plan;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         EntryInfo info = ReadInfo(za, zip_uint64_t(i));
@@ -166,177 +166,287 @@ int UnzipEngine::ExtractEntries()
             take = take || WildcardMatch(pattern, info.name);
         if (!take)
             continue;
-        totalBytes += info.size;
-        chosen << zip_uint64_t(i);
-        infos << info;
+        plan.totalBytes += info.size;
+        plan.chosen << zip_uint64_t(i);
+        plan.infos << info;
     }
-    if (chosen.isEmpty())
-        return UnzipResult::NothingToExtract;
+    return plan;
+}
 
-    const bool test = properties_.Bool(TestOnly);
-    const bool dropFolders = properties_.Bool(DropFolders) || properties_.Bool(DropFoldersToo);
-    const bool freshen = properties_.Bool(Freshen);
-    const bool newerOnly = properties_.Bool(NewerOnly);
-    const bool quiet = properties_.Bool(Quiet);
-    bool overwriteAll = properties_.Bool(Overwrite);
-    const QByteArray password = properties_.Bool(Decrypt) ? properties_.String(Password).toUtf8() : QByteArray();
-    const QString archiveName = QFileInfo(archive.path).fileName();
-    const QString progressText = (test ? QStringLiteral("Testing ") : QStringLiteral("Expanding ")) + archiveName;
+// Closes a folder descriptor at the end of the scope.
+struct FolderCloser {
+    int fd;
+    ~FolderCloser() { close(fd); }
+};
 
-    std::unique_ptr<ExtractFolder> folder;
-    if (!test) {
-        folder = std::make_unique<ExtractFolder>(properties_.String(Destination));
-        if (!folder->Ok())
-            return UnzipResult::OutputFileError;
+} // namespace
+
+// One extraction or test over the planned entries. The engine's thread goes
+// through them in order: it places each entry (name and folders checked), asks
+// whether an existing file may be replaced, and writes links itself; the data
+// of files is read and written by the workers.
+struct UnzipEngine::Extraction {
+    // What becomes of an entry once its file is checked and asked about.
+    enum class Course { Write, Skip, Cancel };
+
+    Extraction(UnzipEngine &engine, OpenArchive &archive, ExtractPlan plan)
+        : engine(engine), archive(archive), plan(std::move(plan)),
+          test(engine.properties_.Bool(TestOnly)),
+          dropFolders(engine.properties_.Bool(DropFolders) || engine.properties_.Bool(DropFoldersToo)),
+          freshen(engine.properties_.Bool(Freshen)),
+          newerOnly(engine.properties_.Bool(NewerOnly)),
+          quiet(engine.properties_.Bool(Quiet)),
+          overwriteAll(engine.properties_.Bool(Overwrite)),
+          password(engine.properties_.Bool(Decrypt) ? engine.properties_.String(Password).toUtf8() : QByteArray()),
+          progressText((test ? QStringLiteral("Testing ") : QStringLiteral("Expanding ")) + QFileInfo(archive.path).fileName()),
+          verb(test ? QStringLiteral("Inspecting ") : QStringLiteral("Inflating "))
+    {
     }
-    // Links and all decisions are made here, in order; the data of files is
-    // read and written by the workers.
-    EntryReader reader(archive, password);
-    const int threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-    ExtractWorkers workers(archive.path, password, threads);
-    const QString verb = test ? QStringLiteral("Inspecting ") : QStringLiteral("Inflating ");
+
+    int OpenDestination();
+    void StartWorkers();
+    int Run();
+
+    // Entry by entry.
+    int PlaceEntry(qsizetype k, const EntryPath &where);
+    Course Ask(qsizetype k, int dir, const EntryPath &where, const QByteArray &nativeName);
+    void WriteLink(qsizetype k, int dir, const EntryPath &where, const QByteArray &nativeName);
+    void WriteFile(qsizetype k, int dir, const EntryPath &where);
+
+    // The workers' side.
+    void Note(qsizetype k, int code) { failures.append({k, code}); }
+    void CollectOutcomes();
+    bool Pump();
+    int Finish(int code);
+
+    UnzipEngine &engine;
+    OpenArchive &archive;
+    const ExtractPlan plan;
+    const bool test, dropFolders, freshen, newerOnly, quiet;
+    bool overwriteAll;
+    const QByteArray password;
+    const QString progressText, verb;
+
+    std::unique_ptr<ExtractFolder> folder;  // none for a test
+    std::optional<EntryReader> reader;
+    std::optional<ExtractWorkers> workers;
+    int threads = 1;
     QVector<QPair<qsizetype, int>> failures;  // entry order, code
-    auto note = [&](qsizetype k, int code) { failures.append({k, code}); };
-    auto collect = [&] {
-        for (const ExtractWorkers::Outcome &outcome : workers.TakeOutcomes()) {
-            if (outcome.code == UnzipResult::Ok)
-                continue;
-            if (outcome.code != UnzipResult::Cancelled)
-                RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(0, outcome.code), 0, true);
-            note(outcome.order, outcome.code);
-        }
-    };
-    auto pump = [&] {
-        const ExtractWorkers::Current current = workers.CurrentItem();
-        if (!current.name.isEmpty())
-            RaiseItem(verb + current.name, current.size > 0 ? int(current.done * 100 / current.size) : 100);
-        RaiseProgress(progressText, totalBytes > 0 ? int(workers.BytesDone() * 100 / totalBytes) : 100);
-        collect();
-        return !cancelled_;
-    };
-    auto finish = [&](int code) {
-        if (code == UnzipResult::Cancelled)
-            workers.Cancel();
-        workers.WaitAll(pump);
-        collect();
-        return code;
-    };
-    RaiseProgress(progressText, 0, true);
+};
 
-    for (qsizetype k = 0; k < chosen.size(); ++k) {
-        if (cancelled_)
-            return finish(UnzipResult::Cancelled);
-        if (workers.DiskFull())
+int UnzipEngine::Extraction::OpenDestination()
+{
+    if (test)
+        return UnzipResult::Ok;
+    folder = std::make_unique<ExtractFolder>(engine.properties_.String(Destination));
+    return folder->Ok() ? UnzipResult::Ok : UnzipResult::OutputFileError;
+}
+
+void UnzipEngine::Extraction::StartWorkers()
+{
+    reader.emplace(archive, password);
+    threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
+    workers.emplace(archive.path, password, threads);
+}
+
+void UnzipEngine::Extraction::CollectOutcomes()
+{
+    for (const ExtractWorkers::Outcome &outcome : workers->TakeOutcomes()) {
+        if (outcome.code == UnzipResult::Ok)
+            continue;
+        if (outcome.code != UnzipResult::Cancelled)
+            engine.RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code), 0, true);
+        Note(outcome.order, outcome.code);
+    }
+}
+
+// Events while the engine's thread waits for the workers; false once cancelled.
+bool UnzipEngine::Extraction::Pump()
+{
+    const ExtractWorkers::Current current = workers->CurrentItem();
+    if (!current.name.isEmpty())
+        engine.RaiseItem(verb + current.name, current.size > 0 ? int(current.done * 100 / current.size) : 100);
+    engine.RaiseProgress(progressText, plan.totalBytes > 0 ? int(workers->BytesDone() * 100 / plan.totalBytes) : 100);
+    CollectOutcomes();
+    return !engine.cancelled_;
+}
+
+// Waits for the workers (stopping them first on a cancel); returns `code`.
+int UnzipEngine::Extraction::Finish(int code)
+{
+    if (code == UnzipResult::Cancelled)
+        workers->Cancel();
+    workers->WaitAll([this] { return Pump(); });
+    CollectOutcomes();
+    return code;
+}
+
+int UnzipEngine::Extraction::Run()
+{
+    const auto pump = [this] { return Pump(); };
+    engine.RaiseProgress(progressText, 0, true);
+    for (qsizetype k = 0; k < plan.chosen.size(); ++k) {
+        if (engine.cancelled_)
+            return Finish(UnzipResult::Cancelled);
+        if (workers->DiskFull())
             break;
-        workers.WaitUntilAtMost(4 * threads, pump);
-        const EntryInfo &info = infos[k];
-        RaiseItem(verb + info.name, 0, true);
+        workers->WaitUntilAtMost(4 * threads, pump);
+        const EntryInfo &info = plan.infos[k];
+        engine.RaiseItem(verb + info.name, 0, true);
         if (test) {
-            workers.Submit({k, chosen[k], info, -1, QString()});
+            workers->Submit({k, plan.chosen[k], info, -1, QString()});
             continue;
         }
-
         const EntryPath where = CheckEntryName(info.name, dropFolders);
-        if (!where.refusal.isEmpty()) {
-            RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": ") + where.refusal, 0, true);
-            note(k, UnzipResult::OutputFileError);
+        const int dir = PlaceEntry(k, where);
+        if (dir < 0)
             continue;
-        }
-        bool outside = false;
-        const int dir = folder->OpenFolders(where.folders, &outside);
-        if (dir < 0) {
-            if (outside)
-                RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
-            note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(errno));
-            continue;
-        }
-        struct Closer {
-            int fd;
-            ~Closer() { close(fd); }
-        } closer{dir};
+        const FolderCloser closer{dir};
         if (where.fileName.isEmpty())
             continue;  // a folder entry: the folder is made
         // A second entry of the same name is decided once the first is written.
-        if (workers.Pending(dir, where.fileName))
-            workers.WaitAll(pump);
-
+        if (workers->Pending(dir, where.fileName))
+            workers->WaitAll(pump);
         const QByteArray nativeName = QFile::encodeName(where.fileName);
-        struct stat existing {};
-        const bool exists = fstatat(dir, nativeName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-        if (freshen && !exists)
-            continue;
-        if (exists && newerOnly && info.mtime <= existing.st_mtime)
-            continue;
-        if (exists && S_ISDIR(existing.st_mode)) {
-            RaiseItem(QStringLiteral("Cannot replace folder ") + info.name, 0, true);
-            note(k, UnzipResult::OutputFileError);
-            continue;
+        const Course course = Ask(k, dir, where, nativeName);
+        if (course == Course::Cancel) {
+            Finish(UnzipResult::Ok);  // what was decided before is written
+            return UnzipResult::Cancelled;
         }
-        if (exists && !overwriteAll) {
-            if (quiet) {
-                RaiseItem(QStringLiteral("Skipped ") + info.name + QStringLiteral(": file exists"), 0, true);
-                continue;
-            }
-            const QString shown = QDir(folder->RootPath()).filePath(where.folders.isEmpty()
-                                                                        ? where.fileName
-                                                                        : where.folders.join(u'/') + u'/' + where.fileName);
-            const platform::MessageAnswer answer = platform::ShowMessage(
-                platform::MessageIcon::Question, QStringLiteral("Confirm File Replace"),
-                QStringLiteral("Replace existing file\r\n") + shown + QStringLiteral(" ?"),
-                platform::MessageButtons::YesAllNoCancel);
-            if (answer == platform::MessageAnswer::Cancel) {
-                finish(UnzipResult::Ok);  // what was decided before is written
-                return UnzipResult::Cancelled;
-            }
-            if (answer == platform::MessageAnswer::No)
-                continue;
-            if (answer == platform::MessageAnswer::YesToAll)
-                overwriteAll = true;
-        }
-
-        if (info.link) {
-            QByteArray target;
-            int writeError = 0;
-            const int code = reader.Read(chosen[k], info,
-                                         [&](const char *data, size_t n) {
-                                             target.append(data, qsizetype(n));
-                                             return target.size() <= 4096;
-                                         },
-                                         [&](qint64) { return !cancelled_; }, &writeError);
-            if (code != UnzipResult::Ok) {
-                note(k, code);
-                continue;
-            }
-            if (!LinkStaysInside(where, QFile::decodeName(target))) {
-                RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": link points outside the destination"), 0, true);
-                note(k, UnzipResult::OutputFileError);
-                continue;
-            }
-            const QByteArray temporary = ".~kwlink" + QByteArray::number(qint64(k));
-            unlinkat(dir, temporary.constData(), 0);
-            if (symlinkat(target.constData(), dir, temporary.constData()) != 0
-                || renameat(dir, temporary.constData(), dir, nativeName.constData()) != 0) {
-                note(k, FromWriteErrno(errno));
-                unlinkat(dir, temporary.constData(), 0);
-            }
+        if (course == Course::Skip)
             continue;
-        }
-        const int jobFolder = dup(dir);
-        if (jobFolder < 0) {
-            note(k, UnzipResult::OutputFileError);
-            continue;
-        }
-        workers.Submit({k, chosen[k], info, jobFolder, where.fileName});
+        if (info.link)
+            WriteLink(k, dir, where, nativeName);
+        else
+            WriteFile(k, dir, where);
     }
-    finish(UnzipResult::Ok);
-    if (cancelled_)
+    Finish(UnzipResult::Ok);
+    if (engine.cancelled_)
         return UnzipResult::Cancelled;
-    if (workers.DiskFull())
+    if (workers->DiskFull())
         return UnzipResult::DiskFull;
-    RaiseProgress(progressText, 100, true);
+    engine.RaiseProgress(progressText, 100, true);
     if (failures.isEmpty())
         return UnzipResult::Ok;
     return std::min_element(failures.cbegin(), failures.cend())->second;
+}
+
+// The entry's folder, opened inside the destination (made where missing); -1
+// when the name or a folder on the way is refused, or cannot be made.
+int UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
+{
+    const EntryInfo &info = plan.infos[k];
+    if (!where.refusal.isEmpty()) {
+        engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": ") + where.refusal, 0, true);
+        Note(k, UnzipResult::OutputFileError);
+        return -1;
+    }
+    bool outside = false;
+    const int dir = folder->OpenFolders(where.folders, &outside);
+    if (dir < 0) {
+        if (outside)
+            engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
+        Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(errno));
+    }
+    return dir;
+}
+
+// Whether the entry is written over what its name finds in the folder:
+// freshen and newer-only skip, a folder is never replaced, and an existing file
+// is replaced only when allowed or answered so (quiet skips it).
+UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int dir, const EntryPath &where,
+                                                             const QByteArray &nativeName)
+{
+    const EntryInfo &info = plan.infos[k];
+    struct stat existing {};
+    const bool exists = fstatat(dir, nativeName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    if (freshen && !exists)
+        return Course::Skip;
+    if (exists && newerOnly && info.mtime <= existing.st_mtime)
+        return Course::Skip;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        engine.RaiseItem(QStringLiteral("Cannot replace folder ") + info.name, 0, true);
+        Note(k, UnzipResult::OutputFileError);
+        return Course::Skip;
+    }
+    if (!exists || overwriteAll)
+        return Course::Write;
+    if (quiet) {
+        engine.RaiseItem(QStringLiteral("Skipped ") + info.name + QStringLiteral(": file exists"), 0, true);
+        return Course::Skip;
+    }
+    const QString shown = QDir(folder->RootPath()).filePath(where.folders.isEmpty()
+                                                                ? where.fileName
+                                                                : where.folders.join(u'/') + u'/' + where.fileName);
+    OverwriteAnswer answer = OverwriteAnswer::No;
+    emit engine.OverwriteQuestion(shown, answer);
+    switch (answer) {
+    case OverwriteAnswer::Cancel: return Course::Cancel;
+    case OverwriteAnswer::No: return Course::Skip;
+    case OverwriteAnswer::YesToAll: overwriteAll = true; return Course::Write;
+    case OverwriteAnswer::Yes: break;
+    }
+    return Course::Write;
+}
+
+// A link is restored here, only when it points inside the destination, under
+// a temporary name renamed into place.
+void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const EntryPath &where, const QByteArray &nativeName)
+{
+    const EntryInfo &info = plan.infos[k];
+    QByteArray target;
+    int writeError = 0;
+    const int code = reader->Read(plan.chosen[k], info,
+                                  [&](const char *data, size_t n) {
+                                      target.append(data, qsizetype(n));
+                                      return target.size() <= 4096;
+                                  },
+                                  [&](qint64) { return !engine.cancelled_; }, &writeError);
+    if (code != UnzipResult::Ok) {
+        Note(k, code);
+        return;
+    }
+    if (!LinkStaysInside(where, QFile::decodeName(target))) {
+        engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": link points outside the destination"), 0, true);
+        Note(k, UnzipResult::OutputFileError);
+        return;
+    }
+    const QByteArray temporary = ".~kwlink" + QByteArray::number(qint64(k));
+    unlinkat(dir, temporary.constData(), 0);
+    if (symlinkat(target.constData(), dir, temporary.constData()) != 0
+        || renameat(dir, temporary.constData(), dir, nativeName.constData()) != 0) {
+        Note(k, FromWriteErrno(errno));
+        unlinkat(dir, temporary.constData(), 0);
+    }
+}
+
+// A file goes to the workers with a folder descriptor of its own.
+void UnzipEngine::Extraction::WriteFile(qsizetype k, int dir, const EntryPath &where)
+{
+    const int jobFolder = dup(dir);
+    if (jobFolder < 0) {
+        Note(k, UnzipResult::OutputFileError);
+        return;
+    }
+    workers->Submit({k, plan.chosen[k], plan.infos[k], jobFolder, where.fileName});
+}
+
+int UnzipEngine::ExtractEntries()
+{
+    archive_.reset();
+    stepIndex_ = 0;
+    OpenArchive archive;
+    const int opened = archive.Open(properties_.String(ZipFile));
+    if (opened != UnzipResult::Ok)
+        return opened;
+    ExtractPlan plan = PlanEntries(archive.za, properties_.String(Entries));
+    if (plan.chosen.isEmpty())
+        return UnzipResult::NothingToExtract;
+    Extraction extraction(*this, archive, std::move(plan));
+    if (const int code = extraction.OpenDestination(); code != UnzipResult::Ok)
+        return code;
+    extraction.StartWorkers();
+    return extraction.Run();
 }
 
 } // namespace zipengine

@@ -2,7 +2,8 @@
 // The unzip engine: counts, steps through, tests and extracts the entries of
 // an archive. Set its numbered properties, then assign the action to
 // property 34; the action runs to its end inside that call and leaves its
-// result in 24.
+// result in 24. Before an existing file is replaced it asks through the
+// OverwriteQuestion signal; the program connects the one who answers.
 #include "zipengine/EngineEvents.h"
 #include "zipengine/PropertyTable.h"
 
@@ -13,6 +14,14 @@
 namespace zipengine {
 
 class OpenArchive;
+
+// The answer to the overwrite question.
+enum class OverwriteAnswer {
+    Yes,       // replace this file
+    YesToAll,  // replace this one and every later one without asking
+    No,        // keep this file, go on with the next entry
+    Cancel,    // keep this file and end the action (result 40)
+};
 
 class UnzipEngine : public EngineEvents {
     Q_OBJECT
@@ -50,7 +59,17 @@ public:
     QVariant Property(int number) const;
     void Reset();
 
+signals:
+    // Asked before an existing file is replaced, unless property 10 (replace
+    // without asking) or 11 (quiet: skip) is set. `path` is the file's full
+    // path in the destination. The handler sets `answer`; with no handler
+    // connected it stays No, so nothing is replaced unasked. Connect directly
+    // (same thread), like the events.
+    void OverwriteQuestion(const QString &path, zipengine::OverwriteAnswer &answer);
+
 private:
+    struct Extraction;  // the plan, ask and write steps of action 8
+
     int Run(int action);
     int CountEntries();
     int StepEntry();

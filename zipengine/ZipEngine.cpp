@@ -97,159 +97,189 @@ struct ZipEngineAccess {
 
 namespace {
 
-// The data of one file to be zipped, read when libzip writes its entry.
-struct FileFeed {
-    ZipEngine *engine;
-    QByteArray path;
-    QString entryName;
-    qint64 size;
-    time_t mtime;
-    int fd = -1;
-    qint64 position = 0;
-    zip_error_t error;
+// The data of one entry, handed to libzip when it writes the entry: the file
+// itself, read as libzip asks for it, or the file deflated ahead by
+// ParallelDeflate, which libzip takes as compressed data (the stat says so)
+// and writes as it comes.
+class EntryFeed {
+public:
+    // Reads the file at `path`.
+    EntryFeed(ZipEngine *engine, const SourceFile &file)
+        : engine_(engine), entryName_(file.entryName), mtime_(file.mtime), path_(QFile::encodeName(file.path)),
+          size_(file.size)
+    {
+        zip_error_init(&error_);
+    }
+    // Hands out the chunks of file number `deflateFile` of `deflate`.
+    EntryFeed(ZipEngine *engine, const SourceFile &file, ParallelDeflate *deflate, int deflateFile)
+        : engine_(engine), entryName_(file.entryName), mtime_(file.mtime), deflate_(deflate), deflateFile_(deflateFile)
+    {
+        zip_error_init(&error_);
+    }
+
+    // The libzip source over a new feed, which the source owns from then on;
+    // nullptr when libzip cannot make one (the feed is gone too).
+    static zip_source_t *Source(EntryFeed *feed)
+    {
+        zip_error_t sourceError;
+        zip_error_init(&sourceError);
+        zip_source_t *source = zip_source_function_create(&EntryFeed::Callback, feed, &sourceError);
+        zip_error_fini(&sourceError);
+        if (!source)
+            delete feed;
+        return source;
+    }
+
+private:
+    EntryFeed(const EntryFeed &) = delete;
+    EntryFeed &operator=(const EntryFeed &) = delete;
+    ~EntryFeed()
+    {
+        CloseFile();
+        zip_error_fini(&error_);
+    }
 
     static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
     {
-        auto *self = static_cast<FileFeed *>(state);
+        auto *self = static_cast<EntryFeed *>(state);
         switch (command) {
         case ZIP_SOURCE_OPEN:
-            self->fd = open(self->path.constData(), O_RDONLY | O_CLOEXEC);
-            if (self->fd < 0) {
-                zip_error_set(&self->error, ZIP_ER_OPEN, errno);
+            if (!(self->deflate_ ? self->OpenDeflated() : self->OpenFile()))
                 return -1;
-            }
-            self->position = 0;
-            ZipEngineAccess::Opened(self->engine, self->entryName);
+            ZipEngineAccess::Opened(self->engine_, self->entryName_);
             return 0;
-        case ZIP_SOURCE_READ: {
-            if (ZipEngineAccess::Cancelled(self->engine)) {
-                zip_error_set(&self->error, ZIP_ER_CANCELLED, 0);
-                return -1;
-            }
-            ssize_t n;
-            do
-                n = read(self->fd, data, size_t(length));
-            while (n < 0 && errno == EINTR);
-            if (n < 0) {
-                zip_error_set(&self->error, ZIP_ER_READ, errno);
-                return -1;
-            }
-            self->position += n;
-            ZipEngineAccess::Read(self->engine, self->entryName, self->position, self->size);
-            return n;
-        }
+        case ZIP_SOURCE_READ:
+            return self->deflate_ ? self->ReadDeflated(data, length) : self->ReadFile(data, length);
         case ZIP_SOURCE_CLOSE:
-            if (self->fd >= 0)
-                close(self->fd);
-            self->fd = -1;
+            self->CloseFile();
             return 0;
         case ZIP_SOURCE_STAT: {
-            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
+            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
             if (!st)
                 return -1;
-            zip_stat_init(st);
-            st->mtime = self->mtime;
-            st->size = zip_uint64_t(self->size);
-            st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
+            self->Stat(st);
             return sizeof(*st);
         }
         case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self->error, data, length);
+            return zip_error_to_data(&self->error_, data, length);
         case ZIP_SOURCE_FREE:
-            if (self->fd >= 0)
-                close(self->fd);
-            zip_error_fini(&self->error);
             delete self;
             return 0;
         case ZIP_SOURCE_SUPPORTS:
             return ZIP_SOURCE_SUPPORTS_READABLE;
         default:
-            zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+            zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
             return -1;
         }
     }
-};
 
-// A file deflated ahead by ParallelDeflate: libzip takes it as compressed
-// data (the source says so in its stat) and writes it as it comes.
-struct DeflatedFeed {
-    ZipEngine *engine;
-    ParallelDeflate *deflate;
-    int file;
-    QString entryName;
-    time_t mtime;
-    std::vector<unsigned char> piece;
-    size_t used = 0;
-    bool opened = false;
-    zip_error_t error;
-
-    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    bool OpenFile()
     {
-        auto *self = static_cast<DeflatedFeed *>(state);
-        ParallelDeflate &deflate = *self->deflate;
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            // The chunks are handed out once; libzip never reads an entry twice.
-            if (self->opened) {
-                zip_error_set(&self->error, ZIP_ER_INTERNAL, 0);
-                return -1;
-            }
-            self->opened = true;
-            ZipEngineAccess::Opened(self->engine, self->entryName);
-            return 0;
-        case ZIP_SOURCE_READ: {
-            while (self->used == self->piece.size()) {
-                if (deflate.Finished(self->file))
-                    return 0;
-                int failure = 0;
-                if (!deflate.NextPiece(self->file, self->piece, &failure)) {
-                    zip_error_set(&self->error, failure == ECANCELED ? ZIP_ER_CANCELLED : ZIP_ER_READ, failure);
-                    return -1;
-                }
-                self->used = 0;
-                ZipEngineAccess::Read(self->engine, self->entryName, qint64(deflate.Delivered(self->file)),
-                                      qint64(deflate.Size(self->file)));
-                if (ZipEngineAccess::Cancelled(self->engine)) {
-                    zip_error_set(&self->error, ZIP_ER_CANCELLED, 0);
-                    return -1;
-                }
-            }
-            const size_t n = std::min<size_t>(size_t(length), self->piece.size() - self->used);
-            memcpy(data, self->piece.data() + self->used, n);
-            self->used += n;
-            return zip_int64_t(n);
+        fd_ = open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) {
+            zip_error_set(&error_, ZIP_ER_OPEN, errno);
+            return false;
         }
-        case ZIP_SOURCE_CLOSE:
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error);
-            if (!st)
-                return -1;
-            zip_stat_init(st);
-            st->size = deflate.Size(self->file);
-            st->comp_method = ZIP_CM_DEFLATE;
-            st->mtime = self->mtime;
-            st->valid |= ZIP_STAT_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_MTIME;
-            if (deflate.Finished(self->file) && self->used == self->piece.size()) {
-                st->crc = deflate.Crc(self->file);
-                st->comp_size = deflate.CompressedSize(self->file);
-                st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
-            }
-            return sizeof(*st);
+        position_ = 0;
+        return true;
+    }
+
+    // The chunks are handed out once; libzip never reads an entry twice.
+    bool OpenDeflated()
+    {
+        if (opened_) {
+            zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
+            return false;
         }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self->error, data, length);
-        case ZIP_SOURCE_FREE:
-            zip_error_fini(&self->error);
-            delete self;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_READABLE;
-        default:
-            zip_error_set(&self->error, ZIP_ER_OPNOTSUPP, 0);
+        opened_ = true;
+        return true;
+    }
+
+    zip_int64_t ReadFile(void *data, zip_uint64_t length)
+    {
+        if (ZipEngineAccess::Cancelled(engine_)) {
+            zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
             return -1;
         }
+        ssize_t n;
+        do
+            n = read(fd_, data, size_t(length));
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            zip_error_set(&error_, ZIP_ER_READ, errno);
+            return -1;
+        }
+        position_ += n;
+        ZipEngineAccess::Read(engine_, entryName_, position_, size_);
+        return n;
     }
+
+    zip_int64_t ReadDeflated(void *data, zip_uint64_t length)
+    {
+        ParallelDeflate &deflate = *deflate_;
+        while (used_ == piece_.size()) {
+            if (deflate.Finished(deflateFile_))
+                return 0;
+            int failure = 0;
+            if (!deflate.NextPiece(deflateFile_, piece_, &failure)) {
+                zip_error_set(&error_, failure == ECANCELED ? ZIP_ER_CANCELLED : ZIP_ER_READ, failure);
+                return -1;
+            }
+            used_ = 0;
+            ZipEngineAccess::Read(engine_, entryName_, qint64(deflate.Delivered(deflateFile_)),
+                                  qint64(deflate.Size(deflateFile_)));
+            if (ZipEngineAccess::Cancelled(engine_)) {
+                zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
+        }
+        const size_t n = std::min<size_t>(size_t(length), piece_.size() - used_);
+        memcpy(data, piece_.data() + used_, n);
+        used_ += n;
+        return zip_int64_t(n);
+    }
+
+    void Stat(zip_stat_t *st) const
+    {
+        zip_stat_init(st);
+        st->mtime = mtime_;
+        st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
+        if (!deflate_) {
+            st->size = zip_uint64_t(size_);
+            return;
+        }
+        st->size = deflate_->Size(deflateFile_);
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->valid |= ZIP_STAT_COMP_METHOD;
+        if (deflate_->Finished(deflateFile_) && used_ == piece_.size()) {
+            st->crc = deflate_->Crc(deflateFile_);
+            st->comp_size = deflate_->CompressedSize(deflateFile_);
+            st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+        }
+    }
+
+    void CloseFile()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+
+    ZipEngine *engine_;
+    QString entryName_;
+    time_t mtime_;
+    zip_error_t error_;
+    // Read from the file:
+    QByteArray path_;
+    qint64 size_ = 0;
+    int fd_ = -1;
+    qint64 position_ = 0;
+    // Or deflated ahead:
+    ParallelDeflate *deflate_ = nullptr;
+    int deflateFile_ = -1;
+    std::vector<unsigned char> piece_;
+    size_t used_ = 0;
+    bool opened_ = false;
 };
 
 int FromLayout(ArchiveLayout::Status status)
@@ -343,7 +373,7 @@ int ZipEngine::Run(int action)
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
         return ZipResult::CouldNotComplete;
     if (properties_.Int(Spanning) != 0)
-        return 20;  // "Invalid Multi-Volume parameters"
+        return ZipResult::InvalidMultiVolume;
     // Encryption without a password would write the files in clear.
     if (properties_.Bool(Encrypt) && properties_.String(Password).isEmpty())
         return ZipResult::InvalidParameters;
@@ -365,6 +395,270 @@ int ZipEngine::Run(int action)
     return RunChanges(action, targetPath, exists && info.size() > 0);
 }
 
+namespace {
+
+// The archive opened for changes over its work-file source; nullptr with the
+// result code in *code when libzip cannot open it.
+zip_t *OpenForChanges(ArchiveSource &archive, bool exists, int *code)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *source = archive.CreateSource(&error);
+    if (!source) {
+        zip_error_fini(&error);
+        *code = ZipResult::OutOfMemory;
+        return nullptr;
+    }
+    zip_t *za = zip_open_from_source(source, exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) {
+        const int zipCode = zip_error_code_zip(&error);
+        zip_source_free(source);
+        zip_error_fini(&error);
+        *code = zipCode == ZIP_ER_MEMORY ? ZipResult::OutOfMemory
+                : zipCode == ZIP_ER_READ ? ZipResult::UnexpectedEnd
+                                         : ZipResult::InvalidStructure;
+        return nullptr;
+    }
+    zip_error_fini(&error);
+    return za;
+}
+
+// The result of a failed zip_close; the handle is discarded and the work
+// file removed.
+int CloseFailure(zip_t *za, ArchiveSource &archive, bool cancelled)
+{
+    const zip_error_t *closeError = zip_get_error(za);
+    const int zipCode = zip_error_code_zip(closeError);
+    const int systemCode = zip_error_code_system(closeError);
+    zip_discard(za);
+    archive.DiscardWorkFile();
+    if (cancelled || zipCode == ZIP_ER_CANCELLED)
+        return ZipResult::Cancelled;
+    if (archive.WorkFileCreateFailed())
+        return ZipResult::CannotCreateOutput;
+    if (archive.WriteErrno() != 0)
+        return FromErrno(archive.WriteErrno());
+    switch (zipCode) {
+    case ZIP_ER_MEMORY: return ZipResult::OutOfMemory;
+    case ZIP_ER_TMPOPEN: return ZipResult::CannotCreateOutput;
+    case ZIP_ER_WRITE: return FromErrno(systemCode);
+    case ZIP_ER_OPEN: return ZipResult::FileNotFound;
+    case ZIP_ER_READ: return ZipResult::InputReadFailure;
+    case ZIP_ER_CRC:
+    case ZIP_ER_INCONS:
+    case ZIP_ER_COMPRESSED_DATA: return ZipResult::InvalidStructure;
+    default: return ZipResult::CouldNotComplete;
+    }
+}
+
+// How the entries written now are compressed and encrypted.
+struct EntryCoding {
+    QByteArray password;
+    bool encrypt;
+    zip_uint16_t method;  // encryption method
+    int level;            // deflate level, 0 stores
+};
+
+} // namespace
+
+// One freshen, delete, update or add, in three steps: collect the files (all
+// checked before anything is written), stage the changes in libzip, commit
+// them to the work file and put that in place of the archive.
+struct ZipEngine::ChangeRun {
+    ChangeRun(ZipEngine &engine, int action, const QString &targetPath)
+        : engine(engine), action(action), targetPath(targetPath)
+    {
+    }
+
+    ZipEngine &engine;
+    const int action;
+    const QString targetPath;
+
+    CollectResult collected;
+    // What the staging did, for the commit:
+    QStringList written;                            // files whose data goes into the archive now
+    QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
+    int changes = 0;
+
+    int CollectFiles();
+    int StageDeletions(zip_t *za);
+    int StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate);
+    int StageFile(zip_t *za, const SourceFile &file, const EntryCoding &coding, ParallelDeflate &deflate);
+    int StageEmptyFolders(zip_t *za);
+    int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate);
+};
+
+// The files to add are found before anything is written, so a missing input
+// or a clash of names leaves the archive as it was.
+int ZipEngine::ChangeRun::CollectFiles()
+{
+    const PropertyTable &properties = engine.properties_;
+    const int nameOptions = properties.Int(NameOptions);
+    CollectOptions options;
+    options.subFolders = properties.Bool(SubFolders);
+    options.includeHiddenSystem = properties.Bool(HiddenSystem);
+    options.stripFolders = properties.Bool(StripFolders) && properties.Bool(StripFoldersToo);
+    options.relativeToSource = nameOptions & RelativeNames;
+    options.shortNames = nameOptions & ShortNames;
+    options.excludePath = targetPath;
+    engine.RaiseItem(QStringLiteral("Initialising File List"), 0, true);
+    collected = CollectSourceFiles(properties.String(ItemList), options);
+    if (!collected.missing.isEmpty())
+        return ZipResult::FileNotFound;
+    if (!collected.duplicate.isEmpty()) {
+        engine.RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
+        return ZipResult::InvalidParameters;
+    }
+    if (collected.files.isEmpty() && collected.emptyFolders.isEmpty())
+        return ZipResult::NothingToDo;
+    // An input we cannot read is found now, not half-way through writing.
+    for (const SourceFile &file : std::as_const(collected.files))
+        if (access(QFile::encodeName(file.path).constData(), R_OK) != 0) {
+            engine.RaiseItem(QStringLiteral("Cannot read ") + file.path, 0, true);
+            return ZipResult::FileNotFound;
+        }
+    return ZipResult::Ok;
+}
+
+// Marks the entries that match the item list; none is NothingToDo.
+int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
+{
+    int failure = ZipResult::Ok;
+    const QStringList patterns = SplitSelection(engine.properties_.String(ItemList));
+    const zip_int64_t count = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < count && !failure; ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        for (const QString &pattern : patterns)
+            if (WildcardMatch(QString(pattern).replace(u'\\', u'/'), name)) {
+                if (zip_delete(za, zip_uint64_t(i)) != 0)
+                    failure = ZipResult::InternalError;
+                engine.RaiseItem(QStringLiteral("Deleting ") + name, 0, true);
+                ++changes;
+                break;
+            }
+    }
+    if (!failure && changes == 0)
+        failure = ZipResult::NothingToDo;
+    return failure;
+}
+
+// Adds or replaces an entry for each collected file the action takes (freshen:
+// existing entries only; freshen and update: only files newer than their entry).
+int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate)
+{
+    for (const SourceFile &file : std::as_const(collected.files)) {
+        const QByteArray name = file.entryName.toUtf8();
+        const zip_int64_t existing = zip_name_locate(za, name.constData(), ZIP_FL_ENC_UTF_8);
+        if (action == Freshen && existing < 0)
+            continue;
+        if ((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)))
+            continue;
+        if (const int failure = StageFile(za, file, coding, deflate); failure != ZipResult::Ok)
+            return failure;
+        written << file.path;
+        ++changes;
+    }
+    return ZipResult::Ok;
+}
+
+int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, const EntryCoding &coding, ParallelDeflate &deflate)
+{
+    // Unencrypted deflated data is made ahead on several threads; the rest
+    // libzip compresses (and encrypts) itself as it writes.
+    const bool ahead = !coding.encrypt && coding.level > 0 && file.size > 0;
+    int deflateFile = -1;
+    EntryFeed *feed;
+    if (ahead) {
+        deflateFile = deflate.AddFile(QFile::encodeName(file.path), uint64_t(file.size));
+        feed = new EntryFeed(&engine, file, &deflate, deflateFile);
+    } else {
+        feed = new EntryFeed(&engine, file);
+    }
+    zip_source_t *data = EntryFeed::Source(feed);
+    if (!data)
+        return ZipResult::OutOfMemory;
+    const QByteArray name = file.entryName.toUtf8();
+    const zip_int64_t index = zip_file_add(za, name.constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    if (index < 0) {
+        zip_source_free(data);
+        return ZipResult::InternalError;
+    }
+    const auto i = zip_uint64_t(index);
+    if (!SetTimeStamp(za, i, file.mtime))
+        return ZipResult::InternalError;
+    const int level = coding.level;
+    if (zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, zip_uint32_t(level)) != 0
+        || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
+        || zip_file_set_mtime(za, i, file.mtime, 0) != 0
+        || (coding.encrypt && zip_file_set_encryption(za, i, coding.method, coding.password.constData()) != 0))
+        return ZipResult::InternalError;
+    if (deflateFile >= 0)
+        deflateOrder.append({index, deflateFile});
+    return ZipResult::Ok;
+}
+
+// A folder entry ("name/") for each empty folder not in the archive yet.
+int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
+{
+    for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
+        const QByteArray name = folder.entryName.toUtf8();
+        if (zip_name_locate(za, name.constData(), ZIP_FL_ENC_UTF_8) >= 0)
+            continue;
+        const zip_int64_t index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
+        if (index < 0 || !SetTimeStamp(za, zip_uint64_t(index), folder.mtime)
+            || zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
+                                                (zip_uint32_t(folder.mode & 0xFFFF) << 16) | 0x10) != 0
+            || zip_file_set_mtime(za, zip_uint64_t(index), folder.mtime, 0) != 0)
+            return ZipResult::InternalError;
+        ++changes;
+    }
+    return ZipResult::Ok;
+}
+
+// libzip writes the staged archive to the work file (zip_close), which then
+// replaces the archive. The handle is gone afterwards, closed or discarded.
+int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate)
+{
+    // libzip writes the entries in the order of their index.
+    std::sort(deflateOrder.begin(), deflateOrder.end());
+    QVector<int> writeOrder;
+    for (const auto &[index, file] : std::as_const(deflateOrder))
+        writeOrder << file;
+    deflate.Start(writeOrder);
+
+    zip_register_progress_callback_with_state(
+        za, 0.001, [](zip_t *, double fraction, void *e) { ZipEngineAccess::Overall(static_cast<ZipEngine *>(e), fraction); },
+        nullptr, &engine);
+    zip_register_cancel_callback_with_state(
+        za, [](zip_t *, void *e) { return ZipEngineAccess::Cancelled(static_cast<ZipEngine *>(e)) ? 1 : 0; }, nullptr,
+        &engine);
+    engine.lastPercent_ = 0;
+    engine.RaiseProgress(engine.progressText_, 0, true);
+    archive.SetReadPoll([this] {
+        engine.RaiseProgress(engine.progressText_, engine.lastPercent_);
+        return !engine.cancelled_;
+    });
+
+    if (zip_close(za) != 0)
+        return CloseFailure(za, archive, engine.cancelled_);
+    if (archive.RemoveRequested() && !archive.WriteEmptyArchive()) {
+        archive.DiscardWorkFile();
+        return archive.WorkFileCreateFailed() ? ZipResult::CannotCreateOutput : FromErrno(archive.WriteErrno());
+    }
+    if (archive.Committed()) {
+        const QString work = archive.WorkPath();
+        archive.KeepWorkFile();  // from here the replacement owns it
+        bool kept = false;
+        const int replaceError = ReplaceWithWorkFile(work, targetPath, &kept);
+        if (replaceError != 0) {
+            if (kept)
+                engine.keptWorkFile_ = work;
+            return FromErrno(replaceError);
+        }
+    }
+    return ZipResult::Ok;
+}
+
 int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
 {
     ArchiveLayout layout;
@@ -381,240 +675,49 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         workFolder = QDir(tempFolder).absolutePath();
     }
 
-    // The files to add are found before anything is written, so a missing
-    // input or a clash of names leaves the archive as it was.
-    CollectResult collected;
-    if (action != Delete) {
-        const int nameOptions = properties_.Int(NameOptions);
-        CollectOptions options;
-        options.subFolders = properties_.Bool(SubFolders);
-        options.includeHiddenSystem = properties_.Bool(HiddenSystem);
-        options.stripFolders = properties_.Bool(StripFolders) && properties_.Bool(StripFoldersToo);
-        options.relativeToSource = nameOptions & RelativeNames;
-        options.shortNames = nameOptions & ShortNames;
-        options.excludePath = targetPath;
-        RaiseItem(QStringLiteral("Initialising File List"), 0, true);
-        collected = CollectSourceFiles(properties_.String(ItemList), options);
-        if (!collected.missing.isEmpty())
-            return ZipResult::FileNotFound;
-        if (!collected.duplicate.isEmpty()) {
-            RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
-            return ZipResult::InvalidParameters;
-        }
-        if (collected.files.isEmpty() && collected.emptyFolders.isEmpty())
-            return ZipResult::NothingToDo;
-        // An input we cannot read is found now, not half-way through writing.
-        for (const SourceFile &file : std::as_const(collected.files))
-            if (access(QFile::encodeName(file.path).constData(), R_OK) != 0) {
-                RaiseItem(QStringLiteral("Cannot read ") + file.path, 0, true);
-                return ZipResult::FileNotFound;
-            }
-    }
+    ChangeRun run(*this, action, targetPath);
+    if (action != Delete)
+        if (const int code = run.CollectFiles(); code != ZipResult::Ok)
+            return code;
     if (cancelled_)
         return ZipResult::Cancelled;
 
     ArchiveSource archive(targetPath, layout.offsetShift, workFolder);
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t *source = archive.CreateSource(&error);
-    if (!source) {
-        zip_error_fini(&error);
-        return ZipResult::OutOfMemory;
-    }
-    zip_t *za = zip_open_from_source(source, exists ? 0 : ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!za) {
-        const int code = zip_error_code_zip(&error);
-        zip_source_free(source);
-        zip_error_fini(&error);
-        return code == ZIP_ER_MEMORY ? ZipResult::OutOfMemory
-               : code == ZIP_ER_READ ? ZipResult::UnexpectedEnd
-                                     : ZipResult::InvalidStructure;
-    }
-    zip_error_fini(&error);
-
+    int openCode = ZipResult::Ok;
+    zip_t *za = OpenForChanges(archive, exists, &openCode);
+    if (!za)
+        return openCode;
     const QByteArray password = properties_.String(Password).toUtf8();
-    const bool encrypt = properties_.Bool(Encrypt) && !password.isEmpty();
-    const zip_uint16_t method = properties_.Bool(UseAes) ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE;
-    const int level = std::clamp(properties_.Int(CompressionLevel), 0, 9);
-    QStringList written;  // files whose data goes into the archive now
+    const EntryCoding coding{password, properties_.Bool(Encrypt) && !password.isEmpty(),
+                             zip_uint16_t(properties_.Bool(UseAes) ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE),
+                             std::clamp(properties_.Int(CompressionLevel), 0, 9)};
     // Lives until after zip_close: the sources read from it.
-    ParallelDeflate deflate(level, [this] {
+    ParallelDeflate deflate(coding.level, [this] {
         RaiseProgress(progressText_, lastPercent_);
         return !cancelled_;
     });
-    QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
-    int changes = 0;
-    int failure = ZipResult::Ok;
-
     if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
         zip_discard(za);
         return ZipResult::MissingZip;  // "Missing or empty zip file"
     }
-    if (action == Delete) {
-        const QStringList patterns = SplitSelection(properties_.String(ItemList));
-        const zip_int64_t count = zip_get_num_entries(za, 0);
-        for (zip_int64_t i = 0; i < count && !failure; ++i) {
-            const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
-            for (const QString &pattern : patterns)
-                if (WildcardMatch(QString(pattern).replace(u'\\', u'/'), name)) {
-                    if (zip_delete(za, zip_uint64_t(i)) != 0)
-                        failure = ZipResult::InternalError;
-                    RaiseItem(QStringLiteral("Deleting ") + name, 0, true);
-                    ++changes;
-                    break;
-                }
-        }
-        if (!failure && changes == 0)
-            failure = ZipResult::NothingToDo;
-    } else {
-        for (const SourceFile &file : std::as_const(collected.files)) {
-            const QByteArray name = file.entryName.toUtf8();
-            const zip_int64_t existing = zip_name_locate(za, name.constData(), ZIP_FL_ENC_UTF_8);
-            if (action == Freshen && existing < 0)
-                continue;
-            if ((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)))
-                continue;
-            // Unencrypted deflated data is made ahead on several threads; the
-            // rest libzip compresses (and encrypts) itself as it writes.
-            const bool ahead = !encrypt && level > 0 && file.size > 0;
-            zip_error_t sourceError;
-            zip_error_init(&sourceError);
-            zip_source_t *data = nullptr;
-            int deflateFile = -1;
-            if (ahead) {
-                deflateFile = deflate.AddFile(QFile::encodeName(file.path), uint64_t(file.size));
-                auto *feed = new DeflatedFeed{this, &deflate, deflateFile, file.entryName, file.mtime, {}, 0, false, {}};
-                zip_error_init(&feed->error);
-                data = zip_source_function_create(&DeflatedFeed::Callback, feed, &sourceError);
-                if (!data) {
-                    zip_error_fini(&feed->error);
-                    delete feed;
-                }
-            } else {
-                auto *feed = new FileFeed{this, QFile::encodeName(file.path), file.entryName, file.size, file.mtime, -1, 0, {}};
-                zip_error_init(&feed->error);
-                data = zip_source_function_create(&FileFeed::Callback, feed, &sourceError);
-                if (!data) {
-                    zip_error_fini(&feed->error);
-                    delete feed;
-                }
-            }
-            zip_error_fini(&sourceError);
-            if (!data) {
-                failure = ZipResult::OutOfMemory;
-                break;
-            }
-            const zip_int64_t index = zip_file_add(za, name.constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-            if (index < 0) {
-                zip_source_free(data);
-                failure = ZipResult::InternalError;
-                break;
-            }
-            const auto i = zip_uint64_t(index);
-            if (!SetTimeStamp(za, i, file.mtime)) {
-                failure = ZipResult::InternalError;
-                break;
-            }
-            if (zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, zip_uint32_t(level)) != 0
-                || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
-                || zip_file_set_mtime(za, i, file.mtime, 0) != 0
-                || (encrypt && zip_file_set_encryption(za, i, method, password.constData()) != 0)) {
-                failure = ZipResult::InternalError;
-                break;
-            }
-            if (deflateFile >= 0)
-                deflateOrder.append({index, deflateFile});
-            written << file.path;
-            ++changes;
-        }
-    }
-    for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
-        if (failure || action == Freshen)
-            break;
-        const QByteArray name = folder.entryName.toUtf8();
-        if (zip_name_locate(za, name.constData(), ZIP_FL_ENC_UTF_8) >= 0)
-            continue;
-        const zip_int64_t index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
-        if (index < 0 || !SetTimeStamp(za, zip_uint64_t(index), folder.mtime)
-            || zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                                (zip_uint32_t(folder.mode & 0xFFFF) << 16) | 0x10) != 0
-            || zip_file_set_mtime(za, zip_uint64_t(index), folder.mtime, 0) != 0) {
-            failure = ZipResult::InternalError;
-            break;
-        }
-        ++changes;
-    }
-    if (failure || cancelled_ || changes == 0) {
+
+    int failure = action == Delete ? run.StageDeletions(za) : run.StageFiles(za, coding, deflate);
+    if (!failure && action != Freshen)
+        failure = run.StageEmptyFolders(za);
+    if (failure || cancelled_ || run.changes == 0) {
         zip_discard(za);
         if (cancelled_)
             return ZipResult::Cancelled;
         // Files matched but all are up to date: nothing needed doing.
         return failure;
     }
+    if (const int committed = run.Commit(za, archive, deflate); committed != ZipResult::Ok)
+        return committed;
 
-    // libzip writes the entries in the order of their index.
-    std::sort(deflateOrder.begin(), deflateOrder.end());
-    QVector<int> writeOrder;
-    for (const auto &[index, file] : std::as_const(deflateOrder))
-        writeOrder << file;
-    deflate.Start(writeOrder);
-
-    zip_register_progress_callback_with_state(
-        za, 0.001, [](zip_t *, double fraction, void *engine) { ZipEngineAccess::Overall(static_cast<ZipEngine *>(engine), fraction); },
-        nullptr, this);
-    zip_register_cancel_callback_with_state(
-        za, [](zip_t *, void *engine) { return ZipEngineAccess::Cancelled(static_cast<ZipEngine *>(engine)) ? 1 : 0; },
-        nullptr, this);
-    lastPercent_ = 0;
-    RaiseProgress(progressText_, 0, true);
-    archive.SetReadPoll([this] {
-        RaiseProgress(progressText_, lastPercent_);
-        return !cancelled_;
-    });
-
-    if (zip_close(za) != 0) {
-        const zip_error_t *closeError = zip_get_error(za);
-        const int zipCode = zip_error_code_zip(closeError);
-        const int systemCode = zip_error_code_system(closeError);
-        zip_discard(za);
-        archive.DiscardWorkFile();
-        if (cancelled_ || zipCode == ZIP_ER_CANCELLED)
-            return ZipResult::Cancelled;
-        if (archive.WorkFileCreateFailed())
-            return ZipResult::CannotCreateOutput;
-        if (archive.WriteErrno() != 0)
-            return FromErrno(archive.WriteErrno());
-        switch (zipCode) {
-        case ZIP_ER_MEMORY: return ZipResult::OutOfMemory;
-        case ZIP_ER_TMPOPEN: return ZipResult::CannotCreateOutput;
-        case ZIP_ER_WRITE: return FromErrno(systemCode);
-        case ZIP_ER_OPEN: return ZipResult::FileNotFound;
-        case ZIP_ER_READ: return ZipResult::InputReadFailure;
-        case ZIP_ER_CRC:
-        case ZIP_ER_INCONS:
-        case ZIP_ER_COMPRESSED_DATA: return ZipResult::InvalidStructure;
-        default: return ZipResult::CouldNotComplete;
-        }
-    }
-    if (archive.RemoveRequested() && !archive.WriteEmptyArchive()) {
-        archive.DiscardWorkFile();
-        return archive.WorkFileCreateFailed() ? ZipResult::CannotCreateOutput : FromErrno(archive.WriteErrno());
-    }
-    if (archive.Committed()) {
-        const QString work = archive.WorkPath();
-        archive.KeepWorkFile();  // from here the replacement owns it
-        bool kept = false;
-        const int replaceError = ReplaceWithWorkFile(work, targetPath, &kept);
-        if (replaceError != 0) {
-            if (kept)
-                keptWorkFile_ = work;
-            return FromErrno(replaceError);
-        }
-    }
     RaiseProgress(progressText_, 100, true);
     // Moved files go only once the archive holding them is safely in place.
     if (properties_.Bool(MoveFiles))
-        for (const QString &path : std::as_const(written))
+        for (const QString &path : std::as_const(run.written))
             QFile::remove(path);
     return ZipResult::Ok;
 }

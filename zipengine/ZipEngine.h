@@ -51,6 +51,8 @@ public:
     QString KeptWorkFile() const { return keptWorkFile_; }
 
 private:
+    struct ChangeRun;  // the collect, stage and commit steps of one action
+
     int Run(int action);
     int RunChanges(int action, const QString &targetPath, bool exists);
 

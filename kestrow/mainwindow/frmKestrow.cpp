@@ -5,7 +5,7 @@
 #include "kestrow/mainwindow/Lights.h"
 #include "kestrow/mainwindow/OptionPages.h"
 #include "platform/Twips.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,8 +181,8 @@ void frmKestrow::BuildControls()
     bold.setBold(true);
     SetName->setFont(bold);
 
-    DZStat1 = Named<zipengine::StatusBar>(QStringLiteral("DZStat1"), this);
-    DZStat2 = Named<zipengine::StatusBar>(QStringLiteral("DZStat2"), this);
+    DZStat1 = Named<platform::StatusBar>(QStringLiteral("DZStat1"), this);
+    DZStat2 = Named<platform::StatusBar>(QStringLiteral("DZStat2"), this);
 
     DragTimer = Named<QTimer>(QStringLiteral("DragTimer"), this);
     DragTimer->setInterval(500);

@@ -18,7 +18,7 @@ class QPushButton;
 class QTabBar;
 class QTimer;
 
-namespace zipengine {
+namespace platform {
 class StatusBar;
 }
 
@@ -105,8 +105,8 @@ public:
     QLabel *Zinclab;
     QLabel *SetName;
 
-    zipengine::StatusBar *DZStat1;
-    zipengine::StatusBar *DZStat2;
+    platform::StatusBar *DZStat1;
+    platform::StatusBar *DZStat2;
     QTimer *DragTimer;
 
     // Start-up values: the Resize handling does nothing before LoadComplete;

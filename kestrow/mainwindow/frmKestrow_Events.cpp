@@ -10,7 +10,7 @@
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
 #include "platform/Twips.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "kestrow/app/SharedHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

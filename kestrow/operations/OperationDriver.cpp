@@ -15,7 +15,7 @@
 #include "common/CommandPath.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageService.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QCheckBox>

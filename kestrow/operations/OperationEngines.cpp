@@ -3,15 +3,17 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/app/ProgramState.h"
+#include "platform/MessageService.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <optional>
+#include <type_traits>
 
 namespace kestrow {
 
@@ -49,6 +51,22 @@ void Progress(const QString &text, int percent, bool &cancel)
     w.picLights->setPixmap(w.picHold[frame]->pixmap());
 }
 
+// The unzip engine's question before it replaces a file, as a message box.
+// Only Cancel, No and Yes to all change the course; any other answer replaces.
+void AskOverwrite(const QString &path, zipengine::OverwriteAnswer &answer)
+{
+    const platform::MessageAnswer shown = platform::ShowMessage(
+        platform::MessageIcon::Question, QStringLiteral("Confirm File Replace"),
+        QStringLiteral("Replace existing file\r\n") + path + QStringLiteral(" ?"),
+        platform::MessageButtons::YesAllNoCancel);
+    switch (shown) {
+    case platform::MessageAnswer::Cancel: answer = zipengine::OverwriteAnswer::Cancel; break;
+    case platform::MessageAnswer::No: answer = zipengine::OverwriteAnswer::No; break;
+    case platform::MessageAnswer::YesToAll: answer = zipengine::OverwriteAnswer::YesToAll; break;
+    default: answer = zipengine::OverwriteAnswer::Yes; break;
+    }
+}
+
 template <typename Engine>
 Engine &EngineOf(QPointer<Engine> &slot)
 {
@@ -56,6 +74,8 @@ Engine &EngineOf(QPointer<Engine> &slot)
         slot = new Engine(QCoreApplication::instance());
         QObject::connect(slot, &zipengine::EngineEvents::ItemStatus, slot, &ItemStatus, Qt::DirectConnection);
         QObject::connect(slot, &zipengine::EngineEvents::Progress, slot, &Progress, Qt::DirectConnection);
+        if constexpr (std::is_same_v<Engine, zipengine::UnzipEngine>)
+            QObject::connect(slot, &zipengine::UnzipEngine::OverwriteQuestion, slot, &AskOverwrite, Qt::DirectConnection);
     }
     return *slot;
 }
@@ -111,7 +131,7 @@ void ResetUnzipEngine() { UnzipControl().Reset(); }
 void ClearStatusBars()
 {
     frmKestrow &w = MainWindow();
-    for (zipengine::StatusBar *bar : {w.DZStat1, w.DZStat2}) {
+    for (platform::StatusBar *bar : {w.DZStat1, w.DZStat2}) {
         bar->setPercent(0);
         bar->setStatusText(QString());
         bar->repaintNow();

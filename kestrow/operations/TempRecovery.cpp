@@ -6,7 +6,7 @@
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -198,7 +198,7 @@ void RunUnzipAction(OperationRun &run)
     w.picLights->setPixmap(w.picHold[BusyPicture]->pixmap());
     QCoreApplication::processEvents();
 
-    const QString text = zipengine::GetResultText(0, run.resultCode);
+    const QString text = zipengine::GetResultText(zipengine::ResultTable::Unzip, run.resultCode);
     if (run.resultCode != 0 && UnzipControl().Property(UnzipEngine::Quiet).toBool())
         platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);
     if (run.resultCode == 0 && UnzipControl().Property(UnzipEngine::TestOnly).toBool())

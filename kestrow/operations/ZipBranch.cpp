@@ -14,7 +14,7 @@
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/ZipEngine.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -152,7 +152,7 @@ void RunZipAction(OperationRun &run)
     w.picLights->setPixmap(w.picHold[BusyPicture]->pixmap());
     QCoreApplication::processEvents();
 
-    const QString text = zipengine::GetResultText(1, run.resultCode);
+    const QString text = zipengine::GetResultText(zipengine::ResultTable::Zip, run.resultCode);
     if (run.resultCode != 0) {
         if (run.nameClash && run.resultCode == zipengine::ZipResult::InvalidParameters) {
             platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text + UniqueNamesHelp);

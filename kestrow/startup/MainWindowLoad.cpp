@@ -15,7 +15,7 @@
 #include "kestrow/startup/frmAbout.h"
 #include "kestrow/startup/frmHelpUsing.h"
 #include "common/CommandPath.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 #include "platform/MousePointer.h"
 
 #include <QApplication>

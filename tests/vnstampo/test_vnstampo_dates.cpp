@@ -19,7 +19,7 @@ using namespace vnstampo;
 class TestDates : public QObject {
     Q_OBJECT
 private slots:
-    void composeDosDateTime_data()
+    void compose_dos_date_time_data()
     {
         QTest::addColumn<QList<int>>("fields");
         QTest::addColumn<quint32>("date");
@@ -29,7 +29,7 @@ private slots:
         QTest::newRow("last DOS moment") << QList<int>{2107, 12, 31, 23, 59, 58} << 65439u << 49021u;
         QTest::newRow("odd second drops to the even one") << QList<int>{1996, 12, 5, 14, 30, 45} << 8581u << 29654u;
     }
-    void composeDosDateTime()
+    void compose_dos_date_time()
     {
         QFETCH(QList<int>, fields);
         const DosDateTime moment = ComposeDosDateTime(fields[0], fields[1], fields[2], fields[3], fields[4], fields[5]);
@@ -37,7 +37,7 @@ private slots:
         QTEST(moment.time, "time");
     }
 
-    void dateIsValid_data()
+    void date_is_valid_data()
     {
         QTest::addColumn<QString>("year");
         QTest::addColumn<QString>("month");
@@ -57,7 +57,7 @@ private slots:
         QTest::newRow("empty day") << "2026" << "3" << "" << false;
         QTest::newRow("not a number") << "19x6" << "3" << "1" << false;
     }
-    void dateIsValid()
+    void date_is_valid()
     {
         QFETCH(QString, year);
         QFETCH(QString, month);
@@ -66,7 +66,7 @@ private slots:
     }
 
     // The packed moment is local time under the zone's rule for that date.
-    void dosDateTimeToEpoch_data()
+    void dos_date_time_to_epoch_data()
     {
         QTest::addColumn<QByteArray>("zone");
         QTest::addColumn<QList<int>>("fields");
@@ -82,7 +82,7 @@ private slots:
         QTest::newRow("minute 60") << QByteArray("UTC0") << QList<int>{1996, 1, 1, 0, 60, 0} << false << 0;
         QTest::newRow("second 60") << QByteArray("UTC0") << QList<int>{1996, 1, 1, 0, 0, 60} << false << 0;
     }
-    void dosDateTimeToEpoch()
+    void dos_date_time_to_epoch()
     {
         QFETCH(QByteArray, zone);
         QFETCH(QList<int>, fields);
@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(qint64(seconds), asUtc.toSecsSinceEpoch() - offsetSeconds);
     }
 
-    void rightAligned_data()
+    void right_aligned_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("aligned");
@@ -107,13 +107,13 @@ private slots:
         QTest::newRow("longer loses its first characters") << "1234567890" << "234567890";
         QTest::newRow("empty") << "" << "         ";
     }
-    void rightAligned()
+    void right_aligned()
     {
         QFETCH(QString, text);
         QTEST(RightAligned(text, 9), "aligned");
     }
 
-    void withoutTimeZone_data()
+    void without_time_zone_data()
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("stripped");
@@ -123,7 +123,7 @@ private slots:
         QTest::newRow("quoted t stays") << "HH 'at' mm t" << "HH 'at' mm";
         QTest::newRow("no zone") << "HH:mm:ss" << "HH:mm:ss";
     }
-    void withoutTimeZone()
+    void without_time_zone()
     {
         QFETCH(QString, format);
         QTEST(WithoutTimeZone(format), "stripped");
@@ -131,7 +131,7 @@ private slots:
 
     // Date and time right-aligned in 9 characters (wider only where the
     // locale's texts are longer), " - ", the name.
-    void listEntry_data()
+    void list_entry_data()
     {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("entry");
@@ -143,7 +143,7 @@ private slots:
         QTest::newRow("Swedish: ISO date") << QLocale(QLocale::Swedish, QLocale::Sweden)
                                           << "1996-12-05 14:30:44 - Read Me.txt";
     }
-    void listEntry()
+    void list_entry()
     {
         QFETCH(QLocale, locale);
         const ListEntryFormat format = ListEntryFormatFor(locale);
@@ -155,7 +155,7 @@ private slots:
     }
 
     // The list comes in the order of the date text, not of the names.
-    void entriesSortByDateText()
+    void entries_sort_by_date_text()
     {
         const ListEntryFormat format = ListEntryFormatFor(QLocale(QLocale::German, QLocale::Germany));
         QStringList entries = {
@@ -169,7 +169,7 @@ private slots:
                                        " 05.12.96 10:00:00 - c.txt", " 05.12.96 14:30:44 - b.txt"}));
     }
 
-    void readFolderFiles()
+    void read_folder_files()
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
@@ -197,7 +197,7 @@ private slots:
                 QCOMPARE(file.modified.toSecsSinceEpoch(), 849796244);
     }
 
-    void folderWithOnlyHiddenFilesIsEmpty()
+    void folder_with_only_hidden_files_is_empty()
     {
         QTemporaryDir dir;
         QVERIFY(testsupport::WriteFile(dir.filePath(".profile"), "data\n"));
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(reading.files.isEmpty());
     }
 
-    void missingFolderGivesTheSystemsText()
+    void missing_folder_gives_the_systems_text()
     {
         QTemporaryDir dir;
         const FolderReading reading = ReadFolderFiles(dir.filePath("gone"));

@@ -76,7 +76,7 @@ private slots:
         }
     }
 
-    void setAllFileTimesSetsAccessAndModification()
+    void set_all_file_times_sets_access_and_modification()
     {
         const QString path = fixture("plain.txt");
         QVERIFY(SetAllFileTimes(path, Chosen));
@@ -86,7 +86,7 @@ private slots:
         QCOMPARE(times.access, times.modification);
     }
 
-    void summerMomentUsesDaylightTime()
+    void summer_moment_uses_daylight_time()
     {
         const QString path = fixture("summer.txt");
         QVERIFY(SetAllFileTimes(path, ComposeDosDateTime(1996, 7, 1, 12, 0, 0)));
@@ -94,7 +94,7 @@ private slots:
                  QDateTime(QDate(1996, 7, 1), QTime(10, 0, 0), Qt::UTC).toSecsSinceEpoch());
     }
 
-    void invalidMomentIsRefused()
+    void invalid_moment_is_refused()
     {
         const QString path = fixture("plain.txt");
         bool stop = false;
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(testfiles::TimesOf(path).modification, Before);
     }
 
-    void writableFileIsRedatedWithoutAQuestion()
+    void writable_file_is_redated_without_a_question()
     {
         const QString path = fixture("plain.txt");
         bool stop = false;
@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(testfiles::TimesOf(path).modification, ChosenSeconds());
     }
 
-    void readOnlyFile_data()
+    void read_only_file_data()
     {
         QTest::addColumn<MessageAnswer>("answer");
         QTest::addColumn<RedateOutcome>("outcome");
@@ -122,7 +122,7 @@ private slots:
         QTest::newRow("No leaves it and goes on") << MessageAnswer::No << RedateOutcome::Declined << false;
         QTest::newRow("Cancel leaves it and stops") << MessageAnswer::Cancel << RedateOutcome::Declined << true;
     }
-    void readOnlyFile()
+    void read_only_file()
     {
         QFETCH(MessageAnswer, answer);
         QFETCH(RedateOutcome, outcome);
@@ -147,7 +147,7 @@ private slots:
     }
 
     // A lock held by another open file is the mark of a file in use by a program.
-    void fileInUse_data()
+    void file_in_use_data()
     {
         QTest::addColumn<QString>("lock");
         QTest::addColumn<MessageAnswer>("answer");
@@ -156,7 +156,7 @@ private slots:
         QTest::newRow("flock, No stops") << "flock" << MessageAnswer::No << true;
         QTest::newRow("fcntl lock, Yes goes on") << "fcntl" << MessageAnswer::Yes << false;
     }
-    void fileInUse()
+    void file_in_use()
     {
         QFETCH(QString, lock);
         QFETCH(MessageAnswer, answer);
@@ -187,7 +187,7 @@ private slots:
     }
 
     // The read-only state comes back also when the change itself fails.
-    void readOnlyComesBackAfterAFailedChange()
+    void read_only_comes_back_after_a_failed_change()
     {
         const QString path = fixture("read only in use.txt", /*readOnly=*/true);
         const int holder = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(times.modification, Before);
     }
 
-    void vanishedFileGivesTheSystemsText()
+    void vanished_file_gives_the_systems_text()
     {
         const QString path = dir_.filePath("gone.txt");
         services_->messages.answers = {MessageAnswer::No};
@@ -216,13 +216,13 @@ private slots:
     }
 
     // A file the user has no right to write: really so, also when the tests run as root.
-    void withoutWriteRight_data()
+    void without_write_right_data()
     {
         QTest::addColumn<bool>("othersFile");
         QTest::newRow("another user's file") << true;
         QTest::newRow("own file without write right") << false;
     }
-    void withoutWriteRight()
+    void without_write_right()
     {
         QFETCH(bool, othersFile);
         if (othersFile && geteuid() != 0)

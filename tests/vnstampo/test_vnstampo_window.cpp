@@ -99,7 +99,7 @@ private slots:
         folder_.reset();
     }
 
-    void startsWithItsLists()
+    void starts_with_its_lists()
     {
         frmDateTime &w = open(QString());
         QCOMPARE(w.windowTitle(), QStringLiteral("File Date/Time"));
@@ -135,7 +135,7 @@ private slots:
         QCOMPARE(w.dirStart->path(), platform::PlaceOf(QDir::currentPath()).root);
     }
 
-    void commandLine_data()
+    void command_line_data()
     {
         QTest::addColumn<QString>("commandLine");  // %1 is the fixture folder
         QTest::addColumn<QString>("opened");       // below the fixture folder; "-" the start folder
@@ -153,7 +153,7 @@ private slots:
         QTest::newRow("a file, not a folder") << "%1/a.txt" << "-" << false << true;
         QTest::newRow("lower-case /keys is a name") << "%1 /keys" << "-" << false << true;
     }
-    void commandLine()
+    void command_line()
     {
         QFETCH(QString, commandLine);
         QFETCH(QString, opened);
@@ -177,7 +177,7 @@ private slots:
             QCOMPARE(EntriesOf(w.filList), ExpectedEntries(folder_->path(), {"a.txt", "b.txt", "c.txt"}));
     }
 
-    void commandLineRunsOnlyAtTheFirstActivation()
+    void command_line_runs_only_at_the_first_activation()
     {
         frmDateTime &w = open(folder_->path());
         QVERIFY(w.dirStart->setPath(folder_->filePath("sub")));
@@ -189,7 +189,7 @@ private slots:
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub"));
     }
 
-    void listShowsOrdinaryFilesInDateOrder()
+    void list_shows_ordinary_files_in_date_order()
     {
         QVERIFY(testfiles::SetTimes(folder_->filePath("c.txt"), 849796244));  // 1996: first by date text
         QVERIFY(testsupport::WriteFile(folder_->filePath("read only.txt"), "data\n"));
@@ -200,7 +200,7 @@ private slots:
         QVERIFY(!w.lblWait->isVisible());
     }
 
-    void folderWithOnlyHiddenFilesShowsNothing()
+    void folder_with_only_hidden_files_shows_nothing()
     {
         QTemporaryDir hidden;
         QVERIFY(testsupport::WriteFile(hidden.filePath(".one"), "data\n"));
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(w.filList->count(), 0);
     }
 
-    void unreadableFolderReportsTheError()
+    void unreadable_folder_reports_the_error()
     {
         frmDateTime &w = open(folder_->filePath("sub/deeper"));
         QVERIFY(QDir(folder_->filePath("sub/deeper")).removeRecursively());
@@ -221,7 +221,7 @@ private slots:
         QCOMPARE(w.cursor().shape(), Qt::ArrowCursor);
     }
 
-    void redateEnabling_data()
+    void redate_enabling_data()
     {
         QTest::addColumn<int>("selected");
         QTest::addColumn<QString>("year");
@@ -235,7 +235,7 @@ private slots:
         QTest::newRow("29 February 1996") << 1 << "1996" << "2" << "29" << true;
         QTest::newRow("29 February 1997") << 1 << "1997" << "2" << "29" << false;
     }
-    void redateEnabling()
+    void redate_enabling()
     {
         QFETCH(int, selected);
         QFETCH(QString, year);
@@ -250,7 +250,7 @@ private slots:
         QCOMPARE(w.DateIsValid(), selected == 0 ? true : enabled);
     }
 
-    void dayThatRunsOverAndBack()
+    void day_that_runs_over_and_back()
     {
         frmDateTime &w = open(folder_->path());
         QTest::mouseClick(w.filList->viewport(), Qt::LeftButton, {}, w.filList->visualItemRect(w.filList->item(0)).center());
@@ -260,7 +260,7 @@ private slots:
         QVERIFY(w.cmdRedate->isEnabled());
     }
 
-    void allSelectsEveryEntry()
+    void all_selects_every_entry()
     {
         frmDateTime &w = open(folder_->path());
         QTest::mouseClick(w.cmdAll, Qt::LeftButton);
@@ -268,7 +268,7 @@ private slots:
         QVERIFY(w.cmdRedate->isEnabled());
     }
 
-    void redatesTwoSelectedFiles()
+    void redates_two_selected_files()
     {
         frmDateTime &w = open(folder_->path());
         select(w, {"a.txt", "c.txt"});
@@ -292,7 +292,7 @@ private slots:
         QVERIFY(w.cmdRedate->isEnabled());
     }
 
-    void noToTheFirstFailureLeavesTheRest()
+    void no_to_the_first_failure_leaves_the_rest()
     {
         frmDateTime &w = open(folder_->path());
         QCOMPARE(SelectedNamesOf(w.filList), QStringList());
@@ -319,7 +319,7 @@ private slots:
         QCOMPARE(SelectedNamesOf(w.filList), QStringList{"a.txt"});
     }
 
-    void readOnlyQuestions_data()
+    void read_only_questions_data()
     {
         QTest::addColumn<QList<MessageAnswer>>("answers");
         QTest::addColumn<int>("questions");
@@ -328,7 +328,7 @@ private slots:
         QTest::newRow("No on the first still asks for the second")
             << QList<MessageAnswer>{MessageAnswer::No, MessageAnswer::Yes} << 2 << true;
     }
-    void readOnlyQuestions()
+    void read_only_questions()
     {
         QFETCH(QList<MessageAnswer>, answers);
         QFETCH(int, questions);
@@ -350,7 +350,7 @@ private slots:
         QVERIFY(testfiles::TimesOf(folder_->filePath("a.txt")).readOnly);
     }
 
-    void nameWithBlanksAroundIt()
+    void name_with_blanks_around_it()
     {
         QVERIFY(testsupport::WriteFile(folder_->filePath(" spaced - name "), "data\n"));
         QVERIFY(testfiles::SetTimes(folder_->filePath(" spaced - name "), Before));
@@ -364,7 +364,7 @@ private slots:
         QCOMPARE(SelectedNamesOf(w.filList), QStringList{" spaced - name "});
     }
 
-    void clickOpensAFolderUnlessCursorKeys()
+    void click_opens_a_folder_unless_cursor_keys()
     {
         frmDateTime &w = open(folder_->path());
         QListWidgetItem *sub = folderItem(w, "sub");
@@ -384,7 +384,7 @@ private slots:
     }
 
     // With the option on, no button becomes the default again when the focus passes over the buttons.
-    void cursorKeysKeepReDateFromBeingDefault()
+    void cursor_keys_keep_redate_from_being_default()
     {
         frmDateTime &w = open(folder_->path() + " /KEYS");
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -401,7 +401,7 @@ private slots:
         QCOMPARE(testfiles::TimesOf(folder_->filePath("a.txt")).modification, Before);
     }
 
-    void spaceOpensAndEnterPressesReDate()
+    void space_opens_and_enter_presses_redate()
     {
         frmDateTime &w = open(folder_->path());
         select(w, {"b.txt"});
@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub"));
     }
 
-    void driveListRemembersEachDrivesFolder()
+    void drive_list_remembers_each_drives_folder()
     {
         const QList<platform::Place> places = platform::ListPlaces();
         const platform::Place fixturePlace = platform::PlaceOf(folder_->path(), places);
@@ -436,7 +436,7 @@ private slots:
     }
 
     // A drive that cannot be read sends the drive list back to the program's own drive.
-    void unreadyDriveReturnsToTheProgramsDrive()
+    void unready_drive_returns_to_the_programs_drive()
     {
         QList<platform::Place> places = platform::ListPlaces();
         const QString gone = folder_->filePath("unplugged");
@@ -454,7 +454,7 @@ private slots:
         QVERIFY(services_->messages.asked.isEmpty());
     }
 
-    void helpWindowMirrorsTheCursorKeyOption()
+    void help_window_mirrors_the_cursor_key_option()
     {
         frmDateTime &w = open(folder_->path());
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -482,7 +482,7 @@ private slots:
         QVERIFY(help->chkCursorKeys->isChecked());
     }
 
-    void runningCopyCanBeRaisedByItsTitle()
+    void running_copy_can_be_raised_by_its_title()
     {
         frmDateTime &w = open(folder_->path());
         w.showMinimized();
@@ -490,13 +490,13 @@ private slots:
         QVERIFY(!w.isMinimized());
     }
 
-    void exitAndEscapeEndTheWindow_data()
+    void exit_and_escape_end_the_window_data()
     {
         QTest::addColumn<bool>("escape");
         QTest::newRow("Exit") << false;
         QTest::newRow("Escape") << true;
     }
-    void exitAndEscapeEndTheWindow()
+    void exit_and_escape_end_the_window()
     {
         QFETCH(bool, escape);
         frmDateTime &w = open(folder_->path());

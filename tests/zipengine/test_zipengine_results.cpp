@@ -48,7 +48,7 @@ void TestResultTexts::texts()
     QFETCH(int, table);
     QFETCH(int, code);
     QFETCH(QString, text);
-    QCOMPARE(zipengine::GetResultText(table, code), text);
+    QCOMPARE(zipengine::GetResultText(zipengine::ResultTable(table), code), text);
 }
 
 QTEST_GUILESS_MAIN(TestResultTexts)

@@ -6,7 +6,6 @@
 #include "EngineRunner.h"
 #include "ZipTestSupport.h"
 
-#include "platform/Recorders.h"
 #include "zipengine/ResultCodes.h"
 
 #include <QDateTime>
@@ -71,39 +70,39 @@ class TestUnzipEngine : public QObject {
     Q_OBJECT
 
 private slots:
-    void resetValues();
-    void peerArchives_data();
-    void peerArchives();
-    void wrongPasswordThatPassesTheHeaderCheck();
-    void stepsThroughEntries();
-    void folderNamesDroppedOrRestored();
-    void entriesChosenBySpecification_data();
-    void entriesChosenBySpecification();
+    void reset_values();
+    void peer_archives_data();
+    void peer_archives();
+    void wrong_password_that_passes_the_header_check();
+    void steps_through_entries();
+    void folder_names_dropped_or_restored();
+    void entries_chosen_by_specification_data();
+    void entries_chosen_by_specification();
 
-    void hostileEntriesWriteNothingOutside_data();
-    void hostileEntriesWriteNothingOutside();
-    void linkInsideIsRestored();
-    void existingLinkOutsideIsNotWrittenThrough();
+    void hostile_entries_write_nothing_outside_data();
+    void hostile_entries_write_nothing_outside();
+    void link_inside_is_restored();
+    void existing_link_outside_is_not_written_through();
 
-    void overwriteQuestion_data();
-    void overwriteQuestion();
-    void freshenAndNewerOnly();
+    void overwrite_question_data();
+    void overwrite_question();
+    void freshen_and_newer_only();
 
-    void resultCodes_data();
-    void resultCodes();
-    void crcFailureShownOnlyAtTheEnd();
-    void damagedSevenZipAesEntryFails();
-    void overlappingEntriesAreRefused();
-    void entryLargerThanDeclaredIsStopped();
-    void cancelDuringLargeExtract();
-    void selfExtractorStubIsRead_data();
-    void selfExtractorStubIsRead();
-    void testWritesNothing();
-    void zip64EndRecords_data();
-    void zip64EndRecords();
+    void result_codes_data();
+    void result_codes();
+    void crc_failure_shown_only_at_the_end();
+    void damaged_seven_zip_aes_entry_fails();
+    void overlapping_entries_are_refused();
+    void entry_larger_than_declared_is_stopped();
+    void cancel_during_large_extract();
+    void self_extractor_stub_is_read_data();
+    void self_extractor_stub_is_read();
+    void test_writes_nothing();
+    void zip64_end_records_data();
+    void zip64_end_records();
 };
 
-void TestUnzipEngine::resetValues()
+void TestUnzipEngine::reset_values()
 {
     UnzipEngine engine;
     const QList<QPair<int, QVariant>> rows = {
@@ -125,7 +124,7 @@ void TestUnzipEngine::resetValues()
     QVERIFY(!engine.SetProperty(5, true));
 }
 
-void TestUnzipEngine::peerArchives_data()
+void TestUnzipEngine::peer_archives_data()
 {
     QTest::addColumn<QString>("maker");
     QTest::addColumn<QString>("password");
@@ -138,7 +137,7 @@ void TestUnzipEngine::peerArchives_data()
     QTest::newRow("our own zip engine, AES-256") << "engine-aes" << "Pass1234";
 }
 
-void TestUnzipEngine::peerArchives()
+void TestUnzipEngine::peer_archives()
 {
     QFETCH(QString, maker);
     QFETCH(QString, password);
@@ -206,7 +205,7 @@ void TestUnzipEngine::peerArchives()
 // Traditional encryption checks a password against one byte of the entry's
 // header: about one wrong password in 256 gets through and decrypts to
 // garbage. Python's zipfile finds such a password for the archive.
-void TestUnzipEngine::wrongPasswordThatPassesTheHeaderCheck()
+void TestUnzipEngine::wrong_password_that_passes_the_header_check()
 {
     if (!HaveTool(QStringLiteral("zip")))
         QSKIP("Info-ZIP zip is not installed");
@@ -243,7 +242,7 @@ void TestUnzipEngine::wrongPasswordThatPassesTheHeaderCheck()
     QCOMPARE(RunUnzip(engine, test, UnzipEngine::Extract), int(UR::BadPassword));
 }
 
-void TestUnzipEngine::stepsThroughEntries()
+void TestUnzipEngine::steps_through_entries()
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("src/plain.txt")), QByteArray(1000, 'p'));
@@ -290,7 +289,7 @@ void TestUnzipEngine::stepsThroughEntries()
     QCOMPARE(engine.Property(UnzipEngine::Result).toInt(), int(UR::IndexOutOfBounds));
 }
 
-void TestUnzipEngine::folderNamesDroppedOrRestored()
+void TestUnzipEngine::folder_names_dropped_or_restored()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("f.zip"));
@@ -305,7 +304,7 @@ void TestUnzipEngine::folderNamesDroppedOrRestored()
     QCOMPARE(TreeContents(flat).keys(), (QStringList{"inner.txt", "top.txt"}));
 }
 
-void TestUnzipEngine::entriesChosenBySpecification_data()
+void TestUnzipEngine::entries_chosen_by_specification_data()
 {
     QTest::addColumn<QString>("entries");
     QTest::addColumn<QStringList>("expected");
@@ -315,7 +314,7 @@ void TestUnzipEngine::entriesChosenBySpecification_data()
     QTest::newRow("selection string") << "\"docs/name with blank.txt\" b.log" << QStringList{"b.log", "docs/name with blank.txt"};
 }
 
-void TestUnzipEngine::entriesChosenBySpecification()
+void TestUnzipEngine::entries_chosen_by_specification()
 {
     QFETCH(QString, entries);
     QFETCH(QStringList, expected);
@@ -331,7 +330,7 @@ void TestUnzipEngine::entriesChosenBySpecification()
     QCOMPARE(TreeContents(out).keys(), expected);
 }
 
-void TestUnzipEngine::hostileEntriesWriteNothingOutside_data()
+void TestUnzipEngine::hostile_entries_write_nothing_outside_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("data");
@@ -347,7 +346,7 @@ void TestUnzipEngine::hostileEntriesWriteNothingOutside_data()
     QTest::newRow("link absolute") << "escape" << QByteArray("OUTSIDE") << 0120777;
 }
 
-void TestUnzipEngine::hostileEntriesWriteNothingOutside()
+void TestUnzipEngine::hostile_entries_write_nothing_outside()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, data);
@@ -384,7 +383,7 @@ void TestUnzipEngine::hostileEntriesWriteNothingOutside()
     QVERIFY2(!refusals.isEmpty() && refusals.first().startsWith(QStringLiteral("Refused ") + name), qPrintable(log.itemTexts.join(u'|')));
 }
 
-void TestUnzipEngine::linkInsideIsRestored()
+void TestUnzipEngine::link_inside_is_restored()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("link.zip"));
@@ -397,7 +396,7 @@ void TestUnzipEngine::linkInsideIsRestored()
     QCOMPARE(ReadFile(alias.filePath()), QByteArray("target"));
 }
 
-void TestUnzipEngine::existingLinkOutsideIsNotWrittenThrough()
+void TestUnzipEngine::existing_link_outside_is_not_written_through()
 {
     QTemporaryDir dir;
     const QString outside = dir.filePath(QStringLiteral("outside"));
@@ -424,29 +423,35 @@ void TestUnzipEngine::existingLinkOutsideIsNotWrittenThrough()
     QVERIFY(log.itemTexts.contains(QStringLiteral("Refused escape/evil.txt: folder leads outside the destination")));
 }
 
-void TestUnzipEngine::overwriteQuestion_data()
+void TestUnzipEngine::overwrite_question_data()
 {
-    QTest::addColumn<QList<platform::MessageAnswer>>("answers");
+    QTest::addColumn<bool>("answerer");  // a handler connected to the question
+    QTest::addColumn<QList<zipengine::OverwriteAnswer>>("answers");
     QTest::addColumn<bool>("overwrite");
     QTest::addColumn<bool>("quiet");
-    QTest::addColumn<int>("questions");
+    QTest::addColumn<QStringList>("asked");  // the files asked about, in order
     QTest::addColumn<QByteArray>("first");   // a.txt afterwards
     QTest::addColumn<QByteArray>("second");  // b.txt afterwards
     QTest::addColumn<int>("result");
-    using A = platform::MessageAnswer;
-    QTest::newRow("yes, no") << QList<A>{A::Yes, A::No} << false << false << 2 << QByteArray("new a") << QByteArray("old b") << 0;
-    QTest::newRow("yes to all") << QList<A>{A::YesToAll} << false << false << 1 << QByteArray("new a") << QByteArray("new b") << 0;
-    QTest::newRow("cancel") << QList<A>{A::Cancel} << false << false << 1 << QByteArray("old a") << QByteArray("old b") << int(UR::Cancelled);
-    QTest::newRow("quiet skips") << QList<A>{} << false << true << 0 << QByteArray("old a") << QByteArray("old b") << 0;
-    QTest::newRow("overwrite without asking") << QList<A>{} << true << true << 0 << QByteArray("new a") << QByteArray("new b") << 0;
+    using A = zipengine::OverwriteAnswer;
+    const QStringList both{"a.txt", "b.txt"}, first{"a.txt"}, none;
+    QTest::newRow("yes, no") << true << QList<A>{A::Yes, A::No} << false << false << both << QByteArray("new a") << QByteArray("old b") << 0;
+    QTest::newRow("no, yes") << true << QList<A>{A::No, A::Yes} << false << false << both << QByteArray("old a") << QByteArray("new b") << 0;
+    QTest::newRow("yes to all") << true << QList<A>{A::YesToAll} << false << false << first << QByteArray("new a") << QByteArray("new b") << 0;
+    QTest::newRow("cancel") << true << QList<A>{A::Cancel} << false << false << first << QByteArray("old a") << QByteArray("old b") << int(UR::Cancelled);
+    QTest::newRow("quiet skips") << true << QList<A>{} << false << true << none << QByteArray("old a") << QByteArray("old b") << 0;
+    QTest::newRow("overwrite without asking") << true << QList<A>{} << true << true << none << QByteArray("new a") << QByteArray("new b") << 0;
+    // Nobody to ask: the existing files are kept, and that is no failure.
+    QTest::newRow("no answerer keeps the files") << false << QList<A>{} << false << false << none << QByteArray("old a") << QByteArray("old b") << 0;
 }
 
-void TestUnzipEngine::overwriteQuestion()
+void TestUnzipEngine::overwrite_question()
 {
-    QFETCH(QList<platform::MessageAnswer>, answers);
+    QFETCH(bool, answerer);
+    QFETCH(QList<zipengine::OverwriteAnswer>, answers);
     QFETCH(bool, overwrite);
     QFETCH(bool, quiet);
-    QFETCH(int, questions);
+    QFETCH(QStringList, asked);
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(int, result);
@@ -456,26 +461,28 @@ void TestUnzipEngine::overwriteQuestion()
     const QString out = dir.filePath(QStringLiteral("out"));
     WriteFile(out + QStringLiteral("/a.txt"), "old a");
     WriteFile(out + QStringLiteral("/b.txt"), "old b");
-    platform::RecordedServices services;
-    services.messages.answers = answers;
-    services.messages.fallback = platform::MessageAnswer::Cancel;
     UnzipEngine engine;
+    QStringList questions;
+    if (answerer)
+        QObject::connect(&engine, &UnzipEngine::OverwriteQuestion, &engine,
+                         [&](const QString &path, zipengine::OverwriteAnswer &answer) {
+                             questions << path;
+                             // More questions than scripted answers end the action.
+                             answer = answers.isEmpty() ? zipengine::OverwriteAnswer::Cancel : answers.takeFirst();
+                         });
     Properties properties = ExtractProperties(archive, out);
     properties << qMakePair(10, QVariant(overwrite)) << qMakePair(11, QVariant(quiet));
     QCOMPARE(RunUnzip(engine, properties, 8), result);
-    QCOMPARE(services.messages.asked.size(), questions);
-    if (questions > 0) {
-        const platform::MessageRequest &asked = services.messages.asked.first();
-        QCOMPARE(asked.title, QStringLiteral("Confirm File Replace"));
-        QCOMPARE(asked.text, QStringLiteral("Replace existing file\r\n") + QFileInfo(out).canonicalFilePath() + QStringLiteral("/a.txt ?"));
-        QCOMPARE(asked.buttons, platform::MessageButtons::YesAllNoCancel);
-    }
+    QStringList expected;
+    for (const QString &name : std::as_const(asked))
+        expected << QFileInfo(out).canonicalFilePath() + u'/' + name;
+    QCOMPARE(questions, expected);
     QCOMPARE(ReadFile(out + QStringLiteral("/a.txt")), first);
     QCOMPARE(ReadFile(out + QStringLiteral("/b.txt")), second);
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "b.txt"}));  // no half files
 }
 
-void TestUnzipEngine::freshenAndNewerOnly()
+void TestUnzipEngine::freshen_and_newer_only()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("n.zip"));
@@ -504,7 +511,7 @@ void TestUnzipEngine::freshenAndNewerOnly()
              (QMap<QString, QByteArray>{{"old.txt", "from zip"}, {"newer.txt", "on disk"}, {"absent.txt", "from zip"}}));
 }
 
-void TestUnzipEngine::resultCodes_data()
+void TestUnzipEngine::result_codes_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<int>("action");
@@ -524,7 +531,7 @@ void TestUnzipEngine::resultCodes_data()
     QTest::newRow("step to the first entry") << "ok" << 2 << 0;
 }
 
-void TestUnzipEngine::resultCodes()
+void TestUnzipEngine::result_codes()
 {
     QFETCH(QString, situation);
     QFETCH(int, action);
@@ -570,10 +577,10 @@ void TestUnzipEngine::resultCodes()
     }
     UnzipEngine engine;
     QCOMPARE(RunUnzip(engine, properties, action), expected);
-    QVERIFY(zipengine::GetResultText(0, expected) != QLatin1String("< none >"));
+    QVERIFY(zipengine::GetResultText(zipengine::ResultTable::Unzip, expected) != QLatin1String("< none >"));
 }
 
-void TestUnzipEngine::crcFailureShownOnlyAtTheEnd()
+void TestUnzipEngine::crc_failure_shown_only_at_the_end()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("crc.zip"));
@@ -598,7 +605,7 @@ void TestUnzipEngine::crcFailureShownOnlyAtTheEnd()
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"good.txt", QByteArray(100, 'G')}}));
 }
 
-void TestUnzipEngine::damagedSevenZipAesEntryFails()
+void TestUnzipEngine::damaged_seven_zip_aes_entry_fails()
 {
     if (!HaveTool(QStringLiteral("7zz")))
         QSKIP("7-Zip (7zz) is needed for its AES archives");
@@ -626,7 +633,7 @@ void TestUnzipEngine::damagedSevenZipAesEntryFails()
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"b.txt", "second entry"}}));
 }
 
-void TestUnzipEngine::overlappingEntriesAreRefused()
+void TestUnzipEngine::overlapping_entries_are_refused()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("bomb.zip"));
@@ -652,7 +659,7 @@ void TestUnzipEngine::overlappingEntriesAreRefused()
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{}));
 }
 
-void TestUnzipEngine::entryLargerThanDeclaredIsStopped()
+void TestUnzipEngine::entry_larger_than_declared_is_stopped()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("lie.zip"));
@@ -681,7 +688,7 @@ void TestUnzipEngine::entryLargerThanDeclaredIsStopped()
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"ok.txt", "fine"}}));
 }
 
-void TestUnzipEngine::cancelDuringLargeExtract()
+void TestUnzipEngine::cancel_during_large_extract()
 {
     QTemporaryDir dir;
     QByteArray big;
@@ -711,14 +718,14 @@ void TestUnzipEngine::cancelDuringLargeExtract()
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());  // no half file left
 }
 
-void TestUnzipEngine::selfExtractorStubIsRead_data()
+void TestUnzipEngine::self_extractor_stub_is_read_data()
 {
     QTest::addColumn<bool>("adjusted");
     QTest::newRow("offsets not adjusted (plain copy)") << false;
     QTest::newRow("offsets adjusted (zip -A)") << true;
 }
 
-void TestUnzipEngine::selfExtractorStubIsRead()
+void TestUnzipEngine::self_extractor_stub_is_read()
 {
     QFETCH(bool, adjusted);
     if (!HaveTool(QStringLiteral("zip")) || !HaveTool(QStringLiteral("unzip")))
@@ -743,7 +750,7 @@ void TestUnzipEngine::selfExtractorStubIsRead()
     QCOMPARE(TreeContents(out), files);
 }
 
-void TestUnzipEngine::testWritesNothing()
+void TestUnzipEngine::test_writes_nothing()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("t.zip"));
@@ -760,14 +767,14 @@ void TestUnzipEngine::testWritesNothing()
     QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"t.zip", "work"}));
 }
 
-void TestUnzipEngine::zip64EndRecords_data()
+void TestUnzipEngine::zip64_end_records_data()
 {
     QTest::addColumn<bool>("plainValues");
     QTest::newRow("end record values all ones (zip -fz)") << false;
     QTest::newRow("end record values plain, as libzip writes") << true;
 }
 
-void TestUnzipEngine::zip64EndRecords()
+void TestUnzipEngine::zip64_end_records()
 {
     QFETCH(bool, plainValues);
     if (!HaveTool(QStringLiteral("zip")))

@@ -42,42 +42,42 @@ class TestZipEngine : public QObject {
     Q_OBJECT
 
 private slots:
-    void resetValues_data();
-    void resetValues();
-    void refusesWrongTypesAndUnknownNumbers();
-    void nameOptionBitsAreReadAndWrittenBack();
+    void reset_values_data();
+    void reset_values();
+    void refuses_wrong_types_and_unknown_numbers();
+    void name_option_bits_are_read_and_written_back();
 
-    void zippedTreeIsReadByPeers_data();
-    void zippedTreeIsReadByPeers();
-    void levelNineIsSmallerThanLevelFive();
-    void entryNames_data();
-    void entryNames();
-    void itemLists_data();
-    void itemLists();
+    void zipped_tree_is_read_by_peers_data();
+    void zipped_tree_is_read_by_peers();
+    void level_nine_is_smaller_than_level_five();
+    void entry_names_data();
+    void entry_names();
+    void item_lists_data();
+    void item_lists();
 
-    void emptyFoldersAreKept();
-    void updateFreshenAdd_data();
-    void updateFreshenAdd();
-    void deleteRemovesOnlyMatchingEntries();
-    void deletingTheLastEntryLeavesAnEmptyArchive();
-    void infoZipArchiveIsUpdated();
-    void selfExtractorStubIsKept();
+    void empty_folders_are_kept();
+    void update_freshen_add_data();
+    void update_freshen_add();
+    void delete_removes_only_matching_entries();
+    void deleting_the_last_entry_leaves_an_empty_archive();
+    void info_zip_archive_is_updated();
+    void self_extractor_stub_is_kept();
 
-    void resultCodes_data();
-    void resultCodes();
-    void permissionResults();
-    void duplicateNamesLeaveArchiveUnchanged();
+    void result_codes_data();
+    void result_codes();
+    void permission_results();
+    void duplicate_names_leave_archive_unchanged();
 
-    void workFileLiesInTemporaryFolder();
-    void cancelDuringLargeUpdateLeavesOriginal();
-    void cancelWhileCopyingKeptEntries();
-    void moveFilesDeletesOnlyAfterSuccess();
-    void diskFullGivesFourteenAndKeepsOriginal();
-    void eventsReportProgress();
-    void handlersCannotChangeARunningAction();
+    void work_file_lies_in_temporary_folder();
+    void cancel_during_large_update_leaves_original();
+    void cancel_while_copying_kept_entries();
+    void move_files_deletes_only_after_success();
+    void disk_full_gives_fourteen_and_keeps_original();
+    void events_report_progress();
+    void handlers_cannot_change_a_running_action();
 };
 
-void TestZipEngine::resetValues_data()
+void TestZipEngine::reset_values_data()
 {
     QTest::addColumn<int>("number");
     QTest::addColumn<QVariant>("value");
@@ -92,7 +92,7 @@ void TestZipEngine::resetValues_data()
         QTest::addRow("property %d", number) << number << value;
 }
 
-void TestZipEngine::resetValues()
+void TestZipEngine::reset_values()
 {
     QFETCH(int, number);
     QFETCH(QVariant, value);
@@ -106,7 +106,7 @@ void TestZipEngine::resetValues()
     QCOMPARE(engine.Property(number), value);
 }
 
-void TestZipEngine::refusesWrongTypesAndUnknownNumbers()
+void TestZipEngine::refuses_wrong_types_and_unknown_numbers()
 {
     ZipEngine engine;
     QVERIFY(!engine.SetProperty(3, true));                      // not a property of the engine
@@ -124,7 +124,7 @@ void TestZipEngine::refusesWrongTypesAndUnknownNumbers()
     QCOMPARE(engine.Property(ZipEngine::Result).toInt(), int(ZR::InvalidParameters));
 }
 
-void TestZipEngine::nameOptionBitsAreReadAndWrittenBack()
+void TestZipEngine::name_option_bits_are_read_and_written_back()
 {
     ZipEngine engine;
     engine.SetProperty(37, engine.Property(37).toInt() + 1);
@@ -132,7 +132,7 @@ void TestZipEngine::nameOptionBitsAreReadAndWrittenBack()
     QCOMPARE(engine.Property(37).toInt(), 35);
 }
 
-void TestZipEngine::zippedTreeIsReadByPeers_data()
+void TestZipEngine::zipped_tree_is_read_by_peers_data()
 {
     QTest::addColumn<int>("level");
     QTest::addColumn<QString>("password");
@@ -144,7 +144,7 @@ void TestZipEngine::zippedTreeIsReadByPeers_data()
     QTest::newRow("AES-256") << 5 << QStringLiteral("Secret42") << true;
 }
 
-void TestZipEngine::zippedTreeIsReadByPeers()
+void TestZipEngine::zipped_tree_is_read_by_peers()
 {
     QFETCH(int, level);
     QFETCH(QString, password);
@@ -191,7 +191,7 @@ void TestZipEngine::zippedTreeIsReadByPeers()
     }
 }
 
-void TestZipEngine::levelNineIsSmallerThanLevelFive()
+void TestZipEngine::level_nine_is_smaller_than_level_five()
 {
     QTemporaryDir dir;
     QByteArray text;
@@ -208,7 +208,7 @@ void TestZipEngine::levelNineIsSmallerThanLevelFive()
     QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 vs %2").arg(sizes[1]).arg(sizes[0])));
 }
 
-void TestZipEngine::entryNames_data()
+void TestZipEngine::entry_names_data()
 {
     QTest::addColumn<bool>("strip");
     QTest::addColumn<int>("nameOptions");
@@ -223,7 +223,7 @@ void TestZipEngine::entryNames_data()
         << false << 35 << QStringList{QStringLiteral("A.TXT"), QStringLiteral("SUBFOL~1/B.TXT")};
 }
 
-void TestZipEngine::entryNames()
+void TestZipEngine::entry_names()
 {
     QFETCH(bool, strip);
     QFETCH(int, nameOptions);
@@ -241,7 +241,7 @@ void TestZipEngine::entryNames()
     QCOMPARE(PythonNames(archive), expected);
 }
 
-void TestZipEngine::itemLists_data()
+void TestZipEngine::item_lists_data()
 {
     QTest::addColumn<QString>("items");  // "S/" stands for the source folder
     QTest::addColumn<bool>("subFolders");
@@ -261,7 +261,7 @@ void TestZipEngine::itemLists_data()
     QTest::newRow("case ignored in wildcards") << "S/*.LOG" << false << false << QStringList{"c.log"};
 }
 
-void TestZipEngine::itemLists()
+void TestZipEngine::item_lists()
 {
     QFETCH(QString, items);
     QFETCH(bool, subFolders);
@@ -288,7 +288,7 @@ void TestZipEngine::itemLists()
     QCOMPARE(names, expected);
 }
 
-void TestZipEngine::emptyFoldersAreKept()
+void TestZipEngine::empty_folders_are_kept()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
@@ -312,7 +312,7 @@ void TestZipEngine::emptyFoldersAreKept()
     QCOMPARE(PythonNames(dir.filePath(QStringLiteral("txt.zip"))), (QStringList{"a.txt", "full/b.txt"}));
 }
 
-void TestZipEngine::updateFreshenAdd_data()
+void TestZipEngine::update_freshen_add_data()
 {
     QTest::addColumn<int>("action");
     QTest::addColumn<QStringList>("expectedNames");
@@ -328,7 +328,7 @@ void TestZipEngine::updateFreshenAdd_data()
         << QByteArray("same, touched only in the archive");
 }
 
-void TestZipEngine::updateFreshenAdd()
+void TestZipEngine::update_freshen_add()
 {
     QFETCH(int, action);
     QFETCH(QStringList, expectedNames);
@@ -361,7 +361,7 @@ void TestZipEngine::updateFreshenAdd()
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
 }
 
-void TestZipEngine::deleteRemovesOnlyMatchingEntries()
+void TestZipEngine::delete_removes_only_matching_entries()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
@@ -381,7 +381,7 @@ void TestZipEngine::deleteRemovesOnlyMatchingEntries()
     QCOMPARE(ReadFile(archive), before);
 }
 
-void TestZipEngine::deletingTheLastEntryLeavesAnEmptyArchive()
+void TestZipEngine::deleting_the_last_entry_leaves_an_empty_archive()
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("one.txt")), "only entry");
@@ -397,7 +397,7 @@ void TestZipEngine::deletingTheLastEntryLeavesAnEmptyArchive()
     QCOMPARE(PythonNames(archive), QStringList{QStringLiteral("one.txt")});
 }
 
-void TestZipEngine::infoZipArchiveIsUpdated()
+void TestZipEngine::info_zip_archive_is_updated()
 {
     if (!HaveTool(QStringLiteral("zip")))
         QSKIP("Info-ZIP zip is needed to make the archive");
@@ -428,7 +428,7 @@ void TestZipEngine::infoZipArchiveIsUpdated()
     QCOMPARE(QFileInfo(out + QStringLiteral("/readme.txt")).lastModified().toSecsSinceEpoch(), qint64(rewritten));
 }
 
-void TestZipEngine::selfExtractorStubIsKept()
+void TestZipEngine::self_extractor_stub_is_kept()
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("a.txt")), "first");
@@ -447,7 +447,7 @@ void TestZipEngine::selfExtractorStubIsKept()
              test.output.constData());
 }
 
-void TestZipEngine::resultCodes_data()
+void TestZipEngine::result_codes_data()
 {
     QTest::addColumn<QString>("situation");
     QTest::addColumn<int>("expected");
@@ -468,7 +468,7 @@ void TestZipEngine::resultCodes_data()
     QTest::newRow("encryption without a password") << "no-password" << int(ZR::InvalidParameters);
 }
 
-void TestZipEngine::resultCodes()
+void TestZipEngine::result_codes()
 {
     QFETCH(QString, situation);
     QFETCH(int, expected);
@@ -518,7 +518,7 @@ void TestZipEngine::resultCodes()
     }
     const QByteArray before = ReadFile(archive);
     QCOMPARE(RunZip(engine, properties, action), expected);
-    QCOMPARE(zipengine::GetResultText(1, expected).isEmpty(), false);
+    QCOMPARE(zipengine::GetResultText(zipengine::ResultTable::Zip, expected).isEmpty(), false);
     // Whatever failed, the archive is as it was and no work file is left.
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
@@ -526,7 +526,7 @@ void TestZipEngine::resultCodes()
 
 // A user without the right to read an input file or to write the target
 // folder; as root the engine runs in a child that has become nobody.
-void TestZipEngine::permissionResults()
+void TestZipEngine::permission_results()
 {
     QTemporaryDir dir;
     QVERIFY(testsupport::OpenToEveryone(dir.path()));
@@ -559,7 +559,7 @@ void TestZipEngine::permissionResults()
     QCOMPARE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
-void TestZipEngine::duplicateNamesLeaveArchiveUnchanged()
+void TestZipEngine::duplicate_names_leave_archive_unchanged()
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("src/x.txt")), "x");
@@ -578,7 +578,7 @@ void TestZipEngine::duplicateNamesLeaveArchiveUnchanged()
     QCOMPARE(PythonNames(archive), (QStringList{QStringLiteral("one/x.txt"), QStringLiteral("x.txt")}));
 }
 
-void TestZipEngine::workFileLiesInTemporaryFolder()
+void TestZipEngine::work_file_lies_in_temporary_folder()
 {
     QTemporaryDir dir;
     const QString temp = dir.filePath(QStringLiteral("temp"));
@@ -607,7 +607,7 @@ void TestZipEngine::workFileLiesInTemporaryFolder()
     QVERIFY(seenInTemp.isEmpty());
 }
 
-void TestZipEngine::cancelDuringLargeUpdateLeavesOriginal()
+void TestZipEngine::cancel_during_large_update_leaves_original()
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("src/small.txt")), "small");
@@ -639,7 +639,7 @@ void TestZipEngine::cancelDuringLargeUpdateLeavesOriginal()
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
 }
 
-void TestZipEngine::cancelWhileCopyingKeptEntries()
+void TestZipEngine::cancel_while_copying_kept_entries()
 {
     QTemporaryDir dir;
     // A large stored entry that stays: libzip copies it into the new archive.
@@ -658,7 +658,7 @@ void TestZipEngine::cancelWhileCopyingKeptEntries()
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
 }
 
-void TestZipEngine::moveFilesDeletesOnlyAfterSuccess()
+void TestZipEngine::move_files_deletes_only_after_success()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
@@ -679,7 +679,7 @@ void TestZipEngine::moveFilesDeletesOnlyAfterSuccess()
     QCOMPARE(PythonRead(archive).value(QStringLiteral("m2.txt")), QByteArray("and me"));
 }
 
-void TestZipEngine::diskFullGivesFourteenAndKeepsOriginal()
+void TestZipEngine::disk_full_gives_fourteen_and_keeps_original()
 {
     if (geteuid() != 0)
         QSKIP("a small file system for the disk-full case needs root to mount");
@@ -716,7 +716,7 @@ void TestZipEngine::diskFullGivesFourteenAndKeepsOriginal()
     QCOMPARE(FilesIn(small, QStringLiteral("_z*")), QStringList());
 }
 
-void TestZipEngine::eventsReportProgress()
+void TestZipEngine::events_report_progress()
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("src/one.bin")), Noise(2 << 20, 1));
@@ -734,7 +734,7 @@ void TestZipEngine::eventsReportProgress()
     QVERIFY(std::is_sorted(log.progressPercents.cbegin(), log.progressPercents.cend()));
 }
 
-void TestZipEngine::handlersCannotChangeARunningAction()
+void TestZipEngine::handlers_cannot_change_a_running_action()
 {
     QTemporaryDir dir;
     WriteFile(dir.filePath(QStringLiteral("src/a.txt")), "a");

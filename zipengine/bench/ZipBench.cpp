@@ -23,7 +23,7 @@ int main(int argc, char **argv)
     const QString command = args[1];
     const QString archive = QDir::current().absoluteFilePath(args[2]);
     int code = 0;
-    int table = 1;
+    zipengine::ResultTable table = zipengine::ResultTable::Zip;
     if (command == QLatin1String("zip") && args.size() >= 4) {
         zipengine::ZipEngine engine;
         engine.Reset();
@@ -38,7 +38,7 @@ int main(int argc, char **argv)
         engine.SetProperty(zipengine::ZipEngine::Action, zipengine::ZipEngine::Add);
         code = engine.Property(zipengine::ZipEngine::Result).toInt();
     } else if ((command == QLatin1String("unzip") && args.size() >= 4) || command == QLatin1String("test")) {
-        table = 0;
+        table = zipengine::ResultTable::Unzip;
         zipengine::UnzipEngine engine;
         engine.Reset();
         engine.SetProperty(zipengine::UnzipEngine::ZipFile, archive);

@@ -3,7 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "platform/Twips.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QTimer>

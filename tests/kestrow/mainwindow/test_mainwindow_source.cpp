@@ -2,7 +2,7 @@
 // lists of the main window, through the real window.
 #include "MainWindowFixture.h"
 
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QRegularExpression>

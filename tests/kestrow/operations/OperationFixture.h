@@ -9,7 +9,7 @@
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/operations/frmWarning.h"
 #include "kestrow/startup/Closing.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

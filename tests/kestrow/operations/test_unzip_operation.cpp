@@ -101,6 +101,55 @@ private slots:
         QCOMPARE(ReadAll(f.target("a.txt")), after);
     }
 
+    // The engine asks before it replaces a file; the program asks the user
+    // with its message box and passes the answer back.
+    void overwrite_question_is_the_replace_box_data()
+    {
+        QTest::addColumn<QList<platform::MessageAnswer>>("answers");
+        QTest::addColumn<QStringList>("asked");  // the files asked about, in order
+        QTest::addColumn<QByteArray>("a");       // a.txt afterwards
+        QTest::addColumn<QByteArray>("b");       // b.txt afterwards
+        QTest::addColumn<QString>("status");
+        using A = platform::MessageAnswer;
+        QTest::newRow("Yes, then No") << QList<A>{A::Yes, A::No} << QStringList{"a.txt", "b.txt"} << QByteArray("new a")
+                                      << QByteArray("old b") << Complete;
+        QTest::newRow("No, then Yes") << QList<A>{A::No, A::Yes} << QStringList{"a.txt", "b.txt"} << QByteArray("old a")
+                                      << QByteArray("new b") << Complete;
+        QTest::newRow("Yes to all") << QList<A>{A::YesToAll} << QStringList{"a.txt"} << QByteArray("new a")
+                                    << QByteArray("new b") << Complete;
+        QTest::newRow("Cancel") << QList<A>{A::Cancel} << QStringList{"a.txt"} << QByteArray("old a") << QByteArray("old b")
+                                << QString("Operation cancelled by user");
+    }
+    void overwrite_question_is_the_replace_box()
+    {
+        QFETCH(QList<platform::MessageAnswer>, answers);
+        QFETCH(QStringList, asked);
+        QFETCH(QByteArray, a);
+        QFETCH(QByteArray, b);
+        QFETCH(QString, status);
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=new a", "b.txt=new b"}));
+        f.touch("target/a.txt", "old a");
+        f.touch("target/b.txt", "old b");
+        frmKestrow &w = OpenOn(f, "backup.zip");
+        f.services.messages.answers = answers;
+        f.services.messages.fallback = platform::MessageAnswer::Cancel;  // a question too many ends it
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        const QString target = QFileInfo(f.drive + "/target").canonicalFilePath();
+        QCOMPARE(f.services.messages.asked.size(), asked.size());
+        for (qsizetype i = 0; i < asked.size(); ++i) {
+            const platform::MessageRequest &question = f.services.messages.asked[i];
+            QCOMPARE(question.icon, platform::MessageIcon::Question);
+            QCOMPARE(question.title, QString("Confirm File Replace"));
+            QCOMPARE(question.text, "Replace existing file\r\n" + target + "/" + asked[i] + " ?");
+            QCOMPARE(question.buttons, platform::MessageButtons::YesAllNoCancel);
+            QCOMPARE(question.defaultButton, 0);
+        }
+        QCOMPARE(ReadAll(f.target("a.txt")), a);
+        QCOMPARE(ReadAll(f.target("b.txt")), b);
+        QCOMPARE(f.status2(), status);
+    }
+
     void encrypted_zip_file_data()
     {
         QTest::addColumn<QString>("password");

@@ -8,7 +8,7 @@
 #include "kestrow/startup/MainWindowLoad.h"
 #include "kestrow/app/ProgramState.h"
 #include "platform/Recorders.h"
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,11 @@
 #pragma once
-// The status bar of the zip component: a text and a percentage bar, set
-// through numbered properties (1 = percentage, 4 = text).
+// A status bar for long work (Kestrow's zip operations report into two of
+// them): a text and a percentage bar, also set through numbered properties
+// (1 = percentage, 4 = text).
 #include <QVariant>
 #include <QWidget>
 
-namespace zipengine {
+namespace platform {
 
 class StatusBar : public QWidget {
     Q_OBJECT
@@ -37,4 +38,4 @@ private:
     QString text_;
 };
 
-} // namespace zipengine
+} // namespace platform

@@ -1,9 +1,9 @@
-#include "zipengine/statusbar/StatusBar.h"
+#include "platform/StatusBar.h"
 
 #include <QPainter>
 #include <QStyleOption>
 
-namespace zipengine {
+namespace platform {
 
 StatusBar::StatusBar(QWidget *parent) : QWidget(parent)
 {
@@ -83,4 +83,4 @@ void StatusBar::paintEvent(QPaintEvent *)
     painter.drawText(rect().adjusted(4, 0, -4, 0), Qt::AlignVCenter | Qt::AlignLeft, shown);
 }
 
-} // namespace zipengine
+} // namespace platform
