@@ -210,7 +210,7 @@ void TestUnzipEngine::wrong_password_that_passes_the_header_check()
     if (!HaveTool(QStringLiteral("zip")))
         QSKIP("Info-ZIP zip is not installed");
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("src/letter.txt")), QByteArray("Dear Ann, ").repeated(2000));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/letter.txt")), QByteArray("Dear Ann, ").repeated(2000)));
     const QString archive = dir.filePath(QStringLiteral("locked.zip"));
     QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("right"), archive,
                                          QStringLiteral("letter.txt")},
@@ -245,10 +245,10 @@ void TestUnzipEngine::wrong_password_that_passes_the_header_check()
 void TestUnzipEngine::steps_through_entries()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("src/plain.txt")), QByteArray(1000, 'p'));
-    WriteFile(dir.filePath(QStringLiteral("src/locked.txt")), "read only");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/plain.txt")), QByteArray(1000, 'p')));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/locked.txt")), "read only"));
     chmod(QFile::encodeName(dir.filePath(QStringLiteral("src/locked.txt"))).constData(), 0444);
-    WriteFile(dir.filePath(QStringLiteral("src/empty.txt")), QByteArray());
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/empty.txt")), QByteArray()));
     const QString archive = dir.filePath(QStringLiteral("s.zip"));
     ZipEngine zip;
     QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/plain.txt"))}}, 4), 0);
@@ -403,7 +403,7 @@ void TestUnzipEngine::existing_link_outside_is_not_written_through()
     const QString destination = dir.filePath(QStringLiteral("dest"));
     QDir().mkpath(outside);
     QDir().mkpath(destination);
-    WriteFile(outside + QStringLiteral("/victim.txt"), "keep me");
+    QVERIFY(WriteFile(outside + QStringLiteral("/victim.txt"), "keep me"));
     // Links already in the destination: a folder link and a file link, both out.
     QVERIFY(QFile::link(outside, destination + QStringLiteral("/escape")));
     QVERIFY(QFile::link(outside + QStringLiteral("/victim.txt"), destination + QStringLiteral("/victim.txt")));
@@ -459,8 +459,8 @@ void TestUnzipEngine::overwrite_question()
     const QString archive = dir.filePath(QStringLiteral("o.zip"));
     QCOMPARE(MakeArchive(archive, {{"a.txt", "new a", 0}, {"b.txt", "new b", 0}}), QString());
     const QString out = dir.filePath(QStringLiteral("out"));
-    WriteFile(out + QStringLiteral("/a.txt"), "old a");
-    WriteFile(out + QStringLiteral("/b.txt"), "old b");
+    QVERIFY(WriteFile(out + QStringLiteral("/a.txt"), "old a"));
+    QVERIFY(WriteFile(out + QStringLiteral("/b.txt"), "old b"));
     UnzipEngine engine;
     QStringList questions;
     if (answerer)
@@ -488,8 +488,8 @@ void TestUnzipEngine::freshen_and_newer_only()
     const QString archive = dir.filePath(QStringLiteral("n.zip"));
     QCOMPARE(MakeArchive(archive, {{"old.txt", "from zip", 0}, {"newer.txt", "from zip", 0}, {"absent.txt", "from zip", 0}}), QString());
     auto prepare = [&](const QString &out) {
-        WriteFile(out + QStringLiteral("/old.txt"), "on disk");
-        WriteFile(out + QStringLiteral("/newer.txt"), "on disk");
+        QVERIFY(WriteFile(out + QStringLiteral("/old.txt"), "on disk"));
+        QVERIFY(WriteFile(out + QStringLiteral("/newer.txt"), "on disk"));
         const QByteArray old = QFile::encodeName(out + QStringLiteral("/old.txt"));
         const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};  // 2001: older than the entries
         utimensat(AT_FDCWD, old.constData(), times, 0);
@@ -544,20 +544,20 @@ void TestUnzipEngine::result_codes()
         QCOMPARE(MakeArchive(archive, {{"a.txt", QByteArray(5000, 'a'), 0}, {"b.txt", "b", 0}}), QString());
     }
     if (situation == QLatin1String("garbage"))
-        WriteFile(archive, "this is not a zip file at all, but long enough to look for an end record");
+        QVERIFY(WriteFile(archive, "this is not a zip file at all, but long enough to look for an end record"));
     else if (situation == QLatin1String("truncated"))
-        WriteFile(archive, ReadFile(archive).left(80));
+        QVERIFY(WriteFile(archive, ReadFile(archive).left(80)));
     else if (situation == QLatin1String("no-match"))
         properties[1].second = QStringLiteral("*.none");
     else if (situation == QLatin1String("encrypted")) {
-        WriteFile(dir.filePath(QStringLiteral("s.txt")), "secret");
+        QVERIFY(WriteFile(dir.filePath(QStringLiteral("s.txt")), "secret"));
         ZipEngine zip;
         QFile::remove(archive);
         QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("s.txt"))}, {33, true}, {34, QStringLiteral("PW")}}, 4), 0);
     } else if (situation == QLatin1String("dest-file"))
-        WriteFile(out, "a file where the folder should be");
+        QVERIFY(WriteFile(out, "a file where the folder should be"));
     else if (situation == QLatin1String("empty"))
-        WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        QVERIFY(WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
     else if (situation == QLatin1String("folder")) {
         QFile::remove(archive);
         QDir().mkpath(archive);
@@ -593,7 +593,7 @@ void TestUnzipEngine::crc_failure_shown_only_at_the_end()
                  .exitCode,
              0);
     const QByteArray data = ReadFile(archive);
-    WriteFile(archive, FlipByteAt(data, data.indexOf(QByteArray(100, 'B')) + 50));
+    QVERIFY(WriteFile(archive, FlipByteAt(data, data.indexOf(QByteArray(100, 'B')) + 50)));
     UnzipEngine engine;
     EventLog log;
     log.Attach(engine);
@@ -610,8 +610,8 @@ void TestUnzipEngine::damaged_seven_zip_aes_entry_fails()
     if (!HaveTool(QStringLiteral("7zz")))
         QSKIP("7-Zip (7zz) is needed for its AES archives");
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("src/a.bin")), Noise(50000, 3));
-    WriteFile(dir.filePath(QStringLiteral("src/b.txt")), "second entry");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/a.bin")), Noise(50000, 3)));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/b.txt")), "second entry"));
     const QString archive = dir.filePath(QStringLiteral("aes.zip"));
     QCOMPARE(Run(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
                                          QStringLiteral("-pPass1234"), archive, QStringLiteral("a.bin"), QStringLiteral("b.txt")},
@@ -695,7 +695,7 @@ void TestUnzipEngine::cancel_during_large_extract()
     const QByteArray block = Noise(4096, 9).toHex();
     while (big.size() < (48 << 20))
         big += block;
-    WriteFile(dir.filePath(QStringLiteral("src/big.dat")), big);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/big.dat")), big));
     big.clear();
     const QString archive = dir.filePath(QStringLiteral("big.zip"));
     ZipEngine zip;
@@ -736,7 +736,7 @@ void TestUnzipEngine::self_extractor_stub_is_read()
     const QString plain = dir.filePath(QStringLiteral("plain.zip"));
     QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), plain, QStringLiteral(".")}, source).exitCode, 0);
     const QString sfx = dir.filePath(QStringLiteral("setup.zip"));
-    WriteFile(sfx, QByteArray("MZ self-extractor stub ") + Noise(6000, 4) + ReadFile(plain));
+    QVERIFY(WriteFile(sfx, QByteArray("MZ self-extractor stub ") + Noise(6000, 4) + ReadFile(plain)));
     if (adjusted)
         QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qA"), sfx}).exitCode, 0);
     // Info-ZIP reads both (it warns about the extra bytes before the archive).
@@ -803,7 +803,7 @@ void TestUnzipEngine::zip64_end_records()
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), files);
     // The zip engine updates it as well.
-    WriteFile(dir.filePath(QStringLiteral("new.txt")), "new");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("new.txt")), "new"));
     ZipEngine zip;
     QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("new.txt"))}}, ZipEngine::Update), 0);
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);

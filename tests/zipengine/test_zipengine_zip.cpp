@@ -197,7 +197,7 @@ void TestZipEngine::level_nine_is_smaller_than_level_five()
     QByteArray text;
     for (int i = 0; i < 20000; ++i)
         text += QByteArray::number(i * 7919 % 10007) + " words that repeat with some variation " + QByteArray::number(i % 97) + "\n";
-    WriteFile(dir.filePath(QStringLiteral("src/big.txt")), text);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/big.txt")), text));
     ZipEngine engine;
     qint64 sizes[2] = {};
     for (int k = 0; k < 2; ++k) {
@@ -230,8 +230,8 @@ void TestZipEngine::entry_names()
     QFETCH(QStringList, expected);
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
-    WriteFile(source + QStringLiteral("/a.txt"), "a");
-    WriteFile(source + QStringLiteral("/Sub Folder/b.txt"), "b");
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(WriteFile(source + QStringLiteral("/Sub Folder/b.txt"), "b"));
     const QString archive = dir.filePath(QStringLiteral("names.zip"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, strip}, {28, strip}, {37, nameOptions}}, 4), 0);
@@ -270,7 +270,7 @@ void TestZipEngine::item_lists()
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
     for (const char *name : {"a.txt", "b.txt", "c.log", "noext", ".hidden", "deep/d.txt", "deep/with blank.txt"})
-        WriteFile(source + u'/' + QLatin1String(name), name);
+        QVERIFY(WriteFile(source + u'/' + QLatin1String(name), name));
     items.replace(QStringLiteral("S/"), source + u'/');
     if (items == QLatin1String("S"))
         items = source;
@@ -292,10 +292,10 @@ void TestZipEngine::empty_folders_are_kept()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
-    WriteFile(source + QStringLiteral("/a.txt"), "a");
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a"));
     QDir().mkpath(source + QStringLiteral("/empty/inner"));
     QDir().mkpath(source + QStringLiteral("/full"));
-    WriteFile(source + QStringLiteral("/full/b.txt"), "b");
+    QVERIFY(WriteFile(source + QStringLiteral("/full/b.txt"), "b"));
     const QString archive = dir.filePath(QStringLiteral("folders.zip"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
@@ -338,19 +338,19 @@ void TestZipEngine::update_freshen_add()
     const QString source = dir.filePath(QStringLiteral("src"));
     const QString archive = dir.filePath(QStringLiteral("u.zip"));
     const time_t then = time(nullptr) - 3600;
-    WriteFile(source + QStringLiteral("/old.txt"), "old");
-    WriteFile(source + QStringLiteral("/same.txt"), "same, touched only in the archive");
+    QVERIFY(WriteFile(source + QStringLiteral("/old.txt"), "old"));
+    QVERIFY(WriteFile(source + QStringLiteral("/same.txt"), "same, touched only in the archive"));
     SetTime(source + QStringLiteral("/old.txt"), then);
     SetTime(source + QStringLiteral("/same.txt"), then);
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.*")}}, ZipEngine::Add), 0);
     // The archive's copy of same.txt differs from the file but is as new.
-    WriteFile(dir.filePath(QStringLiteral("alt/same.txt")), "same");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("alt/same.txt")), "same"));
     SetTime(dir.filePath(QStringLiteral("alt/same.txt")), then);
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("alt/same.txt"))}}, ZipEngine::Add), 0);
-    WriteFile(source + QStringLiteral("/old.txt"), "old, changed");
+    QVERIFY(WriteFile(source + QStringLiteral("/old.txt"), "old, changed"));
     SetTime(source + QStringLiteral("/old.txt"), then + 600);
-    WriteFile(source + QStringLiteral("/new.txt"), "new");
+    QVERIFY(WriteFile(source + QStringLiteral("/new.txt"), "new"));
 
     QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.*")}}, action), 0);
     const auto read = PythonRead(archive);
@@ -384,7 +384,7 @@ void TestZipEngine::delete_removes_only_matching_entries()
 void TestZipEngine::deleting_the_last_entry_leaves_an_empty_archive()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("one.txt")), "only entry");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("one.txt")), "only entry"));
     const QString archive = dir.filePath(QStringLiteral("e.zip"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("one.txt"))}}, 4), 0);
@@ -406,7 +406,7 @@ void TestZipEngine::info_zip_archive_is_updated()
     auto files = MakeSampleTree(source);
     const QString archive = dir.filePath(QStringLiteral("iz.zip"));
     QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), archive, QStringLiteral(".")}, source).exitCode, 0);
-    WriteFile(dir.filePath(QStringLiteral("extra/added.txt")), "added by the engine");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("extra/added.txt")), "added by the engine"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("extra/added.txt"))}}, ZipEngine::Update), 0);
     files.insert(QStringLiteral("added.txt"), "added by the engine");
@@ -414,7 +414,7 @@ void TestZipEngine::info_zip_archive_is_updated()
     const QString readme = source + QStringLiteral("/readme.txt");
     SetTime(readme, time(nullptr) - 7200);
     QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-q"), archive, QStringLiteral("readme.txt")}, source).exitCode, 0);
-    WriteFile(readme, "readme, rewritten");
+    QVERIFY(WriteFile(readme, "readme, rewritten"));
     const time_t rewritten = time(nullptr) - 60;
     SetTime(readme, rewritten);
     QCOMPARE(RunZip(engine, {{1, archive}, {2, readme}}, ZipEngine::Update), 0);
@@ -431,15 +431,15 @@ void TestZipEngine::info_zip_archive_is_updated()
 void TestZipEngine::self_extractor_stub_is_kept()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("a.txt")), "first");
-    WriteFile(dir.filePath(QStringLiteral("b.txt")), "second");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("a.txt")), "first"));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("b.txt")), "second"));
     const QString plain = dir.filePath(QStringLiteral("plain.zip"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, plain}, {2, dir.filePath(QStringLiteral("a.txt"))}}, 4), 0);
     // A stub put in front without adjusting the offsets, as a plain copy does.
     const QByteArray stub = QByteArray("#!/bin/sh\necho self-extractor\nexit 0\n") + QByteArray(4000, 'x');
     const QString sfx = dir.filePath(QStringLiteral("sfx.zip"));
-    WriteFile(sfx, stub + ReadFile(plain));
+    QVERIFY(WriteFile(sfx, stub + ReadFile(plain)));
     QCOMPARE(RunZip(engine, {{1, sfx}, {2, dir.filePath(QStringLiteral("b.txt"))}}, ZipEngine::Update), 0);
     QVERIFY(ReadFile(sfx).startsWith(stub));
     const RunResult test = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), sfx});
@@ -474,8 +474,8 @@ void TestZipEngine::result_codes()
     QFETCH(int, expected);
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
-    WriteFile(source + QStringLiteral("/a.txt"), "a");
-    WriteFile(source + QStringLiteral("/sub/a.txt"), "another a");
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(WriteFile(source + QStringLiteral("/sub/a.txt"), "another a"));
     QString archive = dir.filePath(QStringLiteral("r.zip"));
     Properties properties{{1, archive}, {2, source + QStringLiteral("/*.*")}};
     int action = ZipEngine::Add;
@@ -490,10 +490,10 @@ void TestZipEngine::result_codes()
         action = ZipEngine::Delete;
     } else if (situation == QLatin1String("delete-empty")) {
         action = ZipEngine::Delete;
-        WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        QVERIFY(WriteFile(archive, QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0')));
     } else if (situation == QLatin1String("freshen-zero-bytes")) {
         action = ZipEngine::Freshen;
-        WriteFile(archive, QByteArray());
+        QVERIFY(WriteFile(archive, QByteArray()));
     } else if (situation == QLatin1String("no-folder")) {
         properties[0].second = dir.filePath(QStringLiteral("no/such/folder/r.zip"));
     } else if (situation == QLatin1String("duplicates")) {
@@ -501,10 +501,10 @@ void TestZipEngine::result_codes()
     } else if (situation == QLatin1String("missing-input")) {
         properties[1].second = source + QStringLiteral("/a.txt ") + source + QStringLiteral("/gone.txt");
     } else if (situation == QLatin1String("damaged")) {
-        WriteFile(archive, QByteArray("PK\x03\x04", 4) + QByteArray(200, 'z') + QByteArray("PK\x05\x06", 4) + QByteArray(18, '\x07'));
+        QVERIFY(WriteFile(archive, QByteArray("PK\x03\x04", 4) + QByteArray(200, 'z') + QByteArray("PK\x05\x06", 4) + QByteArray(18, '\x07')));
     } else if (situation == QLatin1String("truncated")) {
         QCOMPARE(RunZip(engine, properties, ZipEngine::Add), 0);
-        WriteFile(archive, ReadFile(archive).left(60));
+        QVERIFY(WriteFile(archive, ReadFile(archive).left(60)));
     } else if (situation == QLatin1String("cancel")) {
         log.cancelWhen = [](const QString &, int) { return true; };
     } else if (situation == QLatin1String("spanning")) {
@@ -531,8 +531,8 @@ void TestZipEngine::permission_results()
     QTemporaryDir dir;
     QVERIFY(testsupport::OpenToEveryone(dir.path()));
     const QString source = dir.filePath(QStringLiteral("src"));
-    WriteFile(source + QStringLiteral("/a.txt"), "a");
-    WriteFile(source + QStringLiteral("/locked.txt"), "secret");
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(WriteFile(source + QStringLiteral("/locked.txt"), "secret"));
     QVERIFY(testsupport::OpenToEveryone(source));
     QVERIFY(chmod(QFile::encodeName(source + QStringLiteral("/locked.txt")).constData(), 0000) == 0);
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -562,8 +562,8 @@ void TestZipEngine::permission_results()
 void TestZipEngine::duplicate_names_leave_archive_unchanged()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("src/x.txt")), "x");
-    WriteFile(dir.filePath(QStringLiteral("src/one/x.txt")), "x1");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/x.txt")), "x"));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/one/x.txt")), "x1"));
     const QString archive = dir.filePath(QStringLiteral("dup.zip"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/x.txt"))}}, 4), 0);
@@ -583,7 +583,7 @@ void TestZipEngine::work_file_lies_in_temporary_folder()
     QTemporaryDir dir;
     const QString temp = dir.filePath(QStringLiteral("temp"));
     QDir().mkpath(temp);
-    WriteFile(dir.filePath(QStringLiteral("src/data.bin")), Noise(3 << 20, 3));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/data.bin")), Noise(3 << 20, 3)));
     const QString archive = dir.filePath(QStringLiteral("w.zip"));
     ZipEngine engine;
     EventLog log;
@@ -610,7 +610,7 @@ void TestZipEngine::work_file_lies_in_temporary_folder()
 void TestZipEngine::cancel_during_large_update_leaves_original()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("src/small.txt")), "small");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/small.txt")), "small"));
     const QString archive = dir.filePath(QStringLiteral("c.zip"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/small.txt"))}}, 4), 0);
@@ -621,7 +621,7 @@ void TestZipEngine::cancel_during_large_update_leaves_original()
     const QByteArray block = Noise(4096, 11).toHex();
     while (big.size() < (64 << 20))
         big += block;
-    WriteFile(dir.filePath(QStringLiteral("src/big.dat")), big);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/big.dat")), big));
     big.clear();
     EventLog log;
     int lastItemPercent = 0;
@@ -643,12 +643,12 @@ void TestZipEngine::cancel_while_copying_kept_entries()
 {
     QTemporaryDir dir;
     // A large stored entry that stays: libzip copies it into the new archive.
-    WriteFile(dir.filePath(QStringLiteral("src/big.bin")), Noise(48 << 20, 21));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/big.bin")), Noise(48 << 20, 21)));
     const QString archive = dir.filePath(QStringLiteral("keep.zip"));
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.bin"))}, {8, 0}}, 4), 0);
     const QByteArray before = ReadFile(archive);
-    WriteFile(dir.filePath(QStringLiteral("more/small.txt")), "small");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("more/small.txt")), "small"));
     EventLog log;
     int progressEvents = 0;
     log.cancelWhen = [&](const QString &text, int) { return text.startsWith(QStringLiteral("Writing")) && ++progressEvents > 3; };
@@ -662,8 +662,8 @@ void TestZipEngine::move_files_deletes_only_after_success()
 {
     QTemporaryDir dir;
     const QString source = dir.filePath(QStringLiteral("src"));
-    WriteFile(source + QStringLiteral("/m1.txt"), "move me");
-    WriteFile(source + QStringLiteral("/m2.txt"), "and me");
+    QVERIFY(WriteFile(source + QStringLiteral("/m1.txt"), "move me"));
+    QVERIFY(WriteFile(source + QStringLiteral("/m2.txt"), "and me"));
     const QString archive = dir.filePath(QStringLiteral("m.zip"));
     ZipEngine engine;
     EventLog log;
@@ -692,12 +692,12 @@ void TestZipEngine::disk_full_gives_fourteen_and_keeps_original()
         QByteArray path;
         ~Unmount() { umount2(path.constData(), MNT_DETACH); }
     } unmount{QFile::encodeName(small)};
-    WriteFile(small + QStringLiteral("/a.txt"), "a");
+    QVERIFY(WriteFile(small + QStringLiteral("/a.txt"), "a"));
     const QString archive = small + QStringLiteral("/full.zip");
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{1, archive}, {2, small + QStringLiteral("/a.txt")}}, 4), 0);
     const QByteArray before = ReadFile(archive);
-    WriteFile(dir.filePath(QStringLiteral("big.bin")), Noise(400 << 10, 5));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("big.bin")), Noise(400 << 10, 5)));
     QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("big.bin"))}}, 4), int(ZR::DiskFull));
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(small, QStringLiteral("_z*")), QStringList());
@@ -719,8 +719,8 @@ void TestZipEngine::disk_full_gives_fourteen_and_keeps_original()
 void TestZipEngine::events_report_progress()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("src/one.bin")), Noise(2 << 20, 1));
-    WriteFile(dir.filePath(QStringLiteral("src/two.txt")), QByteArray(1 << 20, 'x'));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/one.bin")), Noise(2 << 20, 1)));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/two.txt")), QByteArray(1 << 20, 'x')));
     const QString archive = dir.filePath(QStringLiteral("ev.zip"));
     ZipEngine engine;
     EventLog log;
@@ -737,7 +737,7 @@ void TestZipEngine::events_report_progress()
 void TestZipEngine::handlers_cannot_change_a_running_action()
 {
     QTemporaryDir dir;
-    WriteFile(dir.filePath(QStringLiteral("src/a.txt")), "a");
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/a.txt")), "a"));
     const QString archive = dir.filePath(QStringLiteral("busy.zip"));
     ZipEngine engine;
     bool refused = true;
