@@ -26,6 +26,21 @@ QChar FilterTargetCharacter(QChar typed, bool zipMode)
     return QChar();
 }
 
+QString FilterTargetName(const QString &name, bool zipMode)
+{
+    QString kept;
+    for (const QChar c : name) {
+        const QChar accepted = FilterTargetCharacter(c, zipMode);
+        if (!accepted.isNull())
+            kept += accepted;
+    }
+    for (const QString &part : kept.split(QDir::separator())) {
+        if (!part.isEmpty() && part.count(u'.') == part.size())
+            return QString();
+    }
+    return kept.trimmed().isEmpty() ? QString() : kept;
+}
+
 SpecificationKeyFilter::SpecificationKeyFilter(QWidget *box, QLineEdit *edit, std::function<void()> onEscape)
     : QObject(box), box_(box), edit_(edit), onEscape_(std::move(onEscape))
 {

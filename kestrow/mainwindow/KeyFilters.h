@@ -22,6 +22,13 @@ QChar FilterSpecificationCharacter(QChar typed);
 // the specification characters and the folder separator too.
 QChar FilterTargetCharacter(QChar typed, bool zipMode);
 
+// A target name that did not come from the keyboard (a set file's) as the
+// target box would have taken it typed: each character through
+// FilterTargetCharacter. Empty when nothing is left, or when a part of it
+// between separators is made only of dots ("..", "..."): such a name would
+// leave the target folder or name a hidden file, and is no target.
+QString FilterTargetName(const QString &name, bool zipMode);
+
 // Installed on a specification box (the main window's SourceSpec, the File
 // Selector's and the Search window's): typed characters pass through
 // FilterSpecificationCharacter into `edit`; Backspace and editing keys work;

@@ -7,6 +7,7 @@
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/KeyFilters.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/mainwindow/WindowPlacement.h"
@@ -293,9 +294,12 @@ void ApplyHintsOrTargetName(ProgramState &state, bool defaultSet)
             state.ShowHintWindows = 0;
         return;
     }
-    const QString target = NonEmptyValue(state.Options, "TargetFile");
+    // The name passes the target box's own filter; one that would leave the
+    // target folder, or is nothing but dots, is refused.
+    frmKestrow &main = MainWindow();
+    const QString target = FilterTargetName(NonEmptyValue(state.Options, "TargetFile"), main.Mode() == Mode::Zip);
     if (!target.isEmpty())
-        MainWindow().ZipFile->setText(target);
+        main.ZipFile->setText(target);
 }
 
 } // namespace

@@ -167,6 +167,33 @@ private slots:
         QCOMPARE(defaultSet.readAll(), defaults);  // untouched
     }
 
+    void target_name_from_a_set_stays_in_the_target_folder_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QString>("targetFile");
+        QTest::addColumn<QString>("shown");  // refused: the name proposed for the source stays
+        QTest::newRow("plain") << "*.txt" << "weekly" << "weekly";
+        QTest::newRow("a folder up, zip mode") << "*.txt" << "../escape" << "..escape";
+        QTest::newRow("wildcards") << "*.txt" << "we*ek?ly" << "weekly";
+        QTest::newRow("two dots") << "*.txt" << ".." << "docs";
+        QTest::newRow("three dots") << "*.txt" << "..." << "docs";
+        QTest::newRow("a folder up, un-zip mode") << "backup.zip" << "../escape" << "*.*";
+        QTest::newRow("a folder below, un-zip mode") << "backup.zip" << "restored/june" << "restored/june";
+    }
+    void target_name_from_a_set_stays_in_the_target_folder()
+    {
+        QFETCH(QString, spec);
+        QFETCH(QString, targetFile);
+        QFETCH(QString, shown);
+        const QString source = makeFolder("docs");
+        QVERIFY(testsupport::WriteFile(source + "/note.txt", "note"));
+        QVERIFY(testsupport::WriteFile(source + "/backup.zip", "PK"));
+        writeSet("WEEKLY.SET", "KestrowVer=32.00\r\nSourcePath=" + source.toUtf8() + "\r\nSourceSpec=" + spec.toUtf8()
+                                   + "\r\nTargetFile=" + targetFile.toUtf8() + "\r\n");
+        start({"/S", "weekly"});
+        QCOMPARE(MainWindow().ZipFile->text(), shown);
+    }
+
     void auto_run_of_a_missing_set_is_cancelled()
     {
         start({"/S", "weekly", "/A"});
