@@ -46,6 +46,20 @@ void Tell(platform::MessageIcon icon, const QString &text)
 // case they were typed in: on this system "backup" and "Backup" differ.)
 QString ZipNameOf(const frmKestrow &w) { return w.ZipFile->text().trimmed(); }
 
+// The zip file to write: one of that name in any letter case is the one
+// written (never a second file beside it); a new one gets an upper-case first
+// letter when its name is two or more characters long ("backup" gives Backup.zip).
+void NameTargetZip(OperationRun &run)
+{
+    const QString existing = platform::FindNameIgnoringCase(run.targetFolder, run.zipName + QStringLiteral(".zip"));
+    if (!existing.isEmpty()) {
+        run.zipName = existing.chopped(4);
+        run.zipExtension = existing.right(4);
+    } else if (run.zipName.size() >= 2) {
+        run.zipName[0] = run.zipName[0].toUpper();
+    }
+}
+
 bool Start(OperationRun &run)
 {
     ProgramState &app = App();
@@ -62,7 +76,9 @@ bool Start(OperationRun &run)
     const bool wildcard = sourceName.contains(u'*') || sourceName.contains(u'?');
     run.sourcePath = wildcard ? sourceFolder + sourceName : platform::PathIgnoringCase(sourceFolder, sourceName);
     run.targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
-    run.targetZipPath = run.targetFolder + run.zipName + QStringLiteral(".zip");
+    if (run.mode == Mode::Zip)
+        NameTargetZip(run);
+    run.targetZipPath = run.targetFolder + run.zipName + run.zipExtension;
 
     if (app.SourceKind == 1 || app.SourceKind == 2) {
         w.DZStat2->setStatusText(QStringLiteral("Building Selected Files List"));

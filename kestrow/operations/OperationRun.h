@@ -12,10 +12,11 @@ struct OperationRun {
     frmKestrow &main;
     frmAdvanced &advanced;
     QString mode;            // the caption of cmdDoZip when the run started
-    QString zipName;         // ZipFile's text, trimmed
+    QString zipName;         // ZipFile's text, trimmed; in "&Zip" mode the zip file's name
+    QString zipExtension = QStringLiteral(".zip");  // as an existing zip file spells it
     QString sourcePath;      // source folder + name pattern + "." + extension pattern
     QString targetFolder;    // ZipDir's folder with its separator
-    QString targetZipPath;   // target folder + zip name + ".zip"
+    QString targetZipPath;   // target folder + zip name + zip extension
     QString password;
     QString tempExtractFolder;
     bool cancelled = false;

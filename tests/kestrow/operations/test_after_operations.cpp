@@ -51,9 +51,9 @@ private slots:
     {
         QTest::addColumn<QString>("zipName");
         QTest::addColumn<bool>("starts");
-        QTest::newRow("started") << "backup" << true;
-        QTest::newRow("name with a blank stays one argument") << "my backup" << true;
-        QTest::newRow("helper cannot start") << "backup" << false;
+        QTest::newRow("started") << "Backup" << true;
+        QTest::newRow("name with a blank stays one argument") << "My backup" << true;
+        QTest::newRow("helper cannot start") << "Backup" << false;
     }
     void mail_zip()
     {

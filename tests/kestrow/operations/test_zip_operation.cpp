@@ -36,7 +36,8 @@ private slots:
         QVERIFY(w.cmdDoZip->isEnabled());
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
 
-        const QString zip = f.target("backup.zip");
+        // A new zip file's name gets an upper-case first letter.
+        const QString zip = f.target("Backup.zip");
         QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "b.doc"}));
         QVERIFY(OperationFixture::infoZipTests(zip));
         QCOMPARE(f.status2(), Complete);
@@ -45,10 +46,17 @@ private slots:
         QVERIFY(w.cmdDoZip->isEnabled());
         QVERIFY(!App().Busy);
         QVERIFY(f.services.messages.asked.isEmpty());
-        // Names keep their case: a second run with "Backup" is another file.
-        w.ZipFile->setText("Backup");
+        // A zip file of that name in another case is the one written, never a
+        // second file beside it; a one-letter name keeps its case.
+        f.touch("src/d.txt", "delta");
+        w.ZipFile->setText("BACKUP");
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
-        QVERIFY(QFileInfo::exists(f.target("Backup.zip")));
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(QDir(f.drive + "/target").entryList(QDir::Files), QStringList{"Backup.zip"});
+        QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "b.doc", "d.txt"}));
+        w.ZipFile->setText("b");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(QFileInfo::exists(f.target("b.zip")));
     }
 
     void folder_options_data()
@@ -83,7 +91,7 @@ private slots:
         w.ZipFile->setText("out");
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), Complete);
-        QStringList got = OperationFixture::pythonRead(f.target("out.zip"));
+        QStringList got = OperationFixture::pythonRead(f.target("Out.zip"));
         QCOMPARE(got.value(0), QString("OK"));
         got.removeFirst();
         QVERIFY2(got.size() == names.size(), qPrintable(got.join(" | ")));
@@ -140,7 +148,7 @@ private slots:
         QCOMPARE(f.services.messages.asked.value(0).title, QString("Kestrow"));
         QCOMPARE(f.services.messages.asked.value(0).icon, platform::MessageIcon::Exclamation);
         QCOMPARE(f.status2(), Cancelled);
-        QVERIFY(!QFileInfo::exists(f.target("none.zip")));
+        QVERIFY(!QFileInfo::exists(f.target("None.zip")));
         QCOMPARE(w.cmdExit->text(), QString("E&xit"));
         QVERIFY(!App().Busy);
     }
@@ -179,15 +187,15 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QVERIFY(seen->shown);
         QCOMPARE(seen->caption, QString("Move Warning"));
-        QCOMPARE(seen->label, QString("Moving files to:  moved.zip"));
+        QCOMPARE(seen->label, QString("Moving files to:  Moved.zip"));
         QCOMPARE(seen->folder, f.drive + "/src/*.*");
         if (ok) {
             QCOMPARE(f.status2(), Complete);
-            QCOMPARE(OperationFixture::pythonRead(f.target("moved.zip")), (QStringList{"OK", "a.txt"}));
+            QCOMPARE(OperationFixture::pythonRead(f.target("Moved.zip")), (QStringList{"OK", "a.txt"}));
             QVERIFY(!QFileInfo::exists(f.drive + "/src/a.txt"));
         } else {
             QCOMPARE(f.status2(), Cancelled);
-            QVERIFY(!QFileInfo::exists(f.target("moved.zip")));
+            QVERIFY(!QFileInfo::exists(f.target("Moved.zip")));
             QVERIFY(QFileInfo::exists(f.drive + "/src/a.txt"));
         }
     }
@@ -212,7 +220,7 @@ private slots:
         QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Stop);
         QCOMPARE(f.services.messages.asked[0].buttons, platform::MessageButtons::OKCancel);
         QCOMPARE(f.status2(), Cancelled);
-        QVERIFY(!QFileInfo::exists(f.target("secret.zip")));
+        QVERIFY(!QFileInfo::exists(f.target("Secret.zip")));
         // A cancelled run leaves the password option as it was.
         QVERIFY(AdvancedWindow().IncPassword->isChecked());
     }
@@ -231,9 +239,9 @@ private slots:
         f.services.messages.answers = {platform::MessageAnswer::OK};
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), Complete);
-        QVERIFY(OperationFixture::infoZipTests(f.target("secret.zip"), "pw42"));
-        QVERIFY(!OperationFixture::infoZipTests(f.target("secret.zip"), "wrong"));
-        QCOMPARE(OperationFixture::pythonRead(f.target("secret.zip"), "pw42"), (QStringList{"OK", "a.txt"}));
+        QVERIFY(OperationFixture::infoZipTests(f.target("Secret.zip"), "pw42"));
+        QVERIFY(!OperationFixture::infoZipTests(f.target("Secret.zip"), "wrong"));
+        QCOMPARE(OperationFixture::pythonRead(f.target("Secret.zip"), "pw42"), (QStringList{"OK", "a.txt"}));
         QVERIFY(!AdvancedWindow().IncPassword->isChecked());
         QCOMPARE(AdvancedWindow().Password->text(), QString());
     }
@@ -255,7 +263,7 @@ private slots:
                  (QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  **",
                               "Zip Operations Disabled in Access Control Panel"}));
         QCOMPARE(f.status2(), Cancelled);
-        QVERIFY(!QFileInfo::exists(f.target("denied.zip")));
+        QVERIFY(!QFileInfo::exists(f.target("Denied.zip")));
     }
 
     void same_names_in_sub_folders_data()
@@ -278,7 +286,7 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         if (subStruct) {
             QCOMPARE(f.status2(), Complete);
-            QVERIFY(OperationFixture::infoZipTests(f.target("clash.zip")));
+            QVERIFY(OperationFixture::infoZipTests(f.target("Clash.zip")));
             return;
         }
         QCOMPARE(f.services.messages.texts(),
@@ -288,7 +296,7 @@ private slots:
                              "folders. You can use the Store Sub-folder Names\r\n"
                              "option as well to include all these files."});
         QCOMPARE(f.status2(), QString("Invalid control parameters"));
-        QVERIFY(!QFileInfo::exists(f.target("clash.zip")));
+        QVERIFY(!QFileInfo::exists(f.target("Clash.zip")));
     }
 
     void work_file_folder_data()
@@ -311,7 +319,7 @@ private slots:
         w.ZipFile->setText("work");
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), status);
-        QCOMPARE(QFileInfo::exists(f.target("work.zip")), status == Complete);
+        QCOMPARE(QFileInfo::exists(f.target("Work.zip")), status == Complete);
     }
 
     void engine_failure_is_reported()
@@ -346,7 +354,7 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.services.messages.texts(), (QStringList{"Cannot write selected files list", "No files selected"}));
         QCOMPARE(f.services.messages.asked[1].icon, platform::MessageIcon::Information);
-        QVERIFY(!QFileInfo::exists(f.target("sel.zip")));
+        QVERIFY(!QFileInfo::exists(f.target("Sel.zip")));
         QVERIFY(!App().Busy);
 
         App().SourceKind = 1;
@@ -356,7 +364,7 @@ private slots:
         };
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), Complete);
-        QCOMPARE(OperationFixture::pythonRead(f.target("sel.zip")), (QStringList{"OK", "a.txt"}));
+        QCOMPARE(OperationFixture::pythonRead(f.target("Sel.zip")), (QStringList{"OK", "a.txt"}));
     }
 
     void cancel_through_the_exit_button()
@@ -370,9 +378,9 @@ private slots:
         frmKestrow &w = f.openWithDriver();
         w.SourceSpec->setEditText("*.*");
         w.ZipFile->setText("big");
-        QVERIFY(OperationFixture::pythonWrite(f.target("big.zip"), {"before.txt=kept"}));
+        QVERIFY(OperationFixture::pythonWrite(f.target("Big.zip"), {"before.txt=kept"}));
         const QByteArray before = [&] {
-            QFile file(f.target("big.zip"));
+            QFile file(f.target("Big.zip"));
             file.open(QIODevice::ReadOnly);
             return file.readAll();
         }();
@@ -400,7 +408,7 @@ private slots:
                  (QStringList{"Cannot exit until operation is completed", "Operation cancelled by user"}));
         QCOMPARE(f.status2(), QString("Operation cancelled by user"));
         QCOMPARE(w.cmdExit->text(), QString("E&xit"));
-        QFile file(f.target("big.zip"));
+        QFile file(f.target("Big.zip"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), before);
         QVERIFY(!App().Busy);
@@ -420,7 +428,7 @@ private slots:
                          [&](const QString &, int, bool &) { bottom << w.DZStat2->statusText(); });
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QVERIFY2(top.contains("Including a.txt"), qPrintable(top.join('|')));
-        QVERIFY2(bottom.contains("Writing shown.zip"), qPrintable(bottom.join('|')));
+        QVERIFY2(bottom.contains("Writing Shown.zip"), qPrintable(bottom.join('|')));
         QCOMPARE(f.status2(), Complete);
     }
 
@@ -440,7 +448,7 @@ private slots:
         QVERIFY(presses > 0);
         QVERIFY(f.services.messages.asked.isEmpty());
         QCOMPARE(f.status2(), Complete);
-        QVERIFY(OperationFixture::infoZipTests(f.target("once.zip")));
+        QVERIFY(OperationFixture::infoZipTests(f.target("Once.zip")));
     }
 
     void auto_run_ends_by_closing_the_main_window()
@@ -453,7 +461,7 @@ private slots:
         w.ZipFile->setText("auto");
         App().AutoRun = true;
         w.PressDoZip();
-        QVERIFY(OperationFixture::infoZipTests(f.target("auto.zip")));
+        QVERIFY(OperationFixture::infoZipTests(f.target("Auto.zip")));
         QVERIFY(!w.isVisible());
     }
 };
