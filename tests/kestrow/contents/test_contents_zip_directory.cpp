@@ -467,4 +467,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestZipDirectory)
-#include "test_zip_directory.moc"
+#include "test_contents_zip_directory.moc"
