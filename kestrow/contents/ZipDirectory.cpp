@@ -67,7 +67,7 @@ struct DirectoryPlace {
 std::optional<DirectoryPlace> Zip64Place(ZipBytes &bytes, QByteArrayView locator, qint64 locatorAt, int *code)
 {
     const quint64 recordAt = Le64(locator, 8);
-    if (recordAt > quint64(locatorAt - Zip64EndRecordSize))
+    if (locatorAt < Zip64EndRecordSize || recordAt > quint64(locatorAt - Zip64EndRecordSize))
         return std::nullopt;
     QByteArrayView record;
     if (!bytes.read(qint64(recordAt), Zip64EndRecordSize, &record)) {

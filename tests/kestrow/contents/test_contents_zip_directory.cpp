@@ -454,6 +454,23 @@ private slots:
         QCOMPARE(r.zipType, comment.isEmpty() ? ZipTypeNormal : ZipTypeCommented);
     }
 
+    // Inputs the fuzz harness found; each must fail as a damaged directory,
+    // never as an input/output error or worse.
+    void inputs_found_by_fuzzing_are_damaged_directories_data()
+    {
+        QTest::addColumn<QByteArray>("zip");
+        QTest::addColumn<int>("code");
+        QTest::newRow("ZIP64 locator too near the start")
+            << QByteArray::fromBase64("UEsDBC0AAAAAAQD4p1BLBgcAAFBLAAAAAAAAAAAAAAAAUEsFBgAAAAAHAAcAjwIAAP////8AAA==")
+            << int(NoDirectoryOffsetCode);
+    }
+    void inputs_found_by_fuzzing_are_damaged_directories()
+    {
+        QFETCH(QByteArray, zip);
+        QFETCH(int, code);
+        CheckFailure(ReadBytes(zip), code, ZipTypeUnknown, NoContentsTableText);
+    }
+
     void a_zip64_locator_that_leads_nowhere_is_no_directory()
     {
         Layout layout;
