@@ -1,0 +1,142 @@
+#include "kestrow/contents/EntryItems.h"
+
+#include <QStringDecoder>
+
+namespace kestrow {
+
+namespace {
+
+// Code page 437, bytes 128 to 255.
+constexpr char16_t Cp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+const QString FolderTail = QStringLiteral("*.*");
+
+// The common case: every byte is printable ASCII, so the item is built in one
+// pass without decoding.
+bool IsPlainAscii(QByteArrayView stored, int *depth)
+{
+    int slashes = 0;
+    for (const char c : stored) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 32 || b > 126)
+            return false;
+        if (b == '/')
+            ++slashes;
+    }
+    *depth = slashes < EntryItemDepths ? slashes : EntryItemDepths;
+    return true;
+}
+
+QString AsciiItem(QByteArrayView stored, int depth)
+{
+    const qsizetype spaces = EntryItemDepths - depth;
+    const bool folder = !stored.isEmpty() && stored.back() == '/';
+    QString item(spaces + stored.size() + (folder ? FolderTail.size() : 0), Qt::Uninitialized);
+    QChar *out = item.data();
+    for (qsizetype i = 0; i < spaces; ++i)
+        *out++ = u' ';
+    for (const char c : stored) {
+        char16_t u = static_cast<unsigned char>(c);
+        if (u == u'/')
+            u = u'\\';
+        else if (u >= u'A' && u <= u'Z')
+            u = char16_t(u + (u'a' - u'A'));
+        *out++ = QChar(u);
+    }
+    if (folder)
+        for (const QChar c : FolderTail)
+            *out++ = c;
+    return item;
+}
+
+bool HasControlCharacter(const QString &text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control)
+            return true;
+    return false;
+}
+
+} // namespace
+
+NameCharset EntryNameCharset(quint16 flags, quint16 versionMadeBy)
+{
+    if (flags & 0x0800)
+        return NameCharset::Utf8;
+    switch (versionMadeBy >> 8) {
+    case 0:   // MS-DOS and FAT file systems
+    case 6:   // OS/2 HPFS
+    case 11:  // Windows NTFS
+    case 14:  // VFAT
+        return NameCharset::Cp437;
+    default:
+        return NameCharset::Utf8OrCp437;
+    }
+}
+
+bool DecodeEntryName(QByteArrayView stored, NameCharset charset, QString *name)
+{
+    bool decoded = false;
+    if (charset != NameCharset::Cp437) {
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        *name = decoder(stored);
+        decoded = !decoder.hasError();
+        if (!decoded && charset == NameCharset::Utf8)
+            return false;
+    }
+    if (!decoded) {
+        name->resize(stored.size());
+        QChar *out = name->data();
+        for (const char c : stored) {
+            const auto b = static_cast<unsigned char>(c);
+            *out++ = QChar(b < 128 ? char16_t(b) : Cp437High[b - 128]);
+        }
+    }
+    return !HasControlCharacter(*name);
+}
+
+bool MakeEntryItem(QByteArrayView stored, NameCharset charset, QString *item)
+{
+    int depth = 0;
+    if (IsPlainAscii(stored, &depth)) {
+        *item = AsciiItem(stored, depth);
+        return true;
+    }
+    QString name;
+    if (!DecodeEntryName(stored, charset, &name))
+        return false;
+    const qsizetype slashes = name.count(u'/');
+    depth = slashes < EntryItemDepths ? int(slashes) : EntryItemDepths;
+    name.replace(u'/', u'\\');
+    if (name.endsWith(u'\\'))
+        name += FolderTail;
+    *item = QString(EntryItemDepths - depth, u' ') + name.toLower();
+    return true;
+}
+
+int EntryListColumns(qsizetype longestItem, bool anyEntry)
+{
+    constexpr int MostColumns = 8;
+    if (!anyEntry)
+        return MostColumns;
+    const qint64 divisor = qint64(longestItem) + 1;
+    qint64 columns = 100 / divisor;
+    const qint64 twiceRest = 2 * (100 % divisor);
+    if (twiceRest > divisor || (twiceRest == divisor && columns % 2 == 1))
+        ++columns;
+    return columns < MostColumns ? int(columns) : MostColumns;
+}
+
+} // namespace kestrow

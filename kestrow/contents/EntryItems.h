@@ -1,0 +1,39 @@
+#pragma once
+// Entry items: a zip entry's stored name as the contents window lists it and
+// hands it on, and the number of list columns the longest item allows.
+#include <QByteArrayView>
+#include <QString>
+
+namespace kestrow {
+
+// How deep the leading spaces of an item go: a name with this many "/" or
+// more gets none.
+constexpr int EntryItemDepths = 3;
+
+// How a stored name's bytes above 126 are read.
+enum class NameCharset {
+    Utf8,         // general purpose flag bit 11 is set: UTF-8, and nothing else
+    Cp437,        // written on DOS, OS/2 or Windows without that flag: the DOS code page 437
+    Utf8OrCp437,  // written elsewhere (Unix, macOS): the writer's own character set,
+                  // taken as UTF-8 when the bytes are UTF-8, else as code page 437
+};
+
+// The character set of a name from its entry's general purpose flags and the
+// "version made by" field of its central directory header, as Info-ZIP's
+// unzip decides: only names made on FAT, HPFS, NTFS or VFAT are OEM text.
+NameCharset EntryNameCharset(quint16 flags, quint16 versionMadeBy);
+
+// Decodes a stored name. False when the name holds a control character or is
+// flagged as UTF-8 but is not.
+bool DecodeEntryName(QByteArrayView stored, NameCharset charset, QString *name);
+
+// The entry item of a stored name: each "/" turned into "\", 3 - d leading
+// spaces for a name with d "/" (d counted up to 3), "*.*" after a folder entry
+// (a name ending in "/"), all in lower case. False as for DecodeEntryName.
+bool MakeEntryItem(QByteArrayView stored, NameCharset charset, QString *item);
+
+// The list's number of columns: 100 / (longest item + 1), halves rounded to
+// the even number, at most 8; 8 for a directory without entries.
+int EntryListColumns(qsizetype longestItem, bool anyEntry);
+
+} // namespace kestrow
