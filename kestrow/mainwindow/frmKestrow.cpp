@@ -280,6 +280,9 @@ void frmKestrow::BuildLayout()
     cmdDoZip->setMinimumHeight(platform::TwipsToPixelsY(420, this));
 
     auto *setRow = new QHBoxLayout;
+    // The set's name stands a blank after "Options Set:" (the column below
+    // has no spacing of its own to lend).
+    setRow->setSpacing(Zinclab->fontMetrics().horizontalAdvance(u' '));
     setRow->addWidget(Zinclab);
     setRow->addWidget(SetName, 1);
 

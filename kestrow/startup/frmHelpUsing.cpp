@@ -20,8 +20,8 @@ using platform::MoveWindowTwips, platform::ScreenHeightTwips, platform::ScreenWi
 
 namespace {
 
-// Two bullet marks and three blanks start each line of the panel.
-QString Bullet(const char *text) { return QStringLiteral("\u2022\u2022   ") + QString::fromUtf8(text); }
+// A bullet mark and three blanks start each line of the panel.
+QString Bullet(const char *text) { return QStringLiteral("\u2022   ") + QString::fromUtf8(text); }
 
 } // namespace
 
@@ -42,10 +42,10 @@ const QStringList &AboutTexts()
         Bullet("Viewing and testing of zip files, and selected files extract or delete."),
         Bullet("Password encryption and full control of paths stored in the zip file. "),
         Bullet("Extracting to a temporary folder and starting your virus scanner."),
-        QStringLiteral("Kestrow now allows you to drag and drop files from 'My Computer' or 'Explorer' onto the "
-                       "Source files list window ready to be zipped or unzipped. You can also send files to Kestrow "
-                       "using the 'Send To' command when you right-click a file."),
-        Bullet("Creation of separate zip files, and automatic mailing to Exchange."),
+        QStringLiteral("Kestrow now allows you to drag and drop files from your file manager onto the "
+                       "Source files list window ready to be zipped or unzipped. You can also open zip files with "
+                       "Kestrow from the file manager's 'Open With' menu when you right-click a file."),
+        Bullet("Creation of separate zip files, and automatic mailing with your mail program."),
         QStringLiteral("Kestrow uses an .INI configuration file stored in its own folder. If you encounter any "
                        "problems while using Kestrow you should exit from the program and delete this file - then "
                        "restart with the default configuration."),
@@ -71,7 +71,7 @@ frmHelpUsing::frmHelpUsing(QWidget *parent)
         Label1[i]->setWordWrap(true);
         Label1[i]->setTextFormat(Qt::PlainText);
     }
-    Label3 = new QLabel(QStringLiteral("And, new in this 32-bit version for Windows 95 and Windows NT..."), this);
+    Label3 = new QLabel(QStringLiteral("And, new in this version for this desktop..."), this);
     Label3->setObjectName(QStringLiteral("Label3"));
     QFont bold = Label3->font();
     bold.setBold(true);

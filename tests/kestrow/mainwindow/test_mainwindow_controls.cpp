@@ -343,6 +343,17 @@ private slots:
         QCOMPARE(pressed, QStringList({"operation", "selector", "search", "sets", "options", "exit", "operation", "operation", "sets"}));
     }
 
+    void set_name_stands_a_blank_after_its_caption()
+    {
+        MainWindowFixture f;
+        frmKestrow &w = f.open();
+        w.SetName->setText("WEEKLY");
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int captionEnd = w.Zinclab->x() + w.Zinclab->fontMetrics().horizontalAdvance(w.Zinclab->text());
+        QVERIFY2(w.SetName->x() - captionEnd >= w.Zinclab->fontMetrics().horizontalAdvance(' '),
+                 qPrintable(QString("%1 %2").arg(w.SetName->x()).arg(captionEnd)));
+    }
+
     void windows_not_built_yet_say_so()
     {
         MainWindowFixture f;

@@ -6,6 +6,7 @@
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/startup/MainWindowLoad.h"
+#include "kestrow/startup/frmHelpUsing.h"
 #include "kestrow/app/ProgramState.h"
 #include "platform/Recorders.h"
 #include "platform/StatusBar.h"
@@ -132,6 +133,29 @@ private slots:
         QCOMPARE(App().SetFileName, QString("weekly.SET"));
         QCOMPARE(MainWindow().SetName->text(), QString("WEEKLY"));
         QVERIFY(run_->services.messages.asked.isEmpty());
+    }
+
+    void first_run_about_window_speaks_of_this_desktop()
+    {
+        frmHelpUsing about;
+        QStringList shown;
+        for (const QLabel *label : about.findChildren<QLabel *>())
+            shown << label->text();
+        const QString all = shown.join('\n');
+        for (const char *word : {"My Computer", "Explorer", "Exchange", "Windows", "Send To"})
+            QVERIFY2(!all.contains(QLatin1String(word)), word);
+        QVERIFY(all.contains("drag and drop files from your file manager"));
+        QVERIFY(all.contains("automatic mailing with your mail program"));
+        QCOMPARE(about.findChild<QLabel *>("Label3")->text(), QString("And, new in this version for this desktop..."));
+        // One bullet mark a line.
+        int bullets = 0;
+        for (const QString &text : shown) {
+            if (!text.startsWith(QChar(0x2022)))
+                continue;
+            ++bullets;
+            QVERIFY2(text.startsWith(QString(QChar(0x2022)) + "   ") && text.count(QChar(0x2022)) == 1, qPrintable(text));
+        }
+        QCOMPARE(bullets, 8);
     }
 
     void new_named_set_starts_from_the_default_set()
