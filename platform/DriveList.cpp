@@ -6,6 +6,10 @@ namespace platform {
 
 DriveList::DriveList(QWidget *parent) : QComboBox(parent)
 {
+    // The window gives the list its width: a long place (a deep home folder)
+    // is cut in the list, not allowed to widen the window past the screen.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
     setPlaces(ListPlaces());
     setDrive(QDir::currentPath());  // the place of the program's current folder
     connect(this, &QComboBox::currentIndexChanged, this, [this] {

@@ -292,6 +292,16 @@ private slots:
         QCOMPARE(drives.currentIndex(), 1);
     }
 
+    // A deep home folder must not widen the windows that show the list.
+    void drive_list_width_does_not_follow_a_long_place()
+    {
+        DriveList drives;
+        const QString deep = "/home/" + QString(40, 'a') + "/" + QString(40, 'b') + "/" + QString(40, 'c');
+        drives.setPlaces({{"/", "/ (File System)", "system", false}, {deep, deep + " (home)", "home", false}});
+        QVERIFY(drives.sizeHint().width() < drives.fontMetrics().horizontalAdvance(deep) / 2);
+        QVERIFY(drives.minimumSizeHint().width() < drives.fontMetrics().horizontalAdvance(deep) / 2);
+    }
+
     void drive_list_starts_at_the_current_folders_place()
     {
         DriveList drives;
