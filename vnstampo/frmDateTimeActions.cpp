@@ -99,7 +99,9 @@ void frmDateTime::HandleCommandLine()
     QString text = commandLine_.trimmed();
     if (text.isEmpty())
         return;
-    if (text.endsWith(CursorKeysSwitch)) {
+    // "/KEYS" counts only as the whole text or as its last word, so a folder
+    // whose own name is KEYS ("/tmp/x/KEYS") stays a folder.
+    if (text == CursorKeysSwitch || text.endsWith(u' ' + CursorKeysSwitch)) {
         CKeys->setChecked(true);
         text.chop(CursorKeysSwitch.size());
         text = text.trimmed();

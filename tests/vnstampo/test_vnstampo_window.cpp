@@ -89,6 +89,7 @@ private slots:
         QVERIFY(testfiles::MakeFile(folder_->filePath(".hidden")));
         QVERIFY(QDir(folder_->path()).mkpath("sub/deeper"));
         QVERIFY(QDir(folder_->path()).mkdir("with blank"));
+        QVERIFY(QDir(folder_->path()).mkdir("KEYS"));
         services_ = std::make_unique<platform::RecordedServices>();
     }
     void cleanup()
@@ -151,6 +152,8 @@ private slots:
         QTest::newRow("missing folder and /KEYS") << "%1/missing /KEYS" << "-" << true << true;
         QTest::newRow("a file, not a folder") << "%1/a.txt" << "-" << false << true;
         QTest::newRow("lower-case /keys is a name") << "%1 /keys" << "-" << false << true;
+        QTest::newRow("a folder named KEYS stays a folder") << "%1/KEYS" << "KEYS" << false << false;
+        QTest::newRow("a folder named KEYS and /KEYS") << "%1/KEYS /KEYS" << "KEYS" << true << false;
     }
     void commandLine()
     {
