@@ -49,6 +49,10 @@ public:
     // Runs the command line as the first showing does (tests call it directly).
     void runCommandLine(const QString &commandLine);
 
+    // Shows `counted` as the figures of a finished count of the start folder,
+    // without walking it (figures no real tree would give).
+    void showCountOf(const ExtensionTable &counted);
+
     // Writes the report line by line through `reportLine`, which puts each
     // line where it goes (list window, printer, file).
     void WriteReport(const std::function<void(const QString &)> &reportLine);

@@ -179,6 +179,24 @@ void frmTallivor::Count()
     }
 }
 
+void frmTallivor::showCountOf(const ExtensionTable &counted)
+{
+    counting_ = false;
+    ClearResults();
+    table_ = counted;
+    table_.formGrandTotals();
+    lstFiles->show();
+    lstUnsort->hide();
+    picAbout->hide();
+    for (int row = 1; row < table_.nextFreeRow(); ++row)
+        addListEntry(lstFiles, row);
+    setStatus(FinishedText(0), Qt::AlignCenter);
+    if (lstFiles->count() > 0)
+        EnableResults();
+    ShowClassTotals();
+    cmdTypeSort->setEnabled(false);
+}
+
 void frmTallivor::folderEntered(const QString &folder)
 {
     lblSearchDir->setText(folder);

@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <limits>
 #include <memory>
 
 using tallivor::frmTallivor;
@@ -222,6 +223,39 @@ private slots:
         QCOMPARE(Text(*window, "lblKSelect"), QStringLiteral("0.0 kb"));
         QCOMPARE(Text(*window, "lblPCSelect"), QStringLiteral("0%"));
         QVERIFY(services.messages.asked.isEmpty());
+    }
+
+    // The largest figures the 64-bit tallies hold fit their labels whole, in
+    // every class and for the selected extension as for the whole tree.
+    void the_largest_figures_fit_their_labels()
+    {
+        platform::RecordedServices services;
+        frmTallivor window(QString(), programFolder);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        tallivor::ExtensionTable counted;
+        counted.tallyFile("huge.img", std::numeric_limits<qint64>::max(), tallivor::ClassesOf(true, true, false, true));
+        window.showCountOf(counted);
+        QCOMPARE(Text(window, "lblTotBytes"), QStringLiteral("9,223,372,036,854,775,807"));
+        for (QRadioButton *option : {window.optAll, window.optReadOnly, window.optSysHidden, window.optArchive}) {
+            option->click();
+            QCoreApplication::processEvents();
+            for (const char *name : {"lblFilSelect", "lblTotSelect", "lblKSelect", "lblPCSelect", "lblTotNum",
+                                     "lblTotBytes", "lblTotKB", "lblTotPC"}) {
+                const QLabel *label = window.findChild<QLabel *>(name);
+                QVERIFY2(!label->text().isEmpty(), name);
+                const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(needed <= label->contentsRect().width(),
+                         qPrintable(QStringLiteral("%1: [%2] needs %3 px, has %4 (%5)")
+                                        .arg(name, label->text())
+                                        .arg(needed)
+                                        .arg(label->contentsRect().width())
+                                        .arg(option->objectName())));
+            }
+        }
+        // The size texts and the share reach their widest too.
+        QCOMPARE(Text(window, "lblTotKB"), QStringLiteral("8,796,093,022,208.0 Mb"));
+        QCOMPARE(Text(window, "lblTotPC"), QStringLiteral("100%"));
     }
 
     void classes_change_the_figures_not_the_shares()
