@@ -160,6 +160,7 @@ QWidget *frmTallivor::buildStartFrame()
 
     connect(drvStart, &platform::DriveList::driveChanged, this, &frmTallivor::driveChanged);
     connect(dirStart, &platform::FolderList::pathChanged, this, &frmTallivor::folderChanged);
+    connect(dirStart, &platform::FolderList::openRefused, this, &frmTallivor::folderRefused);
     connect(chkSubs, &QCheckBox::toggled, this, [this] { stopAndClear(); });
     return frame;
 }

@@ -92,6 +92,7 @@ private:
     void fillDriveList();
     void driveChanged();
     void folderChanged(const QString &folder);
+    void folderRefused(const QString &folder, const QString &reason);
     void stopAndClear();
 
     // Count (frmTallivorCount.cpp)

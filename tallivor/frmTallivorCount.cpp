@@ -85,6 +85,12 @@ void frmTallivor::folderChanged(const QString &folder)
     stopAndClear();
 }
 
+void frmTallivor::folderRefused(const QString &, const QString &reason)
+{
+    // The list keeps its folder, and with it the results of any count.
+    Exclaim(QStringLiteral("File Read Error: ") + reason);
+}
+
 void frmTallivor::stopAndClear()
 {
     counting_ = false;

@@ -93,6 +93,12 @@ void frmDateTime::folderChanged(const QString &folder)
     ListFolderFiles();
 }
 
+void frmDateTime::folderRefused(const QString &, const QString &reason)
+{
+    // The list keeps its folder and its files.
+    ShowFailure(QStringLiteral("File Read Error: ") + reason);
+}
+
 void frmDateTime::HandleCommandLine()
 {
     QCoreApplication::processEvents();

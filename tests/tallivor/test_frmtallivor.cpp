@@ -9,6 +9,8 @@
 #include "platform/Recorders.h"
 #include "platform/WindowRaise.h"
 
+#include "Unprivileged.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,6 +26,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -435,6 +439,61 @@ private slots:
         QCOMPARE(window->table().value(0, tallivor::AllFiles, tallivor::Files), 1999);
         QVERIFY(!window->cmdList->isEnabled());
         QVERIFY(!window->cmdSizeSort->isEnabled());
+    }
+
+    // A folder of mode 000 chosen in the folder list, by a click or by Enter
+    // in cursor-key mode, is reported and the list stays where it was.
+    void an_unreadable_folder_is_reported_data()
+    {
+        QTest::addColumn<bool>("cursorKeys");
+        QTest::newRow("a click") << false;
+        QTest::newRow("Enter with the cursor keys") << true;
+    }
+    void an_unreadable_folder_is_reported()
+    {
+        QFETCH(bool, cursorKeys);
+        QTemporaryDir tree;
+        const QString locked = tree.path() + "/locked";
+        QVERIFY(QDir().mkdir(locked));
+        QVERIFY(testsupport::OpenToEveryone(tree.path()));
+        QVERIFY(QFile::setPermissions(locked, {}));
+        const QString folder = tree.path(), program = programFolder;
+        QByteArray result;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&]() -> QByteArray {
+                platform::RecordedServices services;
+                frmTallivor window(QString(), program);
+                // As root this runs in a forked child, which cannot paint (the
+                // parent's drawing threads are not in it): the window is shown
+                // without painting, so that the clicks reach it.
+                window.setUpdatesEnabled(false);
+                window.show();
+                window.setCursorKeys(cursorKeys);
+                if (!window.dirStart->setPath(folder))
+                    return "cannot open the tree";
+                QListWidgetItem *entry = window.dirStart->findItems("locked", Qt::MatchExactly).value(0);
+                if (!entry)
+                    return "no entry for the locked folder";
+                if (cursorKeys) {
+                    window.dirStart->setCurrentItem(entry);
+                    QTest::keyClick(window.dirStart, Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(window.dirStart->viewport(), Qt::LeftButton, {},
+                                      window.dirStart->visualItemRect(entry).center());
+                }
+                QStringList seen{window.lblStartDir->text()};
+                for (const platform::MessageRequest &asked : services.messages.asked)
+                    seen << QString::number(int(asked.icon)) + u'|' + asked.title + u'|' + asked.text;
+                return seen.join(u'\n').toUtf8();
+            },
+            &result, &why);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!ran)
+            QSKIP(qPrintable(why));
+        const QString expected = folder + u'\n' + QString::number(int(platform::MessageIcon::Exclamation))
+                               + "|Tallivor|File Read Error: " + QString::fromLocal8Bit(std::strerror(EACCES));
+        QCOMPARE(QString::fromUtf8(result), expected);
     }
 
     void a_vanished_folder_is_a_read_error()

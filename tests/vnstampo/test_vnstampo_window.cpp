@@ -1,6 +1,7 @@
 // The main window under the offscreen platform: lists, the command line,
 // enabling Re-Date, re-dating through the window, the cursor-key option, help.
 #include "TestFiles.h"
+#include "Unprivileged.h"
 
 #include "vnstampo/DosDateTime.h"
 #include "vnstampo/FileListEntry.h"
@@ -25,6 +26,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -189,6 +192,58 @@ private slots:
         w.show();
         QCoreApplication::processEvents();
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub"));
+    }
+
+    // A folder of mode 000 chosen in the folder list, by a click or by Enter
+    // in cursor-key mode, is reported; the list keeps its folder and files.
+    void unreadableFolderIsReported_data()
+    {
+        QTest::addColumn<bool>("cursorKeys");
+        QTest::newRow("a click") << false;
+        QTest::newRow("Enter with the cursor keys") << true;
+    }
+    void unreadableFolderIsReported()
+    {
+        QFETCH(bool, cursorKeys);
+        const QString folder = folder_->path(), locked = folder_->filePath("locked");
+        QVERIFY(QDir().mkdir(locked));
+        QVERIFY(testsupport::OpenToEveryone(folder));
+        QVERIFY(QFile::setPermissions(locked, {}));
+        QByteArray result;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&]() -> QByteArray {
+                platform::RecordedServices services;
+                frmDateTime window(folder);
+                // As root this runs in a forked child, which cannot paint (the
+                // parent's drawing threads are not in it): the window is shown
+                // without painting, so that the clicks reach it.
+                window.setUpdatesEnabled(false);
+                window.show();
+                QCoreApplication::processEvents();  // the command line opens the folder
+                window.CKeys->setChecked(cursorKeys);
+                QListWidgetItem *entry = window.dirStart->findItems("locked", Qt::MatchExactly).value(0);
+                if (!entry)
+                    return "no entry for the locked folder in " + window.dirStart->path().toUtf8();
+                if (cursorKeys) {
+                    window.dirStart->setCurrentItem(entry);
+                    QTest::keyClick(window.dirStart, Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(window.dirStart->viewport(), Qt::LeftButton, {},
+                                      window.dirStart->visualItemRect(entry).center());
+                }
+                QStringList seen{window.dirStart->path(), QString::number(window.filList->count())};
+                for (const platform::MessageRequest &asked : services.messages.asked)
+                    seen << QString::number(int(asked.icon)) + u'|' + asked.title + u'|' + asked.text;
+                return seen.join(u'\n').toUtf8();
+            },
+            &result, &why);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!ran)
+            QSKIP(qPrintable(why));
+        const QString expected = folder + "\n3\n" + QString::number(int(MessageIcon::Exclamation))
+                               + "|File Date/Time|File Read Error: " + QString::fromLocal8Bit(std::strerror(EACCES));
+        QCOMPARE(QString::fromUtf8(result), expected);
     }
 
     void listShowsOrdinaryFilesInDateOrder()
