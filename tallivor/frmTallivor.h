@@ -4,6 +4,7 @@
 #include "tallivor/ExtensionTable.h"
 #include "tallivor/FolderScan.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -127,6 +128,10 @@ private:
 
     ExtensionTable table_;
     bool counting_ = false;
+    // Outside Quiet mode the count shows its folder and lets pending events
+    // run at most every DisplayGapMs (and at its first folder), not per folder.
+    static constexpr int DisplayGapMs = 50;
+    QElapsedTimer displayed_;
     ScanOutcome lastOutcome_;
     QString programFolder_;
     QString commandLine_;

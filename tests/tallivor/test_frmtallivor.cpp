@@ -335,7 +335,10 @@ private slots:
             MakeFile(tree.path() + QStringLiteral("/d%1/f.e%1").arg(i), 1);
         frmTallivor window(QString(), programFolder);
         window.dirStart->setPath(tree.path());
-        // Stop is pressed as soon as the count has listed something.
+        // Stop is pressed as soon as the count has listed something. The
+        // count lets events run at most every 50 ms; each round before that
+        // takes longer here, as a busy desktop's would, so the count looks
+        // again at its next folder.
         int rowsAtStop = -1;
         QTimer stopper;
         stopper.setInterval(0);
@@ -344,6 +347,8 @@ private slots:
                 rowsAtStop = window.lstFiles->count();
                 QTest::keyClick(window.lstFiles, Qt::Key_Escape);  // St&op is the cancel button
                 stopper.stop();
+            } else if (window.counting()) {
+                QTest::qSleep(60);
             }
         });
         stopper.start();
