@@ -55,6 +55,8 @@ void frmDateTime::ListFolderFiles()
     for (const Entry &entry : entries) {
         auto *item = new QListWidgetItem(entry.text, filList);
         item->setData(NameRole, entry.name);
+        // The list cuts a long name at its edge; the tool tip shows it whole.
+        item->setToolTip(entry.text);
     }
 
     unsetCursor();

@@ -246,6 +246,17 @@ private slots:
         QCOMPARE(QString::fromUtf8(result), expected);
     }
 
+    void longNamesCanBeReadWhole()
+    {
+        const QString name = QString(200, u'n') + ".txt";
+        QVERIFY(testfiles::MakeFile(folder_->filePath(name)));
+        frmDateTime &w = open(folder_->path());
+        const QList<QListWidgetItem *> found = w.filList->findItems(name, Qt::MatchEndsWith);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.front()->toolTip(), found.front()->text());
+        QVERIFY(found.front()->toolTip().endsWith(" - " + name));
+    }
+
     void listShowsOrdinaryFilesInDateOrder()
     {
         QVERIFY(testfiles::SetTimes(folder_->filePath("c.txt"), 849796244));  // 1996: first by date text
