@@ -1,10 +1,15 @@
 #include "platform/FolderList.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
 
 namespace platform {
 
@@ -30,6 +35,20 @@ public:
         return size;
     }
 };
+
+// The system's text for why a folder cannot be opened.
+QString RefusalText(const QString &path)
+{
+    int error = ENOTDIR;
+    if (DIR *dir = opendir(QFile::encodeName(path).constData()))
+        closedir(dir);
+    else
+        error = errno;
+    // Listed but not to be entered (read without search permission).
+    if (error == ENOTDIR && QFileInfo(path).isDir())
+        error = EACCES;
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 QString Clean(const QString &path)
 {
@@ -140,8 +159,11 @@ void FolderList::openEntry(QListWidgetItem *item)
 {
     if (!item)
         return;
-    // A folder that cannot be opened is ignored; the list keeps its folder.
-    setPath(item->data(PathRole).toString());
+    // A folder that cannot be opened keeps the list where it is; the owner
+    // is told why.
+    const QString path = item->data(PathRole).toString();
+    if (!setPath(path))
+        emit openRefused(path, RefusalText(path));
 }
 
 void FolderList::keyPressEvent(QKeyEvent *event)

@@ -46,6 +46,9 @@ public:
 signals:
     // The current folder changed, by the user or by code.
     void pathChanged(const QString &path);
+    // The user chose a folder that cannot be opened (no permission to read
+    // it, gone); `reason` is the system's text. The list keeps its folder.
+    void openRefused(const QString &path, const QString &reason);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

@@ -64,21 +64,34 @@ QString RaiseSocketFolder()
 }
 
 WindowRaiseServer::WindowRaiseServer(QWidget *window, const QString &title, QObject *parent)
-    : QObject(parent), window_(window), server_(new QLocalServer(this))
+    : QObject(parent), window_(window), server_(new QLocalServer(this)), retry_(new QTimer(this)),
+      path_(SocketPathFor(EncodeTitle(title)))
 {
-    const QString path = SocketPathFor(EncodeTitle(title));
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &WindowRaiseServer::answer);
+    // While another copy of the program holds the name, look again now and
+    // then: once that copy has ended, this one answers in its place.
+    retry_->setInterval(RetryIntervalMs);
+    connect(retry_, &QTimer::timeout, this, [this] {
+        if (tryToListen())
+            retry_->stop();
+    });
+    if (!tryToListen())
+        retry_->start();
+}
+
+bool WindowRaiseServer::tryToListen()
+{
     // A socket left by a program that is still running keeps its claim; a
     // stale one (nobody answers) is replaced.
     QLocalSocket probe;
-    probe.connectToServer(path);
+    probe.connectToServer(path_);
     if (probe.waitForConnected(200)) {
         probe.abort();
-        return;
+        return false;
     }
-    QLocalServer::removeServer(path);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (server_->listen(path))
-        connect(server_, &QLocalServer::newConnection, this, &WindowRaiseServer::answer);
+    QLocalServer::removeServer(path_);
+    return server_->listen(path_);
 }
 
 WindowRaiseServer::~WindowRaiseServer() { server_->close(); }

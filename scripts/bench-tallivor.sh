@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times a Quiet-mode Tallivor count of a generated tree side by side with
+# Times Tallivor counts of a generated tree, with Quiet mode on and off (the
+# window shown, so that repaints are paid for) side by side with
 # `du -sb` and `find -type f`, and prints the ratios.
 #   scripts/bench-tallivor.sh [FILES] [TREE]
 # FILES defaults to 200000; TREE to /tmp/tallivor-bench-tree (kept for the

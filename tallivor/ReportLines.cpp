@@ -6,6 +6,19 @@
 
 namespace tallivor {
 
+namespace {
+
+// A piece of a report line: right-aligned in its field; a text that fills
+// the field (or runs past it) keeps one blank before it, so that the pieces
+// of large figures never run together.
+QString Piece(const QString &text, int width)
+{
+    const QString bare = text.trimmed();
+    return bare.size() < width ? RightAligned(bare, width) : u' ' + bare;
+}
+
+} // namespace
+
 QString ReportRule() { return QString(78, u'_'); }
 
 QStringList ReportHeadLines(const QDate &today, const QString &startFolder, bool includeSubFolders)
@@ -31,27 +44,28 @@ QString ExtensionLine(const ExtensionRow &row, qint64 grandTotalBytes)
 {
     const qint64 bytes = row.value(AllFiles, Bytes);
     QString line = row.extension == NoExtension ? QStringLiteral("none") : row.extension + u' ';
-    line += RightAligned(GroupedNumber(row.value(AllFiles, Files)), 8);
-    line += RightAligned(GroupedNumber(bytes), 14);
+    line += Piece(GroupedNumber(row.value(AllFiles, Files)), 8);
+    line += Piece(GroupedNumber(bytes), 14);
     if (bytes == 0)
         return line;
-    line += SizeText(bytes, 10);
-    line += ReportShareText(bytes, grandTotalBytes);
-    line += SizeText(row.value(ArchiveFiles, Bytes), 11);
-    line += SizeText(row.value(ReadOnlyFiles, Bytes), 11);
-    line += SizeText(row.value(SysHiddenFiles, Bytes), 11);
+    line += Piece(SizeText(bytes, 10), 10);
+    line += Piece(ReportShareText(bytes, grandTotalBytes), 8);
+    line += Piece(SizeText(row.value(ArchiveFiles, Bytes), 11), 11);
+    line += Piece(SizeText(row.value(ReadOnlyFiles, Bytes), 11), 11);
+    line += Piece(SizeText(row.value(SysHiddenFiles, Bytes), 11), 11);
     return line;
 }
 
 QStringList ReportTailLines(const ExtensionRow &grandTotals)
 {
     const qint64 bytes = grandTotals.value(AllFiles, Bytes);
-    QString all = QStringLiteral(" ALL") + RightAligned(GroupedNumber(grandTotals.value(AllFiles, Files)), 8)
-                  + RightAligned(GroupedNumber(bytes), 14);
+    QString all = QStringLiteral(" ALL") + Piece(GroupedNumber(grandTotals.value(AllFiles, Files)), 8)
+                  + Piece(GroupedNumber(bytes), 14);
     if (bytes > 0) {
-        all += SizeText(bytes, 10) + QString(8, u' ') + SizeText(grandTotals.value(ArchiveFiles, Bytes), 11)
-               + SizeText(grandTotals.value(ReadOnlyFiles, Bytes), 11)
-               + SizeText(grandTotals.value(SysHiddenFiles, Bytes), 11);
+        all += Piece(SizeText(bytes, 10), 10) + QString(8, u' ')
+               + Piece(SizeText(grandTotals.value(ArchiveFiles, Bytes), 11), 11)
+               + Piece(SizeText(grandTotals.value(ReadOnlyFiles, Bytes), 11), 11)
+               + Piece(SizeText(grandTotals.value(SysHiddenFiles, Bytes), 11), 11);
     }
     return {ReportRule(), QString(), all, ReportRule()};
 }

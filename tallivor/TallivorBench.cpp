@@ -1,5 +1,5 @@
-// Times a Quiet-mode count of a folder through the real main window (not
-// shown) and prints the figures: tallivor_bench FOLDER [--walk-only | --not-quiet]
+// Times a Quiet-mode count of a folder through the real main window (shown)
+// and prints the figures: tallivor_bench FOLDER [--walk-only | --not-quiet]
 // With --walk-only it times the walk alone, without the window; with
 // --not-quiet the count runs with Quiet mode off (events run once per folder).
 #include "tallivor/FolderScan.h"
@@ -42,6 +42,10 @@ int main(int argc, char *argv[])
     } else {
         window = std::make_unique<tallivor::frmTallivor>(QString(), programFolder.path());
         window->chkQuiet->setChecked(!arguments.contains(QStringLiteral("--not-quiet")));
+        // On screen (the offscreen platform paints too), so that the count
+        // pays for its repaints as it does in front of a user.
+        window->show();
+        QApplication::processEvents();
         if (!window->dirStart->setPath(folder)) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(folder));
             return 2;

@@ -1,6 +1,7 @@
 #include "tallivor/frmTallivor.h"
 
 #include "tallivor/ExtensionList.h"
+#include "tallivor/SummaryFormat.h"
 #include "tallivor/TallivorPicture.h"
 #include "tallivor/frmHelp.h"
 
@@ -21,6 +22,9 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <limits>
+
 namespace tallivor {
 
 namespace {
@@ -33,11 +37,33 @@ T *Named(const char *name, Args &&...args)
     return widget;
 }
 
-QLabel *ValueLabel(const char *name)
+// The widest of the texts in the label's font, each digit drawn as the
+// font's widest digit (digits need not all be equally wide).
+int WidestText(const QLabel *label, const QStringList &texts)
+{
+    const QFontMetrics metrics(label->font());
+    QChar widestDigit = u'0';
+    for (char16_t digit = u'0'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QChar(digit);
+    int widest = 0;
+    for (QString text : texts) {
+        for (QChar &c : text)
+            if (c.isDigit())
+                c = widestDigit;
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
+}
+
+// A figure label wide enough for every text it can be given.
+QLabel *ValueLabel(const char *name, const QStringList &widestTexts)
 {
     QLabel *label = Named<QLabel>(name);
-    label->setMinimumWidth(70);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QMargins margins = label->contentsMargins();
+    label->setMinimumWidth(WidestText(label, widestTexts) + 2 * label->margin() + 2 * label->frameWidth()
+                           + margins.left() + margins.right());
     return label;
 }
 
@@ -134,6 +160,7 @@ QWidget *frmTallivor::buildStartFrame()
 
     connect(drvStart, &platform::DriveList::driveChanged, this, &frmTallivor::driveChanged);
     connect(dirStart, &platform::FolderList::pathChanged, this, &frmTallivor::folderChanged);
+    connect(dirStart, &platform::FolderList::openRefused, this, &frmTallivor::folderRefused);
     connect(chkSubs, &QCheckBox::toggled, this, [this] { stopAndClear(); });
     return frame;
 }
@@ -202,14 +229,20 @@ QWidget *frmTallivor::buildResultArea()
     }
 
     lblSelExt = Named<QLabel>("lblSelExt");
-    lblFilSelect = ValueLabel("lblFilSelect");
-    lblTotSelect = ValueLabel("lblTotSelect");
-    lblKSelect = ValueLabel("lblKSelect");
-    lblPCSelect = ValueLabel("lblPCSelect");
-    lblTotNum = ValueLabel("lblTotNum");
-    lblTotBytes = ValueLabel("lblTotBytes");
-    lblTotKB = ValueLabel("lblTotKB");
-    lblTotPC = ValueLabel("lblTotPC");
+    // The figures are 64-bit tallies: each label has room for the largest.
+    constexpr qint64 Largest = std::numeric_limits<qint64>::max();
+    const QStringList numbers{GroupedNumber(Largest)};
+    const QStringList sizes{SizeText(Largest, 12).trimmed(), SizeText(1, 12).trimmed(),
+                            SizeText(920 * 1024, 12).trimmed()};
+    const QStringList shares{WindowShareText(1, 1), WindowShareText(1, Largest)};
+    lblFilSelect = ValueLabel("lblFilSelect", numbers);
+    lblTotSelect = ValueLabel("lblTotSelect", numbers);
+    lblKSelect = ValueLabel("lblKSelect", sizes);
+    lblPCSelect = ValueLabel("lblPCSelect", shares);
+    lblTotNum = ValueLabel("lblTotNum", numbers);
+    lblTotBytes = ValueLabel("lblTotBytes", numbers);
+    lblTotKB = ValueLabel("lblTotKB", sizes);
+    lblTotPC = ValueLabel("lblTotPC", shares);
 
     auto *figures = new QGridLayout;
     figures->setHorizontalSpacing(6);

@@ -4,6 +4,7 @@
 #include "tallivor/ExtensionTable.h"
 #include "tallivor/FolderScan.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
@@ -49,6 +50,10 @@ public:
     // Runs the command line as the first showing does (tests call it directly).
     void runCommandLine(const QString &commandLine);
 
+    // Shows `counted` as the figures of a finished count of the start folder,
+    // without walking it (figures no real tree would give).
+    void showCountOf(const ExtensionTable &counted);
+
     // Writes the report line by line through `reportLine`, which puts each
     // line where it goes (list window, printer, file).
     void WriteReport(const std::function<void(const QString &)> &reportLine);
@@ -88,6 +93,7 @@ private:
     void fillDriveList();
     void driveChanged();
     void folderChanged(const QString &folder);
+    void folderRefused(const QString &folder, const QString &reason);
     void stopAndClear();
 
     // Count (frmTallivorCount.cpp)
@@ -122,6 +128,10 @@ private:
 
     ExtensionTable table_;
     bool counting_ = false;
+    // Outside Quiet mode the count shows its folder and lets pending events
+    // run at most every DisplayGapMs (and at its first folder), not per folder.
+    static constexpr int DisplayGapMs = 50;
+    QElapsedTimer displayed_;
     ScanOutcome lastOutcome_;
     QString programFolder_;
     QString commandLine_;

@@ -85,6 +85,12 @@ void frmTallivor::folderChanged(const QString &folder)
     stopAndClear();
 }
 
+void frmTallivor::folderRefused(const QString &, const QString &reason)
+{
+    // The list keeps its folder, and with it the results of any count.
+    Exclaim(QStringLiteral("File Read Error: ") + reason);
+}
+
 void frmTallivor::stopAndClear()
 {
     counting_ = false;
@@ -134,21 +140,24 @@ void frmTallivor::Count()
     ScanHooks hooks;
     hooks.counting = &counting_;
     hooks.rowStored = [this](int row) { rowStored(row); };
-    QString quietFolder;
+    // The folder last entered is kept to be shown should the count fail there.
+    QString lastFolder;
     if (quiet) {
-        // No events run in Quiet mode, so nothing would repaint: the folder
-        // is only kept to be shown should the count fail there.
-        hooks.folderEntered = [&quietFolder](const QString &folder) { quietFolder = folder; };
+        // No events run in Quiet mode, so nothing would repaint.
+        hooks.folderEntered = [&lastFolder](const QString &folder) { lastFolder = folder; };
         lstFiles->setUpdatesEnabled(false);
     } else {
-        hooks.folderEntered = [this](const QString &folder) { folderEntered(folder); };
+        displayed_.invalidate();
+        hooks.folderEntered = [this, &lastFolder](const QString &folder) {
+            lastFolder = folder;
+            folderEntered(folder);
+        };
     }
     lastOutcome_ = ScanFolder(table_, lblStartDir->text(), chkSubs->isChecked(), hooks);
-    if (quiet) {
+    if (quiet)
         lstFiles->setUpdatesEnabled(true);
-        if (lastOutcome_.end != ScanEnd::Completed)
-            lblSearchDir->setText(quietFolder);
-    }
+    if (lastOutcome_.end != ScanEnd::Completed)
+        lblSearchDir->setText(lastFolder);
     switch (lastOutcome_.end) {
     case ScanEnd::ReadError:
         counting_ = false;
@@ -179,8 +188,34 @@ void frmTallivor::Count()
     }
 }
 
+void frmTallivor::showCountOf(const ExtensionTable &counted)
+{
+    counting_ = false;
+    ClearResults();
+    table_ = counted;
+    table_.formGrandTotals();
+    lstFiles->show();
+    lstUnsort->hide();
+    picAbout->hide();
+    for (int row = 1; row < table_.nextFreeRow(); ++row)
+        addListEntry(lstFiles, row);
+    setStatus(FinishedText(0), Qt::AlignCenter);
+    if (lstFiles->count() > 0)
+        EnableResults();
+    ShowClassTotals();
+    cmdTypeSort->setEnabled(false);
+}
+
 void frmTallivor::folderEntered(const QString &folder)
 {
+    // Repainting and running events for every folder made a count many times
+    // slower than in Quiet mode; about 20 times a second keeps the folder
+    // moving on screen and Stop answering. The gap is measured from the start
+    // of the last round, so a long round of events is followed by another
+    // look at the next folder.
+    if (displayed_.isValid() && !displayed_.hasExpired(DisplayGapMs))
+        return;
+    displayed_.start();
     lblSearchDir->setText(folder);
     QApplication::processEvents();
 }

@@ -9,6 +9,31 @@ QString RightAligned(const QString &text, int width)
     return (QString(width, u' ') + text).right(width);
 }
 
+QString WithFourDigitYears(const QString &dateFormat)
+{
+    QString result;
+    bool quoted = false;
+    for (qsizetype i = 0; i < dateFormat.size(); ++i) {
+        const QChar c = dateFormat.at(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+            result += c;
+            continue;
+        }
+        if (!quoted && c == u'y') {
+            qsizetype run = 1;
+            while (i + 1 < dateFormat.size() && dateFormat.at(i + 1) == u'y') {
+                ++i;
+                ++run;
+            }
+            result += run >= 4 ? QString(run, u'y') : QStringLiteral("yyyy");
+            continue;
+        }
+        result += c;
+    }
+    return result;
+}
+
 QString WithoutTimeZone(const QString &timeFormat)
 {
     QString result;
@@ -36,7 +61,7 @@ ListEntryFormat ListEntryFormatFor(const QLocale &locale)
 {
     ListEntryFormat format;
     format.locale = locale;
-    format.dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    format.dateFormat = WithFourDigitYears(locale.dateFormat(QLocale::ShortFormat));
     format.timeFormat = WithoutTimeZone(locale.timeFormat(QLocale::LongFormat));
     // The longest texts the formats give: every month (names differ in
     // length), one- and two-digit days, hours before and after noon.

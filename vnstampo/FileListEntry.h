@@ -12,7 +12,8 @@ namespace vnstampo {
 // text loses its first characters.
 QString RightAligned(const QString &text, int width);
 
-// How a locale writes the file list's date and time: its short date, its long
+// How a locale writes the file list's date and time: its short date (with
+// four-digit years), its long
 // time without the time zone (the list shows local time), and the widths of
 // the two columns. A column is 9 characters wide, wider only where the
 // locale's texts are longer, so that no entry loses a digit (the time column
@@ -26,6 +27,10 @@ struct ListEntryFormat {
 };
 
 ListEntryFormat ListEntryFormatFor(const QLocale &locale);
+
+// The date format with every short year field ("yy") written with four
+// digits: the year list runs from 1980 to 2107, so two digits are ambiguous.
+QString WithFourDigitYears(const QString &dateFormat);
 
 // The long time format with its time-zone fields (and the blanks before them) removed.
 QString WithoutTimeZone(const QString &timeFormat);

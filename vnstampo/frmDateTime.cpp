@@ -69,6 +69,7 @@ frmDateTime::frmDateTime(const QString &commandLine, const QList<platform::Place
 
     connect(drvStart, &platform::DriveList::driveChanged, this, &frmDateTime::driveChanged);
     connect(dirStart, &platform::FolderList::pathChanged, this, &frmDateTime::folderChanged);
+    connect(dirStart, &platform::FolderList::openRefused, this, &frmDateTime::folderRefused);
     connect(filList, &QListWidget::itemSelectionChanged, this, &frmDateTime::updateRedateEnabled);
     connect(cmdAll, &QPushButton::clicked, filList, &QListWidget::selectAll);
     connect(cmdRedate, &QPushButton::clicked, this, &frmDateTime::RedateSelected);

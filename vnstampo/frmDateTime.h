@@ -68,6 +68,7 @@ private:
     void fillDateLists();
     void driveChanged();
     void folderChanged(const QString &folder);
+    void folderRefused(const QString &folder, const QString &reason);
     void showDriveOf(const QString &folder);
     void updateRedateEnabled();
     void applyCursorKeys(bool on);

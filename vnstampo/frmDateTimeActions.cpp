@@ -55,6 +55,8 @@ void frmDateTime::ListFolderFiles()
     for (const Entry &entry : entries) {
         auto *item = new QListWidgetItem(entry.text, filList);
         item->setData(NameRole, entry.name);
+        // The list cuts a long name at its edge; the tool tip shows it whole.
+        item->setToolTip(entry.text);
     }
 
     unsetCursor();
@@ -93,13 +95,21 @@ void frmDateTime::folderChanged(const QString &folder)
     ListFolderFiles();
 }
 
+void frmDateTime::folderRefused(const QString &, const QString &reason)
+{
+    // The list keeps its folder and its files.
+    ShowFailure(QStringLiteral("File Read Error: ") + reason);
+}
+
 void frmDateTime::HandleCommandLine()
 {
     QCoreApplication::processEvents();
     QString text = commandLine_.trimmed();
     if (text.isEmpty())
         return;
-    if (text.endsWith(CursorKeysSwitch)) {
+    // "/KEYS" counts only as the whole text or as its last word, so a folder
+    // whose own name is KEYS ("/tmp/x/KEYS") stays a folder.
+    if (text == CursorKeysSwitch || text.endsWith(u' ' + CursorKeysSwitch)) {
         CKeys->setChecked(true);
         text.chop(CursorKeysSwitch.size());
         text = text.trimmed();

@@ -5,6 +5,8 @@
 #include <QTest>
 #include <QWidget>
 
+#include <memory>
+
 class TestWindowRaise : public QObject {
     Q_OBJECT
 private slots:
@@ -40,6 +42,26 @@ private slots:
             QVERIFY(server.isListening());
         }
         QVERIFY(!platform::RaiseRunningWindow("Short Lived", 300));
+    }
+
+    void a_second_copy_answers_once_the_first_has_ended()
+    {
+        QWidget firstWindow, secondWindow;
+        auto first = std::make_unique<platform::WindowRaiseServer>(&firstWindow, "Two Copies");
+        platform::WindowRaiseServer second(&secondWindow, "Two Copies");
+        QVERIFY(first->isListening());
+        QVERIFY(!second.isListening());
+        QSignalSpy firstRaised(first.get(), &platform::WindowRaiseServer::raised);
+        QSignalSpy secondRaised(&second, &platform::WindowRaiseServer::raised);
+        QVERIFY(platform::RaiseRunningWindow("Two Copies", 1000));
+        QCOMPARE(firstRaised.count(), 1);
+        QCOMPARE(secondRaised.count(), 0);
+
+        first.reset();
+        QTRY_VERIFY_WITH_TIMEOUT(second.isListening(), 5000);
+        QVERIFY(platform::RaiseRunningWindow("Two Copies", 1000));
+        QCOMPARE(secondRaised.count(), 1);
+        QVERIFY(secondWindow.isVisible());
     }
 
     void socket_folder_is_private()

@@ -10,6 +10,8 @@
 #include "platform/WindowRaise.h"
 #include "FixtureFiles.h"
 
+#include "Unprivileged.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <cstring>
+#include <limits>
 #include <memory>
 
 using tallivor::frmTallivor;
@@ -217,6 +222,39 @@ private slots:
         QVERIFY(services.messages.asked.isEmpty());
     }
 
+    // The largest figures the 64-bit tallies hold fit their labels whole, in
+    // every class and for the selected extension as for the whole tree.
+    void the_largest_figures_fit_their_labels()
+    {
+        platform::RecordedServices services;
+        frmTallivor window(QString(), programFolder);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        tallivor::ExtensionTable counted;
+        counted.tallyFile("huge.img", std::numeric_limits<qint64>::max(), tallivor::ClassesOf(true, true, false, true));
+        window.showCountOf(counted);
+        QCOMPARE(Text(window, "lblTotBytes"), QStringLiteral("9,223,372,036,854,775,807"));
+        for (QRadioButton *option : {window.optAll, window.optReadOnly, window.optSysHidden, window.optArchive}) {
+            option->click();
+            QCoreApplication::processEvents();
+            for (const char *name : {"lblFilSelect", "lblTotSelect", "lblKSelect", "lblPCSelect", "lblTotNum",
+                                     "lblTotBytes", "lblTotKB", "lblTotPC"}) {
+                const QLabel *label = window.findChild<QLabel *>(name);
+                QVERIFY2(!label->text().isEmpty(), name);
+                const int needed = label->fontMetrics().horizontalAdvance(label->text());
+                QVERIFY2(needed <= label->contentsRect().width(),
+                         qPrintable(QStringLiteral("%1: [%2] needs %3 px, has %4 (%5)")
+                                        .arg(name, label->text())
+                                        .arg(needed)
+                                        .arg(label->contentsRect().width())
+                                        .arg(option->objectName())));
+            }
+        }
+        // The size texts and the share reach their widest too.
+        QCOMPARE(Text(window, "lblTotKB"), QStringLiteral("8,796,093,022,208.0 Mb"));
+        QCOMPARE(Text(window, "lblTotPC"), QStringLiteral("100%"));
+    }
+
     void classes_change_the_figures_not_the_shares()
     {
         platform::RecordedServices services;
@@ -290,7 +328,10 @@ private slots:
             QVERIFY(testsupport::WriteFileOfSize(tree.path() + QStringLiteral("/d%1/f.e%1").arg(i), 1));
         frmTallivor window(QString(), programFolder);
         window.dirStart->setPath(tree.path());
-        // Stop is pressed as soon as the count has listed something.
+        // Stop is pressed as soon as the count has listed something. The
+        // count lets events run at most every 50 ms; each round before that
+        // takes longer here, as a busy desktop's would, so the count looks
+        // again at its next folder.
         int rowsAtStop = -1;
         QTimer stopper;
         stopper.setInterval(0);
@@ -299,6 +340,8 @@ private slots:
                 rowsAtStop = window.lstFiles->count();
                 QTest::keyClick(window.lstFiles, Qt::Key_Escape);  // St&op is the cancel button
                 stopper.stop();
+            } else if (window.counting()) {
+                QTest::qSleep(60);
             }
         });
         stopper.start();
@@ -394,6 +437,61 @@ private slots:
         QCOMPARE(window->table().value(0, tallivor::AllFiles, tallivor::Files), 1999);
         QVERIFY(!window->cmdList->isEnabled());
         QVERIFY(!window->cmdSizeSort->isEnabled());
+    }
+
+    // A folder of mode 000 chosen in the folder list, by a click or by Enter
+    // in cursor-key mode, is reported and the list stays where it was.
+    void an_unreadable_folder_is_reported_data()
+    {
+        QTest::addColumn<bool>("cursorKeys");
+        QTest::newRow("a click") << false;
+        QTest::newRow("Enter with the cursor keys") << true;
+    }
+    void an_unreadable_folder_is_reported()
+    {
+        QFETCH(bool, cursorKeys);
+        QTemporaryDir tree;
+        const QString locked = tree.path() + "/locked";
+        QVERIFY(QDir().mkdir(locked));
+        QVERIFY(testsupport::OpenToEveryone(tree.path()));
+        QVERIFY(QFile::setPermissions(locked, {}));
+        const QString folder = tree.path(), program = programFolder;
+        QByteArray result;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&]() -> QByteArray {
+                platform::RecordedServices services;
+                frmTallivor window(QString(), program);
+                // As root this runs in a forked child, which cannot paint (the
+                // parent's drawing threads are not in it): the window is shown
+                // without painting, so that the clicks reach it.
+                window.setUpdatesEnabled(false);
+                window.show();
+                window.setCursorKeys(cursorKeys);
+                if (!window.dirStart->setPath(folder))
+                    return "cannot open the tree";
+                QListWidgetItem *entry = window.dirStart->findItems("locked", Qt::MatchExactly).value(0);
+                if (!entry)
+                    return "no entry for the locked folder";
+                if (cursorKeys) {
+                    window.dirStart->setCurrentItem(entry);
+                    QTest::keyClick(window.dirStart, Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(window.dirStart->viewport(), Qt::LeftButton, {},
+                                      window.dirStart->visualItemRect(entry).center());
+                }
+                QStringList seen{window.lblStartDir->text()};
+                for (const platform::MessageRequest &asked : services.messages.asked)
+                    seen << QString::number(int(asked.icon)) + u'|' + asked.title + u'|' + asked.text;
+                return seen.join(u'\n').toUtf8();
+            },
+            &result, &why);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!ran)
+            QSKIP(qPrintable(why));
+        const QString expected = folder + u'\n' + QString::number(int(platform::MessageIcon::Exclamation))
+                               + "|Tallivor|File Read Error: " + QString::fromLocal8Bit(std::strerror(EACCES));
+        QCOMPARE(QString::fromUtf8(result), expected);
     }
 
     void a_vanished_folder_is_a_read_error()

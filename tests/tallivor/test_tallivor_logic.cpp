@@ -331,6 +331,45 @@ private slots:
         QCOMPARE(ReportTailLines(empty.row(0)).at(2), QStringLiteral(" ALL       1             0"));
     }
 
+    // Figures as wide as their fields or wider (a 12 GB file, a million
+    // files) keep one blank before them in the extension and the ALL line.
+    void report_lines_of_large_figures_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("files");
+        QTest::addColumn<qint64>("size");  // of each file
+        QTest::addColumn<uint>("classes");
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("all");
+        QTest::newRow("8,779.2 Mb fills the size field")
+            << "big.txt" << 1 << qint64(9205687121LL) << uint(Archived)
+            << "txt        1 9,205,687,121 8,779.2 Mb  100.0% 8,779.2 Mb     0.0 kb     0.0 kb"
+            << " ALL       1 9,205,687,121 8,779.2 Mb         8,779.2 Mb     0.0 kb     0.0 kb";
+        QTest::newRow("12 GB fills the bytes and attribute fields")
+            << "huge.iso" << 1 << qint64(12345678901LL) << uint(ClassesOf(true, false, false, true))
+            << "iso        1 12,345,678,901 11,773.8 Mb  100.0% 11,773.8 Mb 11,773.8 Mb     0.0 kb"
+            << " ALL       1 12,345,678,901 11,773.8 Mb         11,773.8 Mb 11,773.8 Mb     0.0 kb";
+        QTest::newRow("a million files fill the number field")
+            << "README" << 1000000 << qint64(1000) << uint(Hidden)
+            << "none 1,000,000 1,000,000,000  953.7 Mb  100.0%     0.0 kb     0.0 kb   953.7 Mb"
+            << " ALL 1,000,000 1,000,000,000  953.7 Mb             0.0 kb     0.0 kb   953.7 Mb";
+    }
+    void report_lines_of_large_figures()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, files);
+        QFETCH(qint64, size);
+        QFETCH(uint, classes);
+        QFETCH(QString, line);
+        QFETCH(QString, all);
+        ExtensionTable table;
+        for (int i = 0; i < files; ++i)
+            QCOMPARE(table.tallyFile(name, size, classes).status, TallyStatus::Counted);
+        table.formGrandTotals();
+        QCOMPARE(ExtensionLine(table.row(1), table.value(0, AllFiles, Bytes)), line);
+        QCOMPARE(ReportTailLines(table.row(0)).at(2), all);
+    }
+
     void command_line_data()
     {
         QTest::addColumn<QString>("text");

@@ -129,16 +129,31 @@ private slots:
         QTEST(WithoutTimeZone(format), "stripped");
     }
 
+    void four_digit_years_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("widened");
+        QTest::newRow("German") << "dd.MM.yy" << "dd.MM.yyyy";
+        QTest::newRow("US") << "M/d/yy" << "M/d/yyyy";
+        QTest::newRow("four digits stay") << "yyyy-MM-dd" << "yyyy-MM-dd";
+        QTest::newRow("quoted y stays") << "d 'yy' yy" << "d 'yy' yyyy";
+    }
+    void four_digit_years()
+    {
+        QFETCH(QString, format);
+        QTEST(WithFourDigitYears(format), "widened");
+    }
+
     // Date and time right-aligned in 9 characters (wider only where the
     // locale's texts are longer), " - ", the name.
     void list_entry_data()
     {
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("entry");
-        QTest::newRow("German: the classic 9 + 9") << QLocale(QLocale::German, QLocale::Germany)
-                                                  << " 05.12.96 14:30:44 - Read Me.txt";
+        QTest::newRow("German: the four-digit year widens the date") << QLocale(QLocale::German, QLocale::Germany)
+                                                                    << "05.12.1996 14:30:44 - Read Me.txt";
         QTest::newRow("US: 12-hour clock widens the time")
-            << QLocale(QLocale::English, QLocale::UnitedStates) << "  12/5/96  2:30:44 PM - Read Me.txt";
+            << QLocale(QLocale::English, QLocale::UnitedStates) << " 12/5/1996  2:30:44 PM - Read Me.txt";
         QTest::newRow("C: month names widen the date") << QLocale(QLocale::C) << " 5 Dec 1996 14:30:44 - Read Me.txt";
         QTest::newRow("Swedish: ISO date") << QLocale(QLocale::Swedish, QLocale::Sweden)
                                           << "1996-12-05 14:30:44 - Read Me.txt";
@@ -165,8 +180,8 @@ private slots:
             FormatListEntry(format, QDateTime(QDate(1996, 12, 5), QTime(10, 0, 0)), "B.txt"),
         };
         std::sort(entries.begin(), entries.end(), ListEntryLess);
-        QCOMPARE(entries, (QStringList{" 04.03.01 05:06:08 - a.txt", " 05.12.96 10:00:00 - B.txt",
-                                       " 05.12.96 10:00:00 - c.txt", " 05.12.96 14:30:44 - b.txt"}));
+        QCOMPARE(entries, (QStringList{"04.03.2001 05:06:08 - a.txt", "05.12.1996 10:00:00 - B.txt",
+                                       "05.12.1996 10:00:00 - c.txt", "05.12.1996 14:30:44 - b.txt"}));
     }
 
     void read_folder_files()

@@ -2,6 +2,7 @@
 // enabling Re-Date, re-dating through the window, the cursor-key option, help.
 #include "FixtureFiles.h"
 #include "TestFiles.h"
+#include "Unprivileged.h"
 
 #include "vnstampo/DosDateTime.h"
 #include "vnstampo/FileListEntry.h"
@@ -26,6 +27,8 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
@@ -90,6 +93,7 @@ private slots:
         QVERIFY(testsupport::WriteFile(folder_->filePath(".hidden"), "data\n"));
         QVERIFY(QDir(folder_->path()).mkpath("sub/deeper"));
         QVERIFY(QDir(folder_->path()).mkdir("with blank"));
+        QVERIFY(QDir(folder_->path()).mkdir("KEYS"));
         services_ = std::make_unique<platform::RecordedServices>();
     }
     void cleanup()
@@ -152,6 +156,8 @@ private slots:
         QTest::newRow("missing folder and /KEYS") << "%1/missing /KEYS" << "-" << true << true;
         QTest::newRow("a file, not a folder") << "%1/a.txt" << "-" << false << true;
         QTest::newRow("lower-case /keys is a name") << "%1 /keys" << "-" << false << true;
+        QTest::newRow("a folder named KEYS stays a folder") << "%1/KEYS" << "KEYS" << false << false;
+        QTest::newRow("a folder named KEYS and /KEYS") << "%1/KEYS /KEYS" << "KEYS" << true << false;
     }
     void command_line()
     {
@@ -187,6 +193,69 @@ private slots:
         w.show();
         QCoreApplication::processEvents();
         QCOMPARE(w.dirStart->path(), folder_->filePath("sub"));
+    }
+
+    // A folder of mode 000 chosen in the folder list, by a click or by Enter
+    // in cursor-key mode, is reported; the list keeps its folder and files.
+    void unreadable_folder_is_reported_data()
+    {
+        QTest::addColumn<bool>("cursorKeys");
+        QTest::newRow("a click") << false;
+        QTest::newRow("Enter with the cursor keys") << true;
+    }
+    void unreadable_folder_is_reported()
+    {
+        QFETCH(bool, cursorKeys);
+        const QString folder = folder_->path(), locked = folder_->filePath("locked");
+        QVERIFY(QDir().mkdir(locked));
+        QVERIFY(testsupport::OpenToEveryone(folder));
+        QVERIFY(QFile::setPermissions(locked, {}));
+        QByteArray result;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&]() -> QByteArray {
+                platform::RecordedServices services;
+                frmDateTime window(folder);
+                // As root this runs in a forked child, which cannot paint (the
+                // parent's drawing threads are not in it): the window is shown
+                // without painting, so that the clicks reach it.
+                window.setUpdatesEnabled(false);
+                window.show();
+                QCoreApplication::processEvents();  // the command line opens the folder
+                window.CKeys->setChecked(cursorKeys);
+                QListWidgetItem *entry = window.dirStart->findItems("locked", Qt::MatchExactly).value(0);
+                if (!entry)
+                    return "no entry for the locked folder in " + window.dirStart->path().toUtf8();
+                if (cursorKeys) {
+                    window.dirStart->setCurrentItem(entry);
+                    QTest::keyClick(window.dirStart, Qt::Key_Return);
+                } else {
+                    QTest::mouseClick(window.dirStart->viewport(), Qt::LeftButton, {},
+                                      window.dirStart->visualItemRect(entry).center());
+                }
+                QStringList seen{window.dirStart->path(), QString::number(window.filList->count())};
+                for (const platform::MessageRequest &asked : services.messages.asked)
+                    seen << QString::number(int(asked.icon)) + u'|' + asked.title + u'|' + asked.text;
+                return seen.join(u'\n').toUtf8();
+            },
+            &result, &why);
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (!ran)
+            QSKIP(qPrintable(why));
+        const QString expected = folder + "\n3\n" + QString::number(int(MessageIcon::Exclamation))
+                               + "|File Date/Time|File Read Error: " + QString::fromLocal8Bit(std::strerror(EACCES));
+        QCOMPARE(QString::fromUtf8(result), expected);
+    }
+
+    void long_names_can_be_read_whole()
+    {
+        const QString name = QString(200, u'n') + ".txt";
+        QVERIFY(testsupport::WriteFile(folder_->filePath(name), "data\n"));
+        frmDateTime &w = open(folder_->path());
+        const QList<QListWidgetItem *> found = w.filList->findItems(name, Qt::MatchEndsWith);
+        QCOMPARE(found.size(), 1);
+        QCOMPARE(found.front()->toolTip(), found.front()->text());
+        QVERIFY(found.front()->toolTip().endsWith(" - " + name));
     }
 
     void list_shows_ordinary_files_in_date_order()
