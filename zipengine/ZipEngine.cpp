@@ -3,6 +3,7 @@
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ParallelDeflate.h"
+#include "zipengine/Repair.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SelectionString.h"
 #include "zipengine/SourceFiles.h"
@@ -368,10 +369,9 @@ int ZipEngine::Run(int action)
     keptWorkFile_.clear();
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
-    // Repair and spanning are not part of this engine yet: say so, never
-    // pretend they ran.
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
-        return ZipResult::CouldNotComplete;
+        return RunRepair();
+    // Spanning is not part of this engine yet: say so, never pretend it ran.
     if (properties_.Int(Spanning) != 0)
         return ZipResult::InvalidMultiVolume;
     // Encryption without a password would write the files in clear.
@@ -393,6 +393,38 @@ int ZipEngine::Run(int action)
     progressText_ = (action == Delete ? QStringLiteral("Deleting from ") : QStringLiteral("Writing "))
                     + QFileInfo(targetPath).fileName();
     return RunChanges(action, targetPath, exists && info.size() > 0);
+}
+
+// The repair passes (12, then 13) over the archive, which is a copy the
+// caller made: each pass replaces it only with a complete new file.
+int ZipEngine::RunRepair()
+{
+    const QString zipPath = properties_.String(ZipFile).trimmed();
+    if (zipPath.isEmpty())
+        return ZipResult::InvalidParameters;
+    QString workFolder;
+    const QString tempFolder = properties_.String(TempFolder);
+    if (properties_.Bool(UseTempFolder) && !tempFolder.isEmpty()) {
+        if (!QFileInfo(tempFolder).isDir())
+            return ZipResult::TempFileFailure;
+        workFolder = QDir(tempFolder).absolutePath();
+    }
+    progressText_ = QStringLiteral("Repairing ") + QFileInfo(zipPath).fileName();
+    RepairReport report;
+    report.notice = [this](const QString &text) { RaiseItem(text, 0, true); };
+    report.progress = [this](double fraction) {
+        RaiseProgress(progressText_, int(std::clamp(fraction, 0.0, 1.0) * 100));
+        return !cancelled_;
+    };
+    RaiseProgress(progressText_, 0, true);
+    if (properties_.Bool(RepairFirstPass))
+        if (const int code = KeepIntactEntries(zipPath, workFolder, report); code != ZipResult::Ok)
+            return code;
+    if (properties_.Bool(RepairSecondPass))
+        if (const int code = WriteCentralDirectory(zipPath, workFolder, report); code != ZipResult::Ok)
+            return code;
+    RaiseProgress(progressText_, 100, true);
+    return ZipResult::Ok;
 }
 
 namespace {

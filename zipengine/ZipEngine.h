@@ -55,6 +55,7 @@ private:
 
     int Run(int action);
     int RunChanges(int action, const QString &targetPath, bool exists);
+    int RunRepair();
 
     friend struct ZipEngineAccess;
     void ItemOpened(const QString &entryName);

@@ -464,7 +464,7 @@ void TestZipEngine::result_codes_data()
     QTest::newRow("cancelled") << "cancel" << int(ZR::Cancelled);
     QTest::newRow("spanning not available") << "spanning" << 20;
     QTest::newRow("temporary folder missing") << "no-temp" << int(ZR::TempFileFailure);
-    QTest::newRow("repair not available") << "repair" << int(ZR::CouldNotComplete);
+    QTest::newRow("repair of a missing zip") << "repair" << int(ZR::MissingZip);
     QTest::newRow("encryption without a password") << "no-password" << int(ZR::InvalidParameters);
 }
 

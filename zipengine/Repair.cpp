@@ -1,0 +1,643 @@
+#include "zipengine/Repair.h"
+
+#include "zipengine/ArchiveSource.h"
+#include "zipengine/ResultCodes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+#include <zlib.h>
+
+namespace zipengine {
+
+namespace {
+
+constexpr uint32_t LocalSignature = 0x04034b50;
+constexpr uint32_t CentralSignature = 0x02014b50;
+constexpr uint32_t EndSignature = 0x06054b50;
+constexpr uint32_t End64Signature = 0x06064b50;
+constexpr uint32_t End64LocatorSignature = 0x07064b50;
+constexpr uint32_t DescriptorSignature = 0x08074b50;
+constexpr uint16_t EncryptedFlag = 0x0001, DescriptorFlag = 0x0008;
+constexpr uint32_t Saturated32 = 0xFFFFFFFFu;
+
+uint16_t U16(const uchar *p) { return uint16_t(p[0] | (p[1] << 8)); }
+uint32_t U32(const uchar *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+uint64_t U64(const uchar *p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
+
+// The archive file, mapped for reading.
+struct MappedFile {
+    QFile file;
+    const uchar *data = nullptr;
+    uint64_t size = 0;
+
+    // A ZipResult code: Ok, MissingZip or FileNotFound.
+    int Open(const QString &path)
+    {
+        const QFileInfo info(path);
+        if (!info.exists() || !info.isFile())
+            return ZipResult::MissingZip;
+        file.setFileName(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return ZipResult::FileNotFound;
+        size = uint64_t(file.size());
+        if (size == 0)
+            return ZipResult::MissingZip;
+        data = file.map(0, qint64(size));
+        return data ? ZipResult::Ok : ZipResult::FileNotFound;
+    }
+
+    bool SignatureAt(uint64_t offset, uint32_t signature) const
+    {
+        return offset + 4 <= size && U32(data + offset) == signature;
+    }
+    // A record of an archive begins at `offset`, or the file ends there.
+    bool BoundaryAt(uint64_t offset) const
+    {
+        if (offset == size)
+            return true;
+        for (uint32_t s : {LocalSignature, CentralSignature, EndSignature, End64Signature, DescriptorSignature})
+            if (SignatureAt(offset, s))
+                return true;
+        return false;
+    }
+};
+
+// One entry as its local header and data show it.
+struct FoundEntry {
+    uint64_t offset = 0;     // of the local header
+    uint64_t dataStart = 0;
+    uint64_t end = 0;        // after the data and its descriptor
+    uint16_t versionNeeded = 0, flags = 0, method = 0, time = 0, date = 0;
+    uint32_t crc = 0;
+    uint64_t compressedSize = 0, size = 0;
+    QByteArray name, localExtra;
+    bool intact = false;
+    // Where a damaged entry with a trustworthy extent ends (0: unknown).
+    uint64_t skipTo = 0;
+};
+
+uint32_t Crc(uint32_t crc, const uchar *data, uint64_t length)
+{
+    while (length > 0) {
+        const uInt piece = uInt(std::min<uint64_t>(length, 1u << 30));
+        crc = uint32_t(crc32(crc, data, piece));
+        data += piece;
+        length -= piece;
+    }
+    return crc;
+}
+
+// Inflates raw deflate data from `start`; the compressed length used up to
+// the end of the stream, the inflated size and its CRC. False when the data
+// is not a complete deflate stream within the file.
+bool InflateFrom(const MappedFile &file, uint64_t start, uint64_t limit, uint64_t *consumed, uint64_t *produced,
+                 uint32_t *crc, const std::function<bool(double)> &progress)
+{
+    z_stream z {};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return false;
+    std::vector<uchar> out(1 << 16);
+    uint64_t position = start;
+    uint64_t total = 0;
+    uint32_t sum = crc32(0, nullptr, 0);
+    int status = Z_OK;
+    int rounds = 0;
+    while (status == Z_OK) {
+        if (z.avail_in == 0) {
+            if (position >= limit)
+                break;
+            const uint64_t piece = std::min<uint64_t>(limit - position, 1u << 20);
+            z.next_in = const_cast<uchar *>(file.data + position);
+            z.avail_in = uInt(piece);
+            position += piece;
+        }
+        z.next_out = out.data();
+        z.avail_out = uInt(out.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        const uint64_t made = out.size() - z.avail_out;
+        sum = uint32_t(crc32(sum, out.data(), uInt(made)));
+        total += made;
+        // More input is needed: go on while the file has more.
+        if (status == Z_BUF_ERROR && z.avail_in == 0 && position < limit)
+            status = Z_OK;
+        // Data that inflates far (a bomb) is polled by its output too.
+        if (status == Z_OK && progress && (++rounds & 63) == 0
+            && !progress(double(position - z.avail_in) / double(file.size))) {
+            inflateEnd(&z);
+            return false;
+        }
+    }
+    const bool ended = status == Z_STREAM_END;
+    *consumed = (position - z.avail_in) - start;
+    inflateEnd(&z);
+    *produced = total;
+    *crc = sum;
+    return ended;
+}
+
+// The Zip64 sizes of a local header's extra field, where the 32-bit fields are saturated.
+bool ReadZip64Sizes(const QByteArray &extra, bool sizeSaturated, bool compressedSaturated, uint64_t *size,
+                    uint64_t *compressedSize)
+{
+    const auto *p = reinterpret_cast<const uchar *>(extra.constData());
+    qsizetype at = 0;
+    while (at + 4 <= extra.size()) {
+        const uint16_t id = U16(p + at), length = U16(p + at + 2);
+        if (at + 4 + length > extra.size())
+            return false;
+        if (id == 0x0001) {
+            qsizetype field = at + 4;
+            if (sizeSaturated) {
+                if (field + 8 > at + 4 + length)
+                    return false;
+                *size = U64(p + field);
+                field += 8;
+            }
+            if (compressedSaturated) {
+                if (field + 8 > at + 4 + length)
+                    return false;
+                *compressedSize = U64(p + field);
+            }
+            return true;
+        }
+        at += 4 + length;
+    }
+    return false;
+}
+
+// The descriptor after data that ends at `dataEnd`, checked against what the
+// data gave; its length, or 0 when none matches. `crc` is checked only when
+// `checkCrc`.
+uint64_t DescriptorAt(const MappedFile &file, uint64_t dataEnd, uint64_t compressedSize, uint64_t size, uint32_t crc,
+                      bool checkCrc, bool zip64First, FoundEntry *entry)
+{
+    for (int round = 0; round < 2; ++round) {
+        const bool wide = (round == 0) == zip64First;
+        for (bool signature : {true, false}) {
+            const uint64_t head = signature ? 4 : 0;
+            const uint64_t length = head + 4 + (wide ? 16 : 8);
+            if (dataEnd + length > file.size)
+                continue;
+            const uchar *p = file.data + dataEnd;
+            if (signature && U32(p) != DescriptorSignature)
+                continue;
+            const uint32_t storedCrc = U32(p + head);
+            const uint64_t storedCompressed = wide ? U64(p + head + 4) : U32(p + head + 4);
+            const uint64_t storedSize = wide ? U64(p + head + 12) : U32(p + head + 8);
+            if (storedCompressed != compressedSize || (size != UINT64_MAX && storedSize != size))
+                continue;
+            if (checkCrc && storedCrc != crc)
+                continue;
+            entry->crc = storedCrc;
+            entry->compressedSize = storedCompressed;
+            entry->size = storedSize;
+            return length;
+        }
+    }
+    return 0;
+}
+
+// The entry whose local header is at `offset`, nullopt when there is no
+// plausible header there.
+std::optional<FoundEntry> ReadEntryAt(const MappedFile &file, uint64_t offset, const std::function<bool(double)> &progress)
+{
+    if (offset + 30 > file.size || !file.SignatureAt(offset, LocalSignature))
+        return std::nullopt;
+    const uchar *h = file.data + offset;
+    FoundEntry e;
+    e.offset = offset;
+    e.versionNeeded = U16(h + 4);
+    e.flags = U16(h + 6);
+    e.method = U16(h + 8);
+    e.time = U16(h + 10);
+    e.date = U16(h + 12);
+    e.crc = U32(h + 14);
+    const uint32_t compressed32 = U32(h + 18), size32 = U32(h + 22);
+    const uint16_t nameLength = U16(h + 26), extraLength = U16(h + 28);
+    if ((e.versionNeeded & 0xFF) > 100 || nameLength == 0)
+        return std::nullopt;
+    e.dataStart = offset + 30 + nameLength + extraLength;
+    if (e.dataStart > file.size)
+        return std::nullopt;
+    e.name = QByteArray(reinterpret_cast<const char *>(h + 30), nameLength);
+    if (e.name.contains('\0'))
+        return std::nullopt;
+    e.localExtra = QByteArray(reinterpret_cast<const char *>(h + 30 + nameLength), extraLength);
+    e.compressedSize = compressed32;
+    e.size = size32;
+    const bool zip64 = ReadZip64Sizes(e.localExtra, size32 == Saturated32, compressed32 == Saturated32, &e.size,
+                                      &e.compressedSize);
+    const bool encrypted = e.flags & EncryptedFlag;
+    // Only unencrypted stored and deflated data can be checked against its CRC.
+    const bool readable = !encrypted && (e.method == 0 || e.method == 8);
+
+    if (!(e.flags & DescriptorFlag)) {
+        if (e.compressedSize > file.size - e.dataStart)
+            return e;  // cut off
+        e.end = e.dataStart + e.compressedSize;
+        if (file.BoundaryAt(e.end))
+            e.skipTo = e.end;
+        if (e.method == 0 && !encrypted)
+            e.intact = e.compressedSize == e.size && Crc(0, file.data + e.dataStart, e.compressedSize) == e.crc;
+        else if (e.method == 8 && !encrypted) {
+            uint64_t consumed = 0, produced = 0;
+            uint32_t crc = 0;
+            e.intact = InflateFrom(file, e.dataStart, e.end, &consumed, &produced, &crc, progress)
+                       && consumed == e.compressedSize && produced == e.size && crc == e.crc;
+        } else {
+            // Encrypted or another method: whole, and followed by a record or the end.
+            e.intact = e.skipTo != 0;
+        }
+        return e;
+    }
+
+    // A data descriptor follows the data: find where the data ends.
+    if (e.method == 8 && readable) {
+        uint64_t consumed = 0, produced = 0;
+        uint32_t crc = 0;
+        if (!InflateFrom(file, e.dataStart, file.size, &consumed, &produced, &crc, progress))
+            return e;
+        const uint64_t length =
+            DescriptorAt(file, e.dataStart + consumed, consumed, produced, crc, true, zip64, &e);
+        if (length == 0)
+            return e;
+        e.end = e.dataStart + consumed + length;
+        e.intact = true;
+        return e;
+    }
+    // Stored, encrypted or another method: the descriptor is where the bytes
+    // after the data give the length of the data (and, stored, its CRC).
+    uint32_t crc = crc32(0, nullptr, 0);
+    uint64_t crcDone = e.dataStart;
+    for (uint64_t p = e.dataStart; p + 12 <= file.size; ++p) {
+        const uint64_t length = p - e.dataStart;
+        const uchar *q = file.data + p;
+        const bool candidate = (U32(q) == DescriptorSignature && p + 16 <= file.size
+                                && (U32(q + 8) == uint32_t(length) || (p + 24 <= file.size && U64(q + 8) == length)))
+                               || U32(q + 4) == uint32_t(length);
+        if (!candidate)
+            continue;
+        if (readable) {
+            crc = Crc(crc, file.data + crcDone, p - crcDone);
+            crcDone = p;
+        }
+        const uint64_t expectedSize = readable ? length : UINT64_MAX;
+        const uint64_t found = DescriptorAt(file, p, length, expectedSize, crc, readable, zip64, &e);
+        if (found == 0 || (!readable && !file.BoundaryAt(p + found)))
+            continue;
+        if (encrypted && !(e.flags & 0x40) && e.method == 0 && e.size + 12 != e.compressedSize)
+            continue;
+        e.end = p + found;
+        e.intact = true;
+        return e;
+    }
+    return e;
+}
+
+// Writes the new file into a work file "_z..." in the work folder and puts it
+// in place of the archive when complete.
+class WorkFile {
+public:
+    explicit WorkFile(const QString &folder)
+    {
+        path_ = QFile::encodeName(QDir(folder).filePath(QStringLiteral("_zXXXXXX")));
+        fd_ = mkostemp(path_.data(), O_CLOEXEC);
+        if (fd_ < 0)
+            error_ = errno;
+    }
+    ~WorkFile()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        if (!handedOver_ && !path_.isEmpty())
+            unlink(path_.constData());
+    }
+    bool Created() const { return fd_ >= 0; }
+
+    bool Write(const void *data, uint64_t length)
+    {
+        const auto *p = static_cast<const uchar *>(data);
+        while (length > 0 && !error_) {
+            const ssize_t n = write(fd_, p, size_t(std::min<uint64_t>(length, 1u << 24)));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                error_ = n < 0 ? errno : EIO;
+                break;
+            }
+            p += n;
+            length -= uint64_t(n);
+            written_ += uint64_t(n);
+        }
+        return !error_;
+    }
+    uint64_t Written() const { return written_; }
+
+    // Flushes, closes and renames over `target` with its permissions; 0 or an errno.
+    int Commit(const QString &target)
+    {
+        struct stat st {};
+        if (!error_ && stat(QFile::encodeName(target).constData(), &st) == 0 && fchmod(fd_, st.st_mode & 07777) != 0)
+            error_ = errno;
+        if (!error_ && fsync(fd_) != 0)
+            error_ = errno;
+        if (close(fd_) != 0 && !error_)
+            error_ = errno;
+        fd_ = -1;
+        if (error_)
+            return error_;
+        handedOver_ = true;
+        bool kept = false;
+        return ReplaceWithWorkFile(QFile::decodeName(path_), target, &kept);
+    }
+    int Error() const { return error_; }
+
+private:
+    QByteArray path_;
+    int fd_ = -1;
+    int error_ = 0;
+    uint64_t written_ = 0;
+    bool handedOver_ = false;
+};
+
+int FromErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return ZipResult::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS: return ZipResult::CannotCreateOutput;
+    default: return ZipResult::WriteError;
+    }
+}
+
+QString WorkFolderOr(const QString &workFolder, const QString &path)
+{
+    return workFolder.isEmpty() ? QFileInfo(path).absolutePath() : workFolder;
+}
+
+void Tell(const RepairReport &report, const QString &text)
+{
+    if (report.notice)
+        report.notice(text);
+}
+
+bool GoOn(const RepairReport &report, double fraction) { return !report.progress || report.progress(fraction); }
+
+// The report's progress, remembering a cancel: an entry whose check was
+// cancelled is not a damaged one.
+struct CancelWatch {
+    explicit CancelWatch(const RepairReport &report)
+        : poll([this, &report](double fraction) {
+              if (!GoOn(report, fraction))
+                  cancelled = true;
+              return !cancelled;
+          })
+    {
+    }
+    bool cancelled = false;
+    std::function<bool(double)> poll;
+};
+
+// The extra fields of a local header as the central directory carries them:
+// without the Zip64 field (a new one is made) and with the time stamp's
+// central form (modification time only).
+QByteArray CentralExtra(const QByteArray &local)
+{
+    QByteArray central;
+    const auto *p = reinterpret_cast<const uchar *>(local.constData());
+    qsizetype at = 0;
+    while (at + 4 <= local.size()) {
+        const uint16_t id = U16(p + at), length = U16(p + at + 2);
+        if (at + 4 + length > local.size())
+            return QByteArray();  // malformed: none is kept
+        if (id == 0x5455 && length >= 5) {
+            central.append(local.mid(at, 2));
+            const char five[2] = {5, 0};
+            central.append(five, 2);
+            central.append(local.mid(at + 4, 5));
+        } else if (id != 0x0001) {
+            central.append(local.mid(at, 4 + length));
+        }
+        at += 4 + length;
+    }
+    return central;
+}
+
+void Put16(QByteArray &b, uint32_t v)
+{
+    b.append(char(v & 0xFF));
+    b.append(char((v >> 8) & 0xFF));
+}
+void Put32(QByteArray &b, uint32_t v)
+{
+    Put16(b, v & 0xFFFF);
+    Put16(b, v >> 16);
+}
+void Put64(QByteArray &b, uint64_t v)
+{
+    Put32(b, uint32_t(v));
+    Put32(b, uint32_t(v >> 32));
+}
+
+// The central directory and end records for entries whose local headers
+// now lie at `offsets`.
+QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::vector<uint64_t> &offsets,
+                            uint64_t directoryOffset)
+{
+    QByteArray directory;
+    bool anyZip64 = entries.size() >= 0xFFFF || directoryOffset >= Saturated32;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const FoundEntry &e = entries[i];
+        const uint64_t offset = offsets[i];
+        QByteArray zip64;
+        if (e.size >= Saturated32)
+            Put64(zip64, e.size);
+        if (e.compressedSize >= Saturated32)
+            Put64(zip64, e.compressedSize);
+        if (offset >= Saturated32)
+            Put64(zip64, offset);
+        QByteArray extra = CentralExtra(e.localExtra);
+        if (!zip64.isEmpty()) {
+            anyZip64 = true;
+            QByteArray field;
+            Put16(field, 0x0001);
+            Put16(field, uint32_t(zip64.size()));
+            extra.prepend(field + zip64);
+        }
+        if (extra.size() > 0xFFFF)
+            extra.clear();
+        const bool folder = e.name.endsWith('/');
+        const uint16_t needed = zip64.isEmpty() ? e.versionNeeded : std::max<uint16_t>(e.versionNeeded, 45);
+        Put32(directory, CentralSignature);
+        Put16(directory, std::max<uint16_t>(needed & 0xFF, 20));  // made by: MS-DOS attributes
+        Put16(directory, needed);
+        Put16(directory, e.flags);
+        Put16(directory, e.method);
+        Put16(directory, e.time);
+        Put16(directory, e.date);
+        Put32(directory, e.crc);
+        Put32(directory, uint32_t(std::min<uint64_t>(e.compressedSize, Saturated32)));
+        Put32(directory, uint32_t(std::min<uint64_t>(e.size, Saturated32)));
+        Put16(directory, uint32_t(e.name.size()));
+        Put16(directory, uint32_t(extra.size()));
+        Put16(directory, 0);  // comment
+        Put16(directory, 0);  // disk
+        Put16(directory, 0);  // internal attributes
+        Put32(directory, folder ? 0x10 : 0x20);
+        Put32(directory, uint32_t(std::min<uint64_t>(offset, Saturated32)));
+        directory.append(e.name);
+        directory.append(extra);
+    }
+    const uint64_t directorySize = uint64_t(directory.size());
+    const uint64_t count = entries.size();
+    if (anyZip64 || directorySize >= Saturated32) {
+        const uint64_t end64Offset = directoryOffset + directorySize;
+        Put32(directory, End64Signature);
+        Put64(directory, 44);
+        Put16(directory, 45);
+        Put16(directory, 45);
+        Put32(directory, 0);
+        Put32(directory, 0);
+        Put64(directory, count);
+        Put64(directory, count);
+        Put64(directory, directorySize);
+        Put64(directory, directoryOffset);
+        Put32(directory, End64LocatorSignature);
+        Put32(directory, 0);
+        Put64(directory, end64Offset);
+        Put32(directory, 1);
+    }
+    Put32(directory, EndSignature);
+    Put16(directory, 0);
+    Put16(directory, 0);
+    Put16(directory, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
+    Put16(directory, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
+    Put32(directory, uint32_t(std::min<uint64_t>(directorySize, Saturated32)));
+    Put32(directory, uint32_t(std::min<uint64_t>(directoryOffset, Saturated32)));
+    Put16(directory, 0);
+    return directory;
+}
+
+} // namespace
+
+int KeepIntactEntries(const QString &path, const QString &workFolder, const RepairReport &report)
+{
+    MappedFile file;
+    if (const int code = file.Open(path); code != ZipResult::Ok)
+        return code;
+    const QString folder = WorkFolderOr(workFolder, path);
+    if (!QFileInfo(folder).isDir())
+        return ZipResult::TempFileFailure;
+    WorkFile work(folder);
+    if (!work.Created())
+        return FromErrno(work.Error());
+
+    CancelWatch watch(report);
+    int kept = 0;
+    uint64_t position = 0;
+    while (position + 30 <= file.size) {
+        const void *hit = memmem(file.data + position, size_t(file.size - position), "PK\x03\x04", 4);
+        if (!hit)
+            break;
+        const uint64_t offset = uint64_t(static_cast<const uchar *>(hit) - file.data);
+        const std::optional<FoundEntry> entry = ReadEntryAt(file, offset, watch.poll);
+        if (watch.cancelled || !watch.poll(double(offset) / double(file.size)))
+            return ZipResult::Cancelled;
+        if (!entry) {
+            position = offset + 1;
+            continue;
+        }
+        const QString name = QString::fromUtf8(entry->name);
+        if (entry->intact) {
+            if (!work.Write(file.data + entry->offset, entry->end - entry->offset))
+                return FromErrno(work.Error());
+            Tell(report, QStringLiteral("Keeping ") + name);
+            ++kept;
+            position = entry->end;
+        } else {
+            Tell(report, QStringLiteral("Dropped ") + name + QStringLiteral(": damaged"));
+            // A damaged entry whose extent is sure is skipped as a whole: its
+            // data may hold a zip of its own.
+            position = entry->skipTo ? entry->skipTo : offset + 1;
+        }
+    }
+    if (report.progress && !report.progress(1.0))
+        return ZipResult::Cancelled;
+    if (kept == 0)
+        return ZipResult::InvalidStructure;
+    file.file.unmap(const_cast<uchar *>(file.data));
+    file.data = nullptr;
+    if (const int error = work.Commit(path); error != 0)
+        return FromErrno(error);
+    return ZipResult::Ok;
+}
+
+int WriteCentralDirectory(const QString &path, const QString &workFolder, const RepairReport &report)
+{
+    MappedFile file;
+    if (const int code = file.Open(path); code != ZipResult::Ok)
+        return code;
+    const QString folder = WorkFolderOr(workFolder, path);
+    if (!QFileInfo(folder).isDir())
+        return ZipResult::TempFileFailure;
+
+    CancelWatch watch(report);
+    std::vector<FoundEntry> entries;
+    uint64_t position = 0;
+    while (position < file.size) {
+        if (!watch.poll(double(position) / double(file.size)))
+            return ZipResult::Cancelled;
+        if (file.SignatureAt(position, CentralSignature) || file.SignatureAt(position, EndSignature)
+            || file.SignatureAt(position, End64Signature))
+            break;  // the old directory: replaced
+        const std::optional<FoundEntry> entry = ReadEntryAt(file, position, watch.poll);
+        if (watch.cancelled)
+            return ZipResult::Cancelled;
+        if (!entry || !entry->intact)
+            return ZipResult::InvalidStructure;
+        entries.push_back(*entry);
+        position = entry->end;
+    }
+    if (entries.empty())
+        return ZipResult::InvalidStructure;
+
+    WorkFile work(folder);
+    if (!work.Created())
+        return FromErrno(work.Error());
+    std::vector<uint64_t> offsets;
+    for (const FoundEntry &e : entries)
+        offsets.push_back(e.offset);
+    const QByteArray directory = CentralDirectory(entries, offsets, position);
+    if (!work.Write(file.data, position) || !work.Write(directory.constData(), uint64_t(directory.size())))
+        return FromErrno(work.Error());
+    if (report.progress && !report.progress(1.0))
+        return ZipResult::Cancelled;
+    file.file.unmap(const_cast<uchar *>(file.data));
+    file.data = nullptr;
+    if (const int error = work.Commit(path); error != 0)
+        return FromErrno(error);
+    return ZipResult::Ok;
+}
+
+int ReplaceWithRepairedCopy(const QString &copyPath, const QString &targetPath)
+{
+    const QByteArray copy = QFile::encodeName(copyPath);
+    struct stat st {};
+    if (stat(QFile::encodeName(targetPath).constData(), &st) == 0 && chmod(copy.constData(), st.st_mode & 07777) != 0)
+        return errno;
+    bool kept = false;
+    return ReplaceWithWorkFile(copyPath, targetPath, &kept);
+}
+
+} // namespace zipengine
