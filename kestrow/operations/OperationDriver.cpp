@@ -159,8 +159,8 @@ void EndSteps(OperationRun &run)
 
 void RecoverFromError(OperationRun &run, const EngineError &error)
 {
-    const QString line = run.executing ? QStringLiteral("Error executing DynaZIP procedure")
-                                       : QStringLiteral("Error setting DynaZIP parameters");
+    const QString line = run.executing ? QStringLiteral("Error executing zip engine procedure")
+                                       : QStringLiteral("Error setting zip engine parameters");
     Tell(platform::MessageIcon::Exclamation, line + u'\r' + error.description);
     frmKestrow &w = run.main;
     ClearStatusBars();
