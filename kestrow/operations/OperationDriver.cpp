@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,6 +208,16 @@ void RunOperation()
         App().ExitStatus = 1;
     OperationRun run{MainWindow(), AdvancedWindow()};
     run.mode = run.main.Mode();
+    // However the run ends, a temporary extraction folder made for it that
+    // was not extracted into goes again (rmdir: only while it is empty).
+    struct TempFolderTidy {
+        const OperationRun &run;
+        ~TempFolderTidy()
+        {
+            if (run.unusedTempFolder)
+                QDir().rmdir(run.tempExtractFolder);
+        }
+    } tidy{run};
     try {
         if (!Start(run))
             return;
