@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -89,6 +90,12 @@ QString RealPathOf(int fd)
 
 ExtractFolder::ExtractFolder(const QString &destination)
 {
+    for (QString path = QDir::cleanPath(QDir(destination).absolutePath()); !QFileInfo::exists(path);
+         path = QFileInfo(path).absolutePath()) {
+        if (QFileInfo(path).isRoot())
+            break;
+        madeDestination_.prepend(path);
+    }
     QDir().mkpath(destination);
     root_ = open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_ >= 0)
@@ -105,9 +112,13 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
 {
     *outside = false;
     int current = dup(root_);
+    QString relative;
     for (const QString &folder : folders) {
         const QByteArray name = QFile::encodeName(folder);
-        if (mkdirat(current, name.constData(), 0777) != 0 && errno != EEXIST) {
+        relative += relative.isEmpty() ? folder : u'/' + folder;
+        if (mkdirat(current, name.constData(), 0777) == 0) {
+            made_ << relative;
+        } else if (errno != EEXIST) {
             const int saved = errno;
             close(current);
             errno = saved;
@@ -131,6 +142,26 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
         current = next;
     }
     return current;
+}
+
+void ExtractFolder::KeepFolder(const QStringList &folders)
+{
+    kept_.insert(folders.join(u'/'));
+}
+
+void ExtractFolder::RemoveEmptyMadeFolders()
+{
+    // Children were made after their parents: the last made goes first. Only
+    // an empty folder can be removed; a link put in a folder's place is not
+    // a folder and stays.
+    for (qsizetype i = made_.size() - 1; i >= 0 && root_ >= 0; --i)
+        if (!kept_.contains(made_[i]))
+            unlinkat(root_, QFile::encodeName(made_[i]).constData(), AT_REMOVEDIR);
+    made_.clear();
+    for (qsizetype i = madeDestination_.size() - 1; i >= 0; --i)
+        if (rmdir(QFile::encodeName(madeDestination_[i]).constData()) != 0 && errno != ENOENT)
+            break;  // not empty, or not ours to remove
+    madeDestination_.clear();
 }
 
 OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), name_(QFile::encodeName(name))

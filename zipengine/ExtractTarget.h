@@ -5,6 +5,7 @@
 // of the destination are refused, and no file is ever written through a
 // link that leads outside.
 #include <QString>
+#include <QSet>
 #include <QStringList>
 
 #include <sys/types.h>
@@ -36,12 +37,23 @@ public:
     // Opens (making them) the entry's folders; -1 with errno set, or with
     // `outside` true when a folder on the way leads out of the destination.
     int OpenFolders(const QStringList &folders, bool *outside);
+    // A folder the archive holds as an entry of its own: kept by
+    // RemoveEmptyMadeFolders even when it is empty.
+    void KeepFolder(const QStringList &folders);
+    // After a failed extraction: removes the folders made here (the
+    // destination's missing parts included) that are still empty, so the
+    // failure leaves no empty tree behind. Folders that were there before,
+    // or that hold anything, stay.
+    void RemoveEmptyMadeFolders();
 
     QString RootPath() const { return rootPath_; }
 
 private:
     int root_ = -1;
-    QString rootPath_;  // the destination's real path
+    QString rootPath_;              // the destination's real path
+    QStringList madeDestination_;   // missing parts of the destination, deepest last
+    QStringList made_;              // folders made below the destination, parents first
+    QSet<QString> kept_;
 };
 
 // A new file in an open folder, written under a temporary name and put in

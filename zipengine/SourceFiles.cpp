@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -20,7 +21,7 @@ struct Walker {
     const CollectOptions &options;
     CollectResult &result;
     QHash<QString, QString> namesTaken;  // entry name -> path
-    QSet<QPair<dev_t, ino_t>> seen;
+    QSet<QString> seen;  // paths already taken
     ShortNameTable shortNames;
     dev_t excludeDev = 0;
     ino_t excludeIno = 0;
@@ -44,12 +45,15 @@ struct Walker {
     {
         if (haveExclude && st.st_dev == excludeDev && st.st_ino == excludeIno)
             return;
-        if (seen.contains({st.st_dev, st.st_ino}))
-            return;  // the same file named twice in the list
+        // The same path named twice in the list is zipped once. Other names of
+        // the same file (hard links, links to it) are zipped each under its own
+        // name, as a copy of the file.
+        if (seen.contains(path))
+            return;
         const platform::FileAttributes attributes = platform::ReadAttributes(path);
         if (!options.includeHiddenSystem && (attributes.hidden || attributes.system))
             return;
-        seen.insert({st.st_dev, st.st_ino});
+        seen.insert(path);
         SourceFile file;
         file.path = path;
         file.entryName = EntryName(path, base);
@@ -73,8 +77,13 @@ struct Walker {
     {
         const QByteArray native = QFile::encodeName(folder);
         DIR *dir = opendir(native.constData());
-        if (!dir)
+        if (!dir) {
+            // A folder that is there but cannot be listed would lose its files
+            // without a word; one that is not there has none to lose.
+            if (errno != ENOENT && errno != ENOTDIR && result.unreadable.isEmpty())
+                result.unreadable = folder;
             return;
+        }
         QStringList names, folders;
         while (dirent *entry = readdir(dir)) {
             const char *n = entry->d_name;
@@ -100,7 +109,20 @@ struct Walker {
             // A link to a file is zipped as the file it names; links to
             // folders are not followed, so no walk runs in a circle.
             if (S_ISLNK(lst.st_mode)) {
-                if (stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                if (stat(QFile::encodeName(path).constData(), &st) != 0) {
+                    const int error = errno;
+                    if (!WildcardMatch(pattern, name)
+                        || (!options.includeHiddenSystem && platform::ReadAttributes(path).hidden))
+                        continue;
+                    if (error == EACCES) {  // a file may be there, but not for us
+                        if (result.unreadable.isEmpty())
+                            result.unreadable = path;
+                    } else {
+                        result.danglingLinks << path;
+                    }
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode))
                     continue;
             } else if (S_ISREG(lst.st_mode)) {
                 st = lst;
@@ -210,7 +232,7 @@ CollectResult CollectSourceFiles(const QString &items, const CollectOptions &opt
         } else if (exists && S_ISREG(st.st_mode)) {
             walker.AddFile(absolute, QDir::cleanPath(info.absolutePath()), st);
         } else if (result.missing.isEmpty()) {
-            result.missing = item;
+            result.missing = absolute;
         }
     }
     return result;

@@ -36,8 +36,12 @@ struct CollectResult {
     // Empty folders met while zipping whole folders with their names; they
     // are kept as folder entries ("name/") so that unzipping brings them back.
     QVector<SourceFile> emptyFolders;
-    QString missing;    // an item named without wildcards that does not exist
-    QString duplicate;  // an entry name two files would share
+    QString missing;     // an item named without wildcards that does not exist
+    QString unreadable;  // a folder of the walk that cannot be listed
+    QString duplicate;   // an entry name two files would share
+    // Links met in the walk that lead to no file (their target is missing, or
+    // they run in a circle); they have nothing to zip, so they are reported.
+    QStringList danglingLinks;
 };
 
 CollectResult CollectSourceFiles(const QString &items, const CollectOptions &options);

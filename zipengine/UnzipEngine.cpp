@@ -239,7 +239,10 @@ int UnzipEngine::Extraction::OpenDestination()
     if (test)
         return UnzipResult::Ok;
     folder = std::make_unique<ExtractFolder>(engine.properties_.String(Destination));
-    return folder->Ok() ? UnzipResult::Ok : UnzipResult::OutputFileError;
+    if (folder->Ok())
+        return UnzipResult::Ok;
+    folder->RemoveEmptyMadeFolders();  // what part of the destination could be made
+    return UnzipResult::OutputFileError;
 }
 
 void UnzipEngine::Extraction::StartWorkers()
@@ -302,8 +305,10 @@ int UnzipEngine::Extraction::Run()
         if (dir < 0)
             continue;
         const FolderCloser closer{dir};
-        if (where.fileName.isEmpty())
+        if (where.fileName.isEmpty()) {
+            folder->KeepFolder(where.folders);
             continue;  // a folder entry: the folder is made
+        }
         // A second entry of the same name is decided once the first is written.
         if (workers->Pending(dir, where.fileName))
             workers->WaitAll(pump);
@@ -446,7 +451,10 @@ int UnzipEngine::ExtractEntries()
     if (const int code = extraction.OpenDestination(); code != UnzipResult::Ok)
         return code;
     extraction.StartWorkers();
-    return extraction.Run();
+    const int result = extraction.Run();
+    if (result != UnzipResult::Ok && extraction.folder)
+        extraction.folder->RemoveEmptyMadeFolders();
+    return result;
 }
 
 } // namespace zipengine

@@ -71,6 +71,13 @@ void ZipEngine::Reset()
         return;  // an event handler may not pull the settings from under the action
     properties_.Reset();
     keptWorkFile_.clear();
+    failedInput_.clear();
+}
+
+void ZipEngine::NoteFailedInput(const QString &path)
+{
+    if (failedInput_.isEmpty())
+        failedInput_ = path;
 }
 
 QVariant ZipEngine::Property(int number) const { return properties_.Get(number); }
@@ -94,6 +101,7 @@ struct ZipEngineAccess {
     static void Read(ZipEngine *e, const QString &n, qint64 d, qint64 s) { e->ItemRead(n, d, s); }
     static void Overall(ZipEngine *e, double f) { e->OverallProgress(f); }
     static bool Cancelled(ZipEngine *e) { return e->CancelRequested(); }
+    static void ReadFailed(ZipEngine *e, const QByteArray &path) { e->NoteFailedInput(QFile::decodeName(path)); }
 };
 
 namespace {
@@ -113,7 +121,8 @@ public:
     }
     // Hands out the chunks of file number `deflateFile` of `deflate`.
     EntryFeed(ZipEngine *engine, const SourceFile &file, ParallelDeflate *deflate, int deflateFile)
-        : engine_(engine), entryName_(file.entryName), mtime_(file.mtime), deflate_(deflate), deflateFile_(deflateFile)
+        : engine_(engine), entryName_(file.entryName), mtime_(file.mtime), path_(QFile::encodeName(file.path)),
+          deflate_(deflate), deflateFile_(deflateFile)
     {
         zip_error_init(&error_);
     }
@@ -179,6 +188,7 @@ private:
         fd_ = open(path_.constData(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
             zip_error_set(&error_, ZIP_ER_OPEN, errno);
+            ZipEngineAccess::ReadFailed(engine_, path_);
             return false;
         }
         position_ = 0;
@@ -208,6 +218,7 @@ private:
         while (n < 0 && errno == EINTR);
         if (n < 0) {
             zip_error_set(&error_, ZIP_ER_READ, errno);
+            ZipEngineAccess::ReadFailed(engine_, path_);
             return -1;
         }
         position_ += n;
@@ -224,6 +235,8 @@ private:
             int failure = 0;
             if (!deflate.NextPiece(deflateFile_, piece_, &failure)) {
                 zip_error_set(&error_, failure == ECANCELED ? ZIP_ER_CANCELLED : ZIP_ER_READ, failure);
+                if (failure != ECANCELED)
+                    ZipEngineAccess::ReadFailed(engine_, path_);
                 return -1;
             }
             used_ = 0;
@@ -367,6 +380,7 @@ int ZipEngine::Run(int action)
 {
     StartEvents();
     keptWorkFile_.clear();
+    failedInput_.clear();
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
@@ -535,8 +549,20 @@ int ZipEngine::ChangeRun::CollectFiles()
     options.excludePath = targetPath;
     engine.RaiseItem(QStringLiteral("Initialising File List"), 0, true);
     collected = CollectSourceFiles(properties.String(ItemList), options);
-    if (!collected.missing.isEmpty())
+    // A link that leads to no file has nothing to zip; it is named, not
+    // passed over in silence.
+    for (const QString &link : std::as_const(collected.danglingLinks))
+        engine.RaiseItem(QStringLiteral("Skipped ") + link + QStringLiteral(": link points nowhere"), 0, true);
+    // A missing or unreadable input stops the action, and is named.
+    const auto failedInput = [this](const QString &notice, const QString &path) {
+        engine.RaiseItem(notice + path, 0, true);
+        engine.NoteFailedInput(path);
         return ZipResult::FileNotFound;
+    };
+    if (!collected.missing.isEmpty())
+        return failedInput(QStringLiteral("Cannot find "), collected.missing);
+    if (!collected.unreadable.isEmpty())
+        return failedInput(QStringLiteral("Cannot read "), collected.unreadable);
     if (!collected.duplicate.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
         return ZipResult::InvalidParameters;
@@ -545,10 +571,8 @@ int ZipEngine::ChangeRun::CollectFiles()
         return ZipResult::NothingToDo;
     // An input we cannot read is found now, not half-way through writing.
     for (const SourceFile &file : std::as_const(collected.files))
-        if (access(QFile::encodeName(file.path).constData(), R_OK) != 0) {
-            engine.RaiseItem(QStringLiteral("Cannot read ") + file.path, 0, true);
-            return ZipResult::FileNotFound;
-        }
+        if (access(QFile::encodeName(file.path).constData(), R_OK) != 0)
+            return failedInput(QStringLiteral("Cannot read "), file.path);
     return ZipResult::Ok;
 }
 

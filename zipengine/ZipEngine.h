@@ -49,6 +49,10 @@ public:
     // The work files of the last action are removed unless a disk-full
     // failure left a complete one for the recovery (code 14): its path.
     QString KeptWorkFile() const { return keptWorkFile_; }
+    // The input file (or folder) that stopped the last action: named but
+    // missing, unreadable, or failing while it was read (results 18 and 11);
+    // empty when none did.
+    QString FailedInput() const { return failedInput_; }
 
 private:
     struct ChangeRun;  // the collect, stage and commit steps of one action
@@ -61,11 +65,13 @@ private:
     void ItemOpened(const QString &entryName);
     void ItemRead(const QString &entryName, qint64 done, qint64 size);
     void OverallProgress(double fraction);
+    void NoteFailedInput(const QString &path);
 
     PropertyTable properties_;
     QString progressText_;
     int lastPercent_ = 0;
     QString keptWorkFile_;
+    QString failedInput_;
     bool running_ = false;
 };
 

@@ -16,9 +16,9 @@ void RecoverTempFiles(int resultCode, const QString &zipName);
 // user told) when it cannot be started.
 bool MailZipFile(frmKestrow &w, const QString &zipPath);
 
-// The checked temporary extraction folder (made when missing), or "" when the
-// user refused it or it could not be made.
-QString PrepareTempExtractFolder(frmKestrow &w);
+// The checked temporary extraction folder (made when missing; *made says
+// whether it was), or "" when the user refused it or it could not be made.
+QString PrepareTempExtractFolder(frmKestrow &w, bool *made);
 
 // After a successful extraction into that folder: open it, and scan it when asked.
 void AfterTempExtract(frmKestrow &w, const QString &folder);

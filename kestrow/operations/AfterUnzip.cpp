@@ -41,8 +41,9 @@ bool MakeTempFolder(const QString &path)
 
 } // namespace
 
-QString PrepareTempExtractFolder(frmKestrow &w)
+QString PrepareTempExtractFolder(frmKestrow &w, bool *made)
 {
+    *made = false;
     // The name is used as typed, without quotes: nothing here goes through a
     // shell, so quotes would only become part of the folder's name.
     const QString folder = w.CTFName->text().trimmed();
@@ -53,7 +54,8 @@ QString PrepareTempExtractFolder(frmKestrow &w)
             platform::MessageButtons::YesNo);
         return answer == platform::MessageAnswer::Yes ? folder : QString();
     }
-    return MakeTempFolder(folder) ? folder : QString();
+    *made = MakeTempFolder(folder);
+    return *made ? folder : QString();
 }
 
 void AfterTempExtract(frmKestrow &w, const QString &folder)

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -175,8 +176,8 @@ void EndSteps(OperationRun &run)
 
 void RecoverFromError(OperationRun &run, const EngineError &error)
 {
-    const QString line = run.executing ? QStringLiteral("Error executing DynaZIP procedure")
-                                       : QStringLiteral("Error setting DynaZIP parameters");
+    const QString line = run.executing ? QStringLiteral("Error executing zip engine procedure")
+                                       : QStringLiteral("Error setting zip engine parameters");
     Tell(platform::MessageIcon::Exclamation, line + u'\r' + error.description);
     frmKestrow &w = run.main;
     ClearStatusBars();
@@ -223,6 +224,16 @@ void RunOperation()
         App().ExitStatus = 1;
     OperationRun run{MainWindow(), AdvancedWindow()};
     run.mode = run.main.Mode();
+    // However the run ends, a temporary extraction folder made for it that
+    // was not extracted into goes again (rmdir: only while it is empty).
+    struct TempFolderTidy {
+        const OperationRun &run;
+        ~TempFolderTidy()
+        {
+            if (run.unusedTempFolder)
+                QDir().rmdir(run.tempExtractFolder);
+        }
+    } tidy{run};
     try {
         if (!Start(run))
             return;

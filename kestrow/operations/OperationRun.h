@@ -19,6 +19,9 @@ struct OperationRun {
     QString targetZipPath;   // target folder + zip name + zip extension
     QString password;
     QString tempExtractFolder;
+    // The temporary extraction folder was made for this run and nothing has
+    // been extracted into it yet: the run removes it again when it is empty.
+    bool unusedTempFolder = false;
     bool cancelled = false;
     bool zipEngine = false;
     bool mail = false;

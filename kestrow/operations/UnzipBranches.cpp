@@ -47,7 +47,7 @@ void Extract(OperationRun &run)
     w.DZStat2->setStatusText(QStringLiteral("Expanding ") + SourceFileName());
     run.action = UnzipEngine::Extract;
     if (w.CreateTF->isChecked()) {
-        run.tempExtractFolder = PrepareTempExtractFolder(w);
+        run.tempExtractFolder = PrepareTempExtractFolder(w, &run.unusedTempFolder);
         if (run.tempExtractFolder.isEmpty())
             run.cancelled = true;
         else
@@ -198,6 +198,8 @@ void RunUnzipAction(OperationRun &run)
     w.picLights->setPixmap(w.picHold[BusyPicture]->pixmap());
     QCoreApplication::processEvents();
 
+    if (run.resultCode == 0)
+        run.unusedTempFolder = false;
     const QString text = zipengine::GetResultText(zipengine::ResultTable::Unzip, run.resultCode);
     if (run.resultCode != 0 && UnzipControl().Property(UnzipEngine::Quiet).toBool())
         platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);

@@ -159,8 +159,12 @@ void RunZipAction(OperationRun &run)
         } else {
             if (ZipControl().Property(ZipEngine::UseTempFolder).toBool())
                 RecoverTempFiles(run.resultCode, run.zipName);
+            // The input that stopped the engine is named on a line of its own,
+            // so the user knows which file to see to.
+            const QString failedInput = ZipControl().FailedInput();
             if (ZipControl().Property(ZipEngine::ReportFlag).toBool())
-                platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);
+                platform::ShowMessage(platform::MessageIcon::Exclamation, Title,
+                                      failedInput.isEmpty() ? text : text + QStringLiteral("\r\n") + failedInput);
         }
     }
     // Only a new zip file is mailed; a failed one shows its result as usual.

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -91,6 +92,7 @@ private slots:
     void result_codes_data();
     void result_codes();
     void crc_failure_shown_only_at_the_end();
+    void failed_extraction_leaves_no_empty_folder_it_made();
     void damaged_seven_zip_aes_entry_fails();
     void overlapping_entries_are_refused();
     void entry_larger_than_declared_is_stopped();
@@ -603,6 +605,61 @@ void TestUnzipEngine::crc_failure_shown_only_at_the_end()
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::CrcFailure));
     // The damaged entry leaves no file; the good one is extracted.
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"good.txt", QByteArray(100, 'G')}}));
+}
+
+namespace {
+
+// Every folder and file below a folder, relative and sorted.
+QStringList PathsBelow(const QString &folder)
+{
+    QStringList paths;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        paths << QDir(folder).relativeFilePath(it.next());
+    paths.sort();
+    return paths;
+}
+
+} // namespace
+
+// The folders made for entries that failed are removed again when they stay
+// empty, the destination too when it was made; folders that were there, hold
+// an extracted file, or are entries of the archive stay.
+void TestUnzipEngine::failed_extraction_leaves_no_empty_folder_it_made()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("damaged.zip"));
+    QCOMPARE(Python(QStringLiteral("import sys, zipfile\n"
+                                   "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                   "z.writestr('good/a.txt', b'G' * 100)\n"
+                                   "z.writestr('keep/', b'')\n"
+                                   "z.writestr('pre/x/b.txt', b'B' * 3000)\n"
+                                   "z.writestr('bad/deep/c.txt', b'C' * 3000)\n"),
+                    {archive})
+                 .exitCode,
+             0);
+    QByteArray data = ReadFile(archive);
+    data = FlipByteAt(data, data.indexOf(QByteArray(100, 'B')) + 50);
+    QVERIFY(WriteFile(archive, FlipByteAt(data, data.indexOf(QByteArray(100, 'C')) + 50)));
+    UnzipEngine engine;
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out + QStringLiteral("/pre")));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::CrcFailure));
+    QCOMPARE(PathsBelow(out), (QStringList{QStringLiteral("good"), QStringLiteral("good/a.txt"), QStringLiteral("keep"),
+                                           QStringLiteral("pre")}));
+
+    // Nothing extracted: the destination made for it goes as well.
+    const QString fresh = dir.filePath(QStringLiteral("new/out"));
+    Properties onlyBad = ExtractProperties(archive, fresh);
+    onlyBad[1].second = QStringLiteral("bad/deep/c.txt");
+    QCOMPARE(RunUnzip(engine, onlyBad, UnzipEngine::Extract), int(UR::CrcFailure));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+    // A successful extraction keeps what it made.
+    Properties onlyGood = ExtractProperties(archive, fresh);
+    onlyGood[1].second = QStringLiteral("good/a.txt");
+    QCOMPARE(RunUnzip(engine, onlyGood, UnzipEngine::Extract), 0);
+    QCOMPARE(PathsBelow(fresh), (QStringList{QStringLiteral("good"), QStringLiteral("good/a.txt")}));
 }
 
 void TestUnzipEngine::damaged_seven_zip_aes_entry_fails()

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -56,6 +57,7 @@ private slots:
     void item_lists();
 
     void empty_folders_are_kept();
+    void every_name_of_a_file_is_zipped();
     void update_freshen_add_data();
     void update_freshen_add();
     void delete_removes_only_matching_entries();
@@ -66,6 +68,8 @@ private slots:
     void result_codes_data();
     void result_codes();
     void permission_results();
+    void failed_input_is_named_data();
+    void failed_input_is_named();
     void duplicate_names_leave_archive_unchanged();
 
     void work_file_lies_in_temporary_folder();
@@ -259,6 +263,7 @@ void TestZipEngine::item_lists_data()
         << "S/deep/*.* S/b.txt" << false << false << QStringList{"b.txt", "deep/d.txt", "deep/with blank.txt"};
     QTest::newRow("hidden included") << "S/*.*" << false << true << QStringList{".hidden", "a.txt", "b.txt", "c.log", "noext"};
     QTest::newRow("case ignored in wildcards") << "S/*.LOG" << false << false << QStringList{"c.log"};
+    QTest::newRow("a file named twice is zipped once") << "S/a.txt S/*.txt" << false << false << QStringList{"a.txt", "b.txt"};
 }
 
 void TestZipEngine::item_lists()
@@ -310,6 +315,38 @@ void TestZipEngine::empty_folders_are_kept()
     // With a specification other than all files, or names stripped, no folder entries.
     QCOMPARE(RunZip(engine, {{1, dir.filePath(QStringLiteral("txt.zip"))}, {2, source + QStringLiteral("/*.txt")}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
     QCOMPARE(PythonNames(dir.filePath(QStringLiteral("txt.zip"))), (QStringList{"a.txt", "full/b.txt"}));
+}
+
+// Hard links and links to files are zipped each under its own name, also when
+// another name of the same file came first; a link to a folder is not
+// followed, and a link that leads nowhere is named in a notice.
+void TestZipEngine::every_name_of_a_file_is_zipped()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QVERIFY(WriteFile(source + QStringLiteral("/hard1.txt"), "shared"));
+    QVERIFY(WriteFile(source + QStringLiteral("/sub/real.txt"), "real"));
+    const auto native = [&](const char *relative) { return QFile::encodeName(source + u'/' + QLatin1String(relative)); };
+    QCOMPARE(link(native("hard1.txt").constData(), native("sub/hard2.txt").constData()), 0);
+    QCOMPARE(symlink("sub/real.txt", native("alink.txt").constData()), 0);  // met before the file it names
+    QCOMPARE(symlink("missing.txt", native("gone.txt").constData()), 0);
+    QCOMPARE(symlink(".", native("sub/loop").constData()), 0);
+    const QString archive = dir.filePath(QStringLiteral("links.zip"));
+    ZipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"alink.txt", "real"},
+                                                             {"hard1.txt", "shared"},
+                                                             {"sub/hard2.txt", "shared"},
+                                                             {"sub/real.txt", "real"}}));
+    if (HaveTool(QStringLiteral("unzip"))) {
+        const RunResult test = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        QVERIFY2(test.exitCode == 0, test.output.constData());
+    }
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("link points nowhere")),
+             QStringList{QStringLiteral("Skipped ") + source + QStringLiteral("/gone.txt: link points nowhere")});
+    QCOMPARE(engine.FailedInput(), QString());
 }
 
 void TestZipEngine::update_freshen_add_data()
@@ -557,6 +594,63 @@ void TestZipEngine::permission_results()
     QCOMPARE(results, QByteArray::number(int(ZR::FileNotFound)) + ',' + QByteArray::number(int(ZR::CannotCreateOutput)));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
     QCOMPARE(QDir(readOnly).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// The input that stops an action is named in a notice and by FailedInput, and
+// nothing is written. Run as nobody where the suite runs as root.
+void TestZipEngine::failed_input_is_named_data()
+{
+    QTest::addColumn<QString>("items");  // "S/" stands for the source folder
+    QTest::addColumn<bool>("subFolders");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<QString>("failed");
+    QTest::newRow("unreadable file in the folder") << "S/top" << false << "Cannot read " << "S/top/locked.txt";
+    QTest::newRow("unreadable file named") << "S/top/locked.txt" << false << "Cannot read " << "S/top/locked.txt";
+    QTest::newRow("sub-folder that cannot be listed") << "S/deep" << true << "Cannot read " << "S/deep/closed";
+    QTest::newRow("named file missing") << "S/deep/a.txt S/deep/gone.txt" << false << "Cannot find " << "S/deep/gone.txt";
+}
+
+void TestZipEngine::failed_input_is_named()
+{
+    QFETCH(QString, items);
+    QFETCH(bool, subFolders);
+    QFETCH(QString, notice);
+    QFETCH(QString, failed);
+    QTemporaryDir dir;
+    QVERIFY(testsupport::OpenToEveryone(dir.path()));
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QVERIFY(WriteFile(source + QStringLiteral("/top/a.txt"), "a"));
+    QVERIFY(WriteFile(source + QStringLiteral("/top/locked.txt"), "secret"));
+    QVERIFY(WriteFile(source + QStringLiteral("/deep/a.txt"), "a"));
+    QVERIFY(WriteFile(source + QStringLiteral("/deep/closed/b.txt"), "b"));
+    for (const char *folder : {"", "/top", "/deep"})
+        QVERIFY(testsupport::OpenToEveryone(source + QLatin1String(folder)));
+    QVERIFY(chmod(QFile::encodeName(source + QStringLiteral("/top/locked.txt")).constData(), 0000) == 0);
+    QVERIFY(chmod(QFile::encodeName(source + QStringLiteral("/deep/closed")).constData(), 0000) == 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(chmod(QFile::encodeName(out).constData(), 0777) == 0);
+    items.replace(QStringLiteral("S/"), source + u'/');
+    failed.replace(QStringLiteral("S/"), source + u'/');
+
+    QByteArray results;
+    QString why;
+    const bool ran = testsupport::RunUnprivileged(
+        [&] {
+            ZipEngine engine;
+            EventLog log;
+            log.Attach(engine);
+            const int code = RunZip(engine, {{1, out + QStringLiteral("/r.zip")}, {2, items}, {7, subFolders}}, 4);
+            const QStringList notices = log.itemTexts.filter(QRegularExpression(QStringLiteral("^Cannot ")));
+            return (QStringList{QString::number(code), engine.FailedInput()} + notices).join(u'\n').toUtf8();
+        },
+        &results, &why);
+    chmod(QFile::encodeName(source + QStringLiteral("/deep/closed")).constData(), 0755);
+    if (!ran)
+        QSKIP(qPrintable(why));
+    QCOMPARE(QString::fromUtf8(results).split(u'\n'),
+             (QStringList{QString::number(int(ZR::FileNotFound)), failed, notice + failed}));
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 void TestZipEngine::duplicate_names_leave_archive_unchanged()

@@ -219,9 +219,31 @@ private slots:
         f.services.messages.fallback = MessageAnswer::OK;
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), QString("Zip file structure invalid"));
-        QVERIFY(QFileInfo(w.CTFName->text()).isDir());  // made before the engine ran
+        // The folder made for the extraction goes again, empty as it is.
+        QCOMPARE(w.CTFName->text(), f.drive + "/~Backup");
+        QVERIFY(!QFileInfo::exists(w.CTFName->text()));
+        QVERIFY(f.services.messages.texts().filter("Cannot create the temporary folder").isEmpty());
         QVERIFY(f.services.launcher.openedFolders.isEmpty());
         QVERIFY(f.services.launcher.started.isEmpty());
+    }
+
+    void failed_extraction_keeps_a_temporary_folder_that_was_there()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=alpha"}));
+        QByteArray bytes = ReadAll(f.drive + "/src/backup.zip");
+        const qsizetype at = bytes.indexOf("a.txt") + 5;
+        bytes[at] = char(bytes[at] ^ 0x55);
+        QVERIFY(testsupport::WriteFile(f.drive + "/src/backup.zip", bytes));
+        QVERIFY(QDir().mkpath(f.drive + "/~Backup"));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("backup.zip");
+        w.CreateTF->setChecked(true);
+        QCOMPARE(w.CTFName->text(), f.drive + "/~Backup");
+        f.services.messages.answers << MessageAnswer::Yes;  // use the folder that exists
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Zip file structure invalid"));
+        QVERIFY(QFileInfo(f.drive + "/~Backup").isDir());
     }
 
     // ---- work-file recovery ----

@@ -367,6 +367,48 @@ private slots:
         QCOMPARE(OperationFixture::pythonRead(f.target("Sel.zip")), (QStringList{"OK", "a.txt"}));
     }
 
+    void failed_input_is_named_in_the_message()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("sel");
+        App().SourceKind = 1;
+        // A file chosen in the File Selector that is gone by the time of the zip.
+        OperationHandOver().BuildSelection = [&f](int) {
+            App().SelectionString = "\"" + f.drive + "/src/a.txt\" \"" + f.drive + "/src/gone.txt\"";
+            return 2;
+        };
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"File not found or permission denied\r\n" + f.drive + "/src/gone.txt"});
+        QCOMPARE(f.status2(), QString("File not found or permission denied"));
+        QVERIFY(!QFileInfo::exists(f.target("sel.zip")));
+    }
+
+    void refused_engine_setting_is_reported()
+    {
+        OperationFixture f;
+        f.touch("src/a.txt");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("each");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().IndivZip->setChecked(true);
+        // A step of the driver that sets a value the engine does not take.
+        OperationHandOver().MakeIndividualZips = [] {
+            SetZip(zipengine::ZipEngine::CompressionLevel, 70000);
+            return 0;
+        };
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"Error setting zip engine parameters\rProperty 8 does not accept the value 70000"});
+        QVERIFY(!App().Busy);
+        QVERIFY(w.cmdDoZip->isEnabled());
+        QVERIFY(!QFileInfo::exists(f.target("each.zip")));
+    }
+
     void cancel_through_the_exit_button()
     {
         OperationFixture f;
