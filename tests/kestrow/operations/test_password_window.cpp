@@ -202,7 +202,7 @@ private slots:
         for (const QString &text : {w.DZStat1->statusText(), w.DZStat2->statusText()})
             QVERIFY2(!text.contains("Fig42x", Qt::CaseInsensitive), qPrintable(text));
 
-        const QString zip = f.target("locked.zip");
+        const QString zip = f.target("Locked.zip");  // a new zip file's name gets an upper-case first letter
         QVERIFY(OperationFixture::infoZipTests(zip, "Fig42x"));
         QVERIFY(!OperationFixture::infoZipTests(zip, "fig42x"));
         const QString sevenZip = QStandardPaths::findExecutable("7zz");
