@@ -107,8 +107,11 @@ frmTechList::frmTechList(QWidget *parent)
     // The column captions stand over the listing's columns (Courier 9).
     auto *captions = new QHBoxLayout;
     const int charWidth = QFontMetrics(listFont).horizontalAdvance(u'0');
-    const int starts[] = {2, 11, 21, 35, 45};  // first column of each caption, counted from 1
+    const int starts[] = {2, 10, 21, 36, 45};  // first column of each caption, counted from 1
+    QFont captionFont(QStringLiteral("Courier New"), 8);
+    captionFont.setStyleHint(QFont::Monospace);
     for (int i = 0; i < 5; ++i) {
+        Label1[5 + i]->setFont(captionFont);
         const int next = i < 4 ? starts[i + 1] : starts[i] + 12;
         Label1[5 + i]->setFixedWidth((next - starts[i]) * charWidth);
         captions->addWidget(Label1[5 + i]);
