@@ -11,6 +11,8 @@
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/startup/Closing.h"
+#include "kestrow/contents/TechnicalListing.h"
+#include "kestrow/contents/frmListFile.h"
 #include "kestrow/startup/CommandLine.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
@@ -71,6 +73,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallOperationHooks();
     InstallRepairHooks();
     InstallPasswordHooks();
+    InstallTechnicalListingHooks();
+    InstallListFileHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;

@@ -1,0 +1,191 @@
+#include "kestrow/contents/frmTechList.h"
+
+#include "kestrow/contents/TechnicalListing.h"
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "platform/MessageService.h"
+#include "platform/MousePointer.h"
+#include "platform/PrintService.h"
+#include "platform/Twips.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kestrow {
+
+const QString frmTechList::Caption = QStringLiteral("Zip File Contents - Technical Listing");
+
+namespace {
+
+QPointer<frmTechList> openWindow;
+
+template <typename W>
+W *Named(const QString &name, W *widget)
+{
+    widget->setObjectName(name);
+    return widget;
+}
+
+QLabel *CaptionLabel(int index, const QString &text, QWidget *parent)
+{
+    return Named(QStringLiteral("Label1(%1)").arg(index), new QLabel(text, parent));
+}
+
+} // namespace
+
+frmTechList::frmTechList(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+{
+    setObjectName(QStringLiteral("frmTechList"));
+    setWindowTitle(Caption);
+    setModal(false);
+    setAttribute(Qt::WA_DeleteOnClose);
+
+    const QStringList counts = {QStringLiteral(" Contents of Zip File :"), QStringLiteral("No.of Compressed Files :"),
+                                QStringLiteral("Total Compressed Size :"), QStringLiteral("Total Expanded Size :"),
+                                QStringLiteral("Compression Rate :")};
+    const QStringList columns = {QStringLiteral("Date"), QStringLiteral("File Size"), QStringLiteral("Compressed Size"),
+                                 QStringLiteral("Attributes"), QStringLiteral("File Name")};
+    for (int i = 0; i < 5; ++i)
+        Label1[i] = CaptionLabel(i, counts[i], this);
+    for (int i = 0; i < 5; ++i)
+        Label1[5 + i] = CaptionLabel(5 + i, columns[i], this);
+    ZName = Named(QStringLiteral("ZName"), new QLabel(this));
+    ZNum = Named(QStringLiteral("ZNum"), new QLabel(this));
+    CmpTotal = Named(QStringLiteral("CmpTotal"), new QLabel(this));
+    ExpTotal = Named(QStringLiteral("ExpTotal"), new QLabel(this));
+    CmpPC = Named(QStringLiteral("CmpPC"), new QLabel(this));
+    ZName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    for (int i = 0; i < 3; ++i) {
+        PLab[i] = Named(QStringLiteral("PLab(%1)").arg(i), new QLabel(this));
+        PLab[i]->hide();
+    }
+
+    ZList = Named(QStringLiteral("ZList"), new QListWidget(this));
+    QFont listFont(QStringLiteral("Courier New"), 9);
+    listFont.setStyleHint(QFont::Monospace);
+    ZList->setFont(listFont);
+    ZList->setUniformItemSizes(true);
+    ZList->setSelectionMode(QAbstractItemView::NoSelection);  // the list shows no selected line
+    ZList->setFocusPolicy(Qt::NoFocus);
+
+    lblWait = Named(QStringLiteral("lblWait"), new QLabel(QStringLiteral("Reading Zip File Contents, Please Wait"), this));
+    lblWait->setAlignment(Qt::AlignCenter);
+    lblWait->setAutoFillBackground(true);
+    QPalette red = lblWait->palette();
+    red.setColor(QPalette::Window, QColor(0xC0, 0, 0));
+    red.setColor(QPalette::WindowText, Qt::white);
+    lblWait->setPalette(red);
+
+    Label2 = Named(QStringLiteral("Label2"), new QLabel(QStringLiteral("An asterisk indicates password encrypted files."), this));
+    cmdPrint = Named(QStringLiteral("cmdPrint"), new QPushButton(QStringLiteral(" &Print"), this));
+    cmdClose = Named(QStringLiteral("cmdClose"), new QPushButton(QStringLiteral(" &Close"), this));
+    cmdPrint->setEnabled(false);
+    cmdClose->setEnabled(false);
+    cmdPrint->setAutoDefault(false);
+    cmdClose->setAutoDefault(false);
+    connect(cmdPrint, &QPushButton::clicked, this, &frmTechList::PrintListing);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+
+    auto *head = new QGridLayout;
+    QLabel *values[] = {ZName, ZNum, CmpTotal, ExpTotal, CmpPC};
+    for (int i = 0; i < 5; ++i) {
+        Label1[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        head->addWidget(Label1[i], i, 0);
+        head->addWidget(values[i], i, 1);
+    }
+    head->setColumnStretch(1, 1);
+
+    // The column captions stand over the listing's columns (Courier 9).
+    auto *captions = new QHBoxLayout;
+    const int charWidth = QFontMetrics(listFont).horizontalAdvance(u'0');
+    const int starts[] = {2, 10, 21, 36, 45};  // first column of each caption, counted from 1
+    QFont captionFont(QStringLiteral("Courier New"), 8);
+    captionFont.setStyleHint(QFont::Monospace);
+    for (int i = 0; i < 5; ++i) {
+        Label1[5 + i]->setFont(captionFont);
+        const int next = i < 4 ? starts[i + 1] : starts[i] + 12;
+        Label1[5 + i]->setFixedWidth((next - starts[i]) * charWidth);
+        captions->addWidget(Label1[5 + i]);
+    }
+    captions->addStretch();
+    captions->setContentsMargins(ZList->frameWidth() + 2, 0, 0, 0);
+    captions->setSpacing(0);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(Label2);
+    buttons->addStretch();
+    buttons->addWidget(cmdPrint);
+    buttons->addWidget(cmdClose);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(head);
+    layout->addWidget(lblWait);
+    layout->addLayout(captions);
+    layout->addWidget(ZList, 1);
+    layout->addLayout(buttons);
+
+    platform::FixSizeInTwips(this, 9105, 5685);
+    platform::PlaceOnScreen(this, 2, 3);
+}
+
+void frmTechList::keyPressEvent(QKeyEvent *event)
+{
+    // Esc is the Close button's: it acts only while Close is usable.
+    if (event->key() == Qt::Key_Escape) {
+        if (cmdClose->isEnabled())
+            close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void frmTechList::closeEvent(QCloseEvent *event)
+{
+    // The window stays while a listing is built into it.
+    if (!cmdClose->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+QStringList frmTechList::PrintedLines() const
+{
+    QStringList lines = {PLab[0]->text(), QString(), PLab[1]->text(), QString(79, u'=')};
+    for (int i = 0; i < ZList->count(); ++i)
+        lines << ZList->item(i)->text();
+    lines << QString(79, u'=') << PLab[2]->text() << QString() << ListingFooterMaker << ListingFooterContact
+          << QString();
+    return lines;
+}
+
+void frmTechList::PrintListing()
+{
+    platform::ShowHourglass();
+    QString error;
+    const bool printed = platform::Printing().printLines(Caption, PrintedLines(), QStringLiteral("Courier New"), 10, &error);
+    platform::ShowNormalPointer();
+    if (!printed)
+        platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
+                              QStringLiteral("Print Error: ") + error);
+}
+
+frmTechList &TechListWindow()
+{
+    if (!openWindow)
+        openWindow = new frmTechList(&MainWindow());
+    return *openWindow;
+}
+
+frmTechList *OpenTechListWindow() { return openWindow.data(); }
+
+} // namespace kestrow
