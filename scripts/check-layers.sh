@@ -8,8 +8,8 @@ cd "$root/kestrow"
 edges=$(for f in $(find . -name '*.cpp' -o -name '*.h'); do
     from=$(echo "$f" | cut -d/ -f2)
     [ -d "$from" ] || from=.
-    grep -ho '#include "kestrow/[A-Za-z_]*/' "$f" | cut -d/ -f2 | sort -u | while read -r to; do
-        [ "$to" != "$from" ] && echo "$from $to"
+    { grep -ho '#include "kestrow/[A-Za-z_]*/' "$f" || true; } | cut -d/ -f2 | sort -u | while read -r to; do
+        if [ "$to" != "$from" ]; then echo "$from $to"; fi
     done
 done | sort -u)
 echo "$edges" | sed 's/ / -> /'
