@@ -129,7 +129,7 @@ bool HandleDrop(const QStringList &paths)
         for (const QString &path : paths)
             selector.AddDropped(path);
         ShowFileSelector();
-        selector.FileSpec->setEditText(QStringLiteral("{ Selected Files }"));
+        selector.SetSpec(QStringLiteral("{ Selected Files }"));
     }
     if (!ok) {
         if (receiver)

@@ -26,10 +26,8 @@ public:
     // False when the whole search ends.
     bool walk(int parentFd, const std::string &name, const QString &path)
     {
-        if (hooks_.folderEntered && !hooks_.folderEntered(path)) {
-            outcome.stopped = true;
-            return false;
-        }
+        // A stop asked for now still lets this folder's files in, not its sub-folders.
+        const bool goOn = !hooks_.folderEntered || hooks_.folderEntered(path);
         const int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | (parentFd == AT_FDCWD ? 0 : O_NOFOLLOW);
         const int fd = openat(parentFd, name.c_str(), flags);
         if (fd < 0) {
@@ -88,6 +86,11 @@ public:
             } else if (type == DT_DIR && entryName[0] != '.') {
                 subFolders.emplace_back(entryName);
             }
+        }
+        if (!goOn) {
+            outcome.stopped = true;
+            closedir(dir);
+            return false;
         }
         bool keepGoing = true;
         for (const std::string &sub : subFolders) {

@@ -294,13 +294,14 @@ void frmSearch::Search()
     // run every few milliseconds, so Cancel is answered at once.
     FoundList->setUpdatesEnabled(false);
     QElapsedTimer sinceEvents;
-    sinceEvents.start();
+    bool first = true;
     QPointer<frmSearch> self(this);
     FolderSearchHooks hooks;
     hooks.folderEntered = [&](const QString &path) {
         if (!self)
             return false;
-        if (sinceEvents.elapsed() >= EventInterval) {
+        if (first || sinceEvents.elapsed() >= EventInterval) {
+            first = false;
             lblFound->setText(path);
             QCoreApplication::processEvents();
             sinceEvents.restart();
@@ -452,9 +453,11 @@ void frmSearch::reject()
 
 void frmSearch::closeEvent(QCloseEvent *event)
 {
+    // Cancel's closing: not QDialog's, which would ask reject() (Cancel) again.
     Searching = false;
-    QDialog::closeEvent(event);
-    done(QDialog::Rejected);
+    event->accept();
+    if (isVisible())
+        QDialog::done(QDialog::Rejected);
 }
 
 bool frmSearch::eventFilter(QObject *watched, QEvent *event)

@@ -89,7 +89,7 @@ frmZipList &FileSelector()
     return *selector;
 }
 
-bool FileSelectorLoaded() { return !selector.isNull() && !selector->property("closing").toBool(); }
+bool FileSelectorLoaded() { return !selector.isNull(); }
 
 void ShowFileSelector()
 {
@@ -287,7 +287,9 @@ void frmZipList::Load()
     frmKestrow &main = MainWindow();
     platform::ShowHourglass();
     setWindowTitle(FileSelectorCaption);
-    app.SourcePattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
+    // (While the source is the list the name pattern is the list's caption, no pattern.)
+    if (app.SourceKind != 1)
+        app.SourcePattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
 
     // The stored place, when it lies on the screen; else a fifth down and across.
     auto stored = [&](const char *key, double screen, double size) {
@@ -328,6 +330,15 @@ void frmZipList::Load()
     mirroring_ = false;
     ReadSelectionList();
     platform::ShowNormalPointer();
+}
+
+void frmZipList::SetSpec(const QString &text)
+{
+    FileSpec->setEditText(text);
+    // The box may show another text than the main window (the main window's
+    // own changes are mirrored only while the list is not the source).
+    if (MainWindow().SourceSpec->currentText() != text)
+        MainWindow().SourceSpec->setEditText(text);
 }
 
 QString frmZipList::CurrentFolder() const { return WithSeparator(ListDir->path()); }
@@ -412,7 +423,7 @@ void frmZipList::AddFromPane(int pane)
 bool frmZipList::AddToSelection(const QString &path, bool count)
 {
     ProgramState &app = App();
-    FileSpec->setEditText(SelectedFilesSpec);
+    SetSpec(SelectedFilesSpec);
     QListWidgetItem *item = FindIgnoringCase(SelFiles, path);
     bool added = false;
     if (!item) {
@@ -513,7 +524,7 @@ void frmZipList::RemoveHighlighted()
 void frmZipList::AfterRemoval()
 {
     if (SelFiles->count() == 0) {
-        FileSpec->setEditText(AllFilesSpec);
+        SetSpec(AllFilesSpec);
         ResetSelectedTotal();
     }
     if (App().CountSelectedFiles)
@@ -522,7 +533,7 @@ void frmZipList::AfterRemoval()
 
 void frmZipList::Clear()
 {
-    FileSpec->setEditText(QString());
+    SetSpec(QString());
     SelFiles->clear();
     ResetSelectedTotal();
     if (App().CountSelectedFiles)
@@ -578,7 +589,7 @@ bool frmZipList::ReadSelectionList()
     if (app.CountSelectedFiles)
         ShowTotal();
     if (SelFiles->count() > 0) {
-        FileSpec->setEditText(SelectedFilesSpec);
+        SetSpec(SelectedFilesSpec);
         MainWindow().cmdList->click();
     }
     platform::ShowNormalPointer();
@@ -665,8 +676,8 @@ void frmZipList::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && SelFiles->count() > 0
-        && FileSpec->currentText() != SelectedFilesSpec)
-        FileSpec->setEditText(SelectedFilesSpec);
+        && MainWindow().SourceSpec->currentText() != SelectedFilesSpec)
+        SetSpec(SelectedFilesSpec);
 }
 
 void frmZipList::closeEvent(QCloseEvent *event)
@@ -676,9 +687,11 @@ void frmZipList::closeEvent(QCloseEvent *event)
         return;
     }
     closed_ = true;
-    setProperty("closing", true);
+    // From here on the program sees no File Selector; the next touch loads a new one.
+    if (selector == this)
+        selector.clear();
     ProgramState &app = App();
-    FileSpec->setEditText(AllFilesSpec);
+    SetSpec(AllFilesSpec);
     ResetSelectedTotal();
     if (app.SetFileName.contains(QLatin1String(".INI"), Qt::CaseInsensitive) && app.SaveSettings == 1
         && !(windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) {

@@ -71,6 +71,8 @@ public:
     void MirrorFolder(const QString &path);
     void MirrorSpec(const QString &spec);
     void RereadFolders();
+    // Sets FileSpec's text, and the main window's specification with it.
+    void SetSpec(const QString &text);
 
 protected:
     void changeEvent(QEvent *event) override;
