@@ -1,6 +1,8 @@
 #include "kestrow/selection/HintWindows.h"
 
 #include "kestrow/app/ProgramState.h"
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/frmKestrow.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -28,18 +30,20 @@ void Unload(QPointer<W> &window)
 template <typename W>
 W *Show(QPointer<W> &window, double leftTwips, double topTwips)
 {
-    if (!window) {
+    const bool loaded = !window;
+    if (loaded)
         window = new W;
-        platform::MoveWindowTwips(window, leftTwips, topTwips);
-    }
     window->show();
+    if (loaded)
+        platform::MoveWindowTwips(window, leftTwips, topTwips);
     window->raise();
     return window;
 }
 } // namespace
 
 HintWindow::HintWindow(const QString &name, const QStringList &texts, double widthTwips, double heightTwips)
-    : QWidget(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    // Owned by the main window: they go with it.
+    : QWidget(&MainWindow(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);

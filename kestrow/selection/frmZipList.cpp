@@ -100,11 +100,12 @@ void ShowFileSelector()
     window.activateWindow();
 }
 
-frmZipList::frmZipList() : QWidget(nullptr)
+frmZipList::frmZipList() : QWidget(&MainWindow())
 {
     setObjectName(QStringLiteral("frmZipList"));
     setAttribute(Qt::WA_DeleteOnClose);
     // Fixed dialog border, no minimise or maximise button, not in the task bar.
+    // Owned by the main window, so it goes with it.
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(FileSelectorCaption);
     QFont bold = font();
