@@ -50,6 +50,7 @@ struct MainWindowHooks {
     std::function<void()> ShowDragHint;
     std::function<void()> UnloadDragHint;
     std::function<void()> ShowKeyHint;
+    std::function<void()> UnloadKeyHint;  // at the end of every operation
     std::function<void()> KeyHintStep;
     std::function<void()> ListHintStep;
 

@@ -117,6 +117,8 @@ void BackToIdle(OperationRun &run)
     w.cmdExit->setEnabled(true);
     w.cmdExit->setText(ExitCaption);
     ShowPicture(w, ReadyPicture);
+    if (Hooks().UnloadKeyHint)
+        Hooks().UnloadKeyHint();
 }
 
 void CancelSteps(OperationRun &run)

@@ -13,6 +13,7 @@
 #include "kestrow/mainwindow/WindowPlacement.h"
 #include "kestrow/optionsets/KeyBinding.h"
 #include "platform/FileAttributes.h"
+#include "kestrow/app/MainWindowHooks.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
@@ -359,7 +360,9 @@ void LoadAndShowSet(SetLoading loading)
     main.ApplyCursorKeyMode();
     advanced.cmdExitAdv->setDefault(state.UseCursorKeys != 1);
 
-    // The File Selector, which loads the set's list, opens here once it exists.
+    // The File Selector opens when the set's list exists (it loads the list).
+    if (!platform::FindNameIgnoringCase(state.SetFolder, state.SelListName).isEmpty() && Hooks().ShowFileSelector)
+        Hooks().ShowFileSelector();
     main.show();
     QCoreApplication::processEvents();
     main.Advanced->setChecked(advanced.StartAdvanced->isChecked());

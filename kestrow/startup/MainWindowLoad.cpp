@@ -18,6 +18,8 @@
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/startup/frmAbout.h"
 #include "kestrow/startup/frmHelpUsing.h"
+#include "kestrow/selection/SelectionHooks.h"
+#include "kestrow/app/MainWindowHooks.h"
 #include "common/CommandPath.h"
 #include "platform/StatusBar.h"
 #include "platform/MousePointer.h"
@@ -75,6 +77,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallPasswordHooks();
     InstallTechnicalListingHooks();
     InstallListFileHooks();
+    InstallSelectionHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;
@@ -150,9 +153,10 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     splash.hide();
     main.LoadComplete = true;
 
-    // 26: a first run shows the About window. (The drag-and-drop hint opens
-    // here too once it exists.)
+    // 26: a first run shows the drag-and-drop hint and the About window.
     if (!state.SetValid) {
+        if (Hooks().ShowDragHint)
+            Hooks().ShowDragHint();
         RemoveSetupFolder(state.ProgramFolder);
         state.FirstRunHint = true;
         frmHelpUsing about(&main);

@@ -1,0 +1,142 @@
+#include "kestrow/selection/DropHandling.h"
+
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/selection/frmZipList.h"
+#include "platform/MessageService.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPointer>
+
+namespace kestrow {
+
+namespace {
+
+// Takes the drag and drop events of the source file list's surface.
+class DropReceiver : public QObject {
+public:
+    using QObject::QObject;
+    // False after a failed drop: drops are refused until handling is switched on again.
+    bool handling = true;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDragMoveEvent *>(event);
+            if (DropsAccepted() && !DroppedPaths(drag->mimeData()).isEmpty()) {
+                drag->setDropAction(Qt::CopyAction);
+                drag->accept();
+            } else {
+                drag->ignore();
+            }
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            const QStringList paths = DroppedPaths(drop->mimeData());
+            if (!DropsAccepted() || paths.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->setDropAction(Qt::CopyAction);
+            drop->accept();
+            HandleDrop(paths);
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
+QPointer<DropReceiver> receiver;
+bool registered = false;
+
+QWidget *DropSurface() { return MainWindow().SourceFile->viewport(); }
+
+void Tell(const QString &text) { platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"), text); }
+
+} // namespace
+
+void DropLoop()
+{
+    ProgramState &app = App();
+    if (app.DropLoopRunning)
+        return;
+    app.DropLoopRunning = true;
+    if (!receiver) {
+        receiver = new DropReceiver(MainWindow().SourceFile);
+        DropSurface()->installEventFilter(receiver);
+    }
+    receiver->handling = true;
+    MainWindow().SourceFile->setAcceptDrops(true);
+    DropSurface()->setAcceptDrops(true);
+    registered = true;
+}
+
+void StopAcceptingDrops()
+{
+    registered = false;
+    if (MainWindowLoaded()) {
+        MainWindow().SourceFile->setAcceptDrops(false);
+        DropSurface()->setAcceptDrops(false);
+    }
+}
+
+bool DropsAccepted() { return registered && App().DropLoopRunning && receiver && receiver->handling; }
+
+QStringList DroppedPaths(const QMimeData *data)
+{
+    QStringList paths;
+    if (!data || !data->hasUrls())
+        return paths;
+    for (const QUrl &url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            paths << url.toLocalFile();
+    return paths;
+}
+
+bool HandleDrop(const QStringList &paths)
+{
+    frmKestrow &main = MainWindow();
+    bool ok = !paths.isEmpty();
+    // Paths are taken whole and in their own case: a shorter or lower-cased
+    // path would name another file here.
+    if (ok && paths.size() == 1) {
+        const QFileInfo item(paths.front());
+        if (!item.exists()) {
+            ok = false;
+        } else if (item.isDir()) {
+            ok = main.SetSourceFolder(item.absoluteFilePath());
+            if (ok)
+                main.SourceSpec->setEditText(QString());
+        } else {
+            ok = main.SetSourceFolder(item.absolutePath());
+            if (ok)
+                main.SourceSpec->setEditText(item.fileName());
+        }
+    } else if (ok) {
+        frmZipList &selector = FileSelector();
+        for (const QString &path : paths)
+            selector.AddDropped(path);
+        ShowFileSelector();
+        selector.SetSpec(QStringLiteral("{ Selected Files }"));
+    }
+    if (!ok) {
+        if (receiver)
+            receiver->handling = false;
+        Tell(QStringLiteral("Drag and Drop Error"));
+    }
+    return ok;
+}
+
+} // namespace kestrow
