@@ -57,4 +57,19 @@ bool DosDateTimeToEpoch(DosDateTime moment, std::time_t *seconds)
     return true;
 }
 
+QString SkippedLocalTime(DosDateTime moment)
+{
+    std::time_t seconds = 0;
+    if (!DosDateTimeToEpoch(moment, &seconds))
+        return QString();
+    std::tm local {};
+    if (!localtime_r(&seconds, &local))
+        return QString();
+    const int hours = int(moment.time >> 11);
+    const int minutes = int((moment.time >> 5) & 0x3F);
+    if (local.tm_hour == hours && local.tm_min == minutes && local.tm_mday == int(moment.date & 0x1F))
+        return QString();
+    return QStringLiteral("%1:%2").arg(local.tm_hour, 2, 10, QChar(u'0')).arg(local.tm_min, 2, 10, QChar(u'0'));
+}
+
 } // namespace vnstampo

@@ -31,4 +31,9 @@ bool DateIsValid(const QString &yearText, const QString &monthText, const QStrin
 // packed fields do not form a valid moment.
 bool DosDateTimeToEpoch(DosDateTime moment, std::time_t *seconds);
 
+// A valid moment that the local zone skips (in the hour the clocks go
+// forward) becomes a later one; this gives that local time as "hh:mm", or
+// the empty text when the moment exists as chosen.
+QString SkippedLocalTime(DosDateTime moment);
+
 } // namespace vnstampo

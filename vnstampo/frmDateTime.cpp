@@ -159,7 +159,7 @@ void frmDateTime::buildControls()
     lblTotBytes[1]->setObjectName(Indexed("lblTotBytes", 1));
     dateLayout->addWidget(lblTotBytes[1], 2, 0, 1, 6);
 
-    lblTotBytes[0] = GreyHint(QStringLiteral("Select one or more files, set the new date and time, and click Re-Date."), this);
+    lblTotBytes[0] = GreyHint(ReDateHint, this);
     lblTotBytes[0]->setObjectName(Indexed("lblTotBytes", 0));
     lblVer = new QLabel(this);
     lblVer->setObjectName(QStringLiteral("lblVer"));

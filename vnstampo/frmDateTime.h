@@ -23,6 +23,9 @@ namespace vnstampo {
 
 class frmHelp;
 
+// The hint below the file list while no chosen time needs a word.
+inline const QString ReDateHint = QStringLiteral("Select one or more files, set the new date and time, and click Re-Date.");
+
 // The main window: the files of one folder, the new date and time, Re-Date.
 class frmDateTime : public QWidget {
     Q_OBJECT

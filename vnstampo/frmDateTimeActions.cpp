@@ -133,6 +133,12 @@ void frmDateTime::RedateSelected()
                                                   cboDate[4]->currentText().toInt(), cboDate[5]->currentText().toInt());
     // The folder keeps its case: names on this file system are case-sensitive.
     const QString folder = common::WithTrailingSeparator(dirStart->path());
+    // A time the clocks skip is moved by the system; the user is told so.
+    const QString skipped = SkippedLocalTime(moment);
+    lblTotBytes[0]->setText(skipped.isEmpty()
+                                ? ReDateHint
+                                : QStringLiteral("The chosen time does not exist here (the clocks go forward): "
+                                                 "the files get ") + skipped + QStringLiteral("."));
 
     // The names are taken from the entries first: the list must not change under the loop.
     QStringList selected;

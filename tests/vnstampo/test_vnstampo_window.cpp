@@ -361,6 +361,24 @@ private slots:
         QVERIFY(w.cmdRedate->isEnabled());
     }
 
+    void a_time_the_clocks_skip_is_moved_with_a_word()
+    {
+        const testfiles::ZoneRule zone(testfiles::CentralEurope);
+        frmDateTime &w = open(folder_->path());
+        select(w, {"a.txt"});
+        // 31 March 2024, 02:30: the clocks go from 02:00 straight to 03:00.
+        choose(w, {"2024", "3", "31", "02", "30", "00"});
+        QTest::mouseClick(w.cmdRedate, Qt::LeftButton);
+        QCOMPARE(w.lblTotBytes[0]->text(),
+                 QString("The chosen time does not exist here (the clocks go forward): the files get 03:30."));
+        const std::time_t moved = SecondsOf(ComposeDosDateTime(2024, 3, 31, 3, 30, 0));
+        QCOMPARE(testfiles::TimesOf(folder_->filePath("a.txt")).modification, moved);
+        // A time that exists puts the usual hint back.
+        choose(w, {"2024", "3", "31", "04", "30", "00"});
+        QTest::mouseClick(w.cmdRedate, Qt::LeftButton);
+        QCOMPARE(w.lblTotBytes[0]->text(), ReDateHint);
+    }
+
     void no_to_the_first_failure_leaves_the_rest()
     {
         frmDateTime &w = open(folder_->path());
