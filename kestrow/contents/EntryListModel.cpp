@@ -6,8 +6,9 @@ namespace kestrow {
 
 void SortEntryItems(QStringList &items)
 {
-    std::sort(items.begin(), items.end(),
-              [](const QString &a, const QString &b) { return QStringView(a).compare(QStringView(b)) < 0; });
+    const auto before = [](const QString &a, const QString &b) { return QStringView(a).compare(QStringView(b)) < 0; };
+    if (!std::is_sorted(items.cbegin(), items.cend(), before))
+        std::sort(items.begin(), items.end(), before);
 }
 
 int EntryListModel::rowCount(const QModelIndex &parent) const

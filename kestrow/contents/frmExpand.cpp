@@ -149,7 +149,9 @@ frmExpand::frmExpand(QWidget *parent)
     ExpList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ExpList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ExpList->setUniformItemSizes(true);
-    ExpList->setFont(QFont(QStringLiteral("Courier New")));
+    QFont listFont(QStringLiteral("Courier New"));
+    listFont.setStyleHint(QFont::TypeWriter);
+    ExpList->setFont(listFont);
     list->keyPressed = [this](int key) { ListKeyPressed(key); };
     list->focusChanged = [this](bool in) { cancelIsCancelButton_ = !in; };
     connect(ExpList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -269,9 +271,9 @@ void frmExpand::ReadZipContents()
         ZipType->setText(reading.zipType);
         if (reading.succeeded()) {
             columns_ = reading.columns;
-            ApplyColumns(columns_);
             readItems_ = std::move(reading.entryItems);
             SortEntryItems(readItems_);
+            ApplyColumns(columns_);
             entries_->SetItems(readItems_);
         }
         NumFiles->setText(QString::number(reading.entryCount));
@@ -309,7 +311,13 @@ void frmExpand::ApplyColumns(int columns)
         return;
     }
     ExpList->setWrapping(true);
-    const int width = std::max(1, (ExpList->viewport()->width() - 2) / columns);
+    // A column is as wide as the longest item needs in this font, where the
+    // share of the width the count of columns gives is too narrow for it.
+    qsizetype longest = 0;
+    for (const QString &item : std::as_const(readItems_))
+        longest = std::max(longest, item.size());
+    const int needed = ExpList->fontMetrics().horizontalAdvance(QString(longest + 2, u'w'));
+    const int width = std::max({1, (ExpList->viewport()->width() - 2) / columns, needed});
     ExpList->setGridSize(QSize(width, ExpList->fontMetrics().height() + 2));
 }
 
