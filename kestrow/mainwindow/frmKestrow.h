@@ -155,6 +155,9 @@ public:
     bool SetTargetFolder(const QString &path);
     // Places for the four drive and folder lists (tests give their own).
     void SetPlaces(const QList<platform::Place> &places);
+    // Shows or hides the target name box (with its extension and the hint
+    // under it) at this width; the contents window hands back through it.
+    void ShowZipName(bool shown, double widthTwips);
 
     // Whether a window state change was a minimise (for the Resize handling).
     void HandleResize();
@@ -189,7 +192,6 @@ private:
     bool DriveChange(platform::DriveList *drives, platform::FolderList *folders);
     // The folder lists' opening rule from the cursor-key option.
     void ApplyFolderOpeningRule();
-    void ShowZipName(bool shown, double widthTwips);
     OptionPages *pages_ = nullptr;
     bool refreshQueued_ = false;
     bool revertingDrive_ = false;

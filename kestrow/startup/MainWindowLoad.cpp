@@ -1,5 +1,6 @@
 #include "kestrow/startup/MainWindowLoad.h"
 
+#include "kestrow/contents/ContentsHooks.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "platform/Twips.h"
 #include "kestrow/mainwindow/frmKestrow.h"
@@ -78,6 +79,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallTechnicalListingHooks();
     InstallListFileHooks();
     InstallSelectionHooks();
+    InstallContentsHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;
