@@ -40,6 +40,7 @@ struct ProgramState {
     bool DragHintPending = true;
     bool FirstRunHint = false;
     bool DisplaysStale = false;
+    bool SetsHintShown = false;  // the Sets window's hint appears once a run
 
     QString SourceNamePattern = QStringLiteral("*");
     QString SourceExtPattern = QStringLiteral("*");

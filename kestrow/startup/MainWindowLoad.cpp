@@ -9,6 +9,7 @@
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/startup/Closing.h"
+#include "kestrow/sets/SetsHooks.h"
 #include "kestrow/startup/CommandLine.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
@@ -67,6 +68,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     frmKestrow &main = MainWindow();
     InstallClosingHooks();
     InstallOperationHooks();
+    InstallSetsHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;
