@@ -10,6 +10,7 @@
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/startup/Closing.h"
 #include "kestrow/sets/SetsHooks.h"
+#include "kestrow/optionwindows/frmOptions.h"
 #include "kestrow/startup/CommandLine.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
@@ -69,6 +70,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallClosingHooks();
     InstallOperationHooks();
     InstallSetsHooks();
+    InstallOptionsHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;
