@@ -8,6 +8,7 @@
 #include "kestrow/operations/OperationDriver.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/AccessControl.h"
+#include "kestrow/app/SessionStart.h"
 #include "kestrow/startup/Closing.h"
 #include "kestrow/sets/SetsHooks.h"
 #include "kestrow/optionwindows/frmOptions.h"
@@ -87,6 +88,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 
     // 5-7: access rights, auto-run off, the help pages, the hourglass.
     state.AccessFlags = ReadAccessFlags(state.ProgramFolder);
+    NoteProgramStart();  // the earliest start of this session, for "(Changed files)"
     state.AutoRun = false;
     state.HelpFolder = state.ProgramFolder + QStringLiteral("help/kestrow/");
     platform::ShowHourglass();
