@@ -159,6 +159,7 @@ void frmStintor::Save()
     file_ = next;
     txtNewPassword->clear();
     txtConfirm->clear();
+    lblStatus->setText(QStringLiteral("Saved. A new password is optional."));
     platform::ShowMessage(platform::MessageIcon::Information, Title,
                           QStringLiteral("The restrictions are saved. They take effect when Kestrow is started "
                                          "again."));

@@ -51,6 +51,7 @@ QLabel *Picture(QWidget *parent, QStyle::StandardPixmap icon, const char *name)
     auto *label = Named(new QLabel(parent), name);
     label->setPixmap(parent->style()->standardIcon(icon).pixmap(48, 48));
     label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+    label->setFixedWidth(64);  // the page text keeps its place whichever picture shows
     return label;
 }
 
