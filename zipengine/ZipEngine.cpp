@@ -8,6 +8,7 @@
 #include "zipengine/SelectionString.h"
 #include "zipengine/SourceFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -59,6 +60,7 @@ ZipEngine::ZipEngine(QObject *parent)
           {37, B::Int16, 2},
           {38, B::Int16, 0, true},
           {39, B::Int16, QVariant()},
+          {40, B::String, QString()},
           {51, B::Boolean, false},
           {57, B::String, QString()},
       })
@@ -566,6 +568,14 @@ int ZipEngine::ChangeRun::CollectFiles()
     if (!collected.duplicate.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
         return ZipResult::InvalidParameters;
+    }
+    if (const QString since = properties.String(ChangedSince); !since.isEmpty()) {
+        const QDateTime moment = QDateTime::fromString(since, Qt::ISODateWithMs);
+        if (!moment.isValid())
+            return ZipResult::InvalidParameters;
+        const time_t limit = time_t(moment.toSecsSinceEpoch());
+        collected.files.removeIf([limit](const SourceFile &file) { return file.mtime < limit; });
+        collected.emptyFolders.clear();
     }
     if (collected.files.isEmpty() && collected.emptyFolders.isEmpty())
         return ZipResult::NothingToDo;

@@ -33,6 +33,9 @@ public:
         NameOptions = 37,
         Result = 38,
         Action = 39,
+        // Our own addition, as zip's -t: only files last changed at or after
+        // this moment (ISO 8601 text; empty: every file) are taken.
+        ChangedSince = 40,
     };
     enum ActionCode { Freshen = 1, Delete = 2, Update = 3, Add = 4 };
     static constexpr int RelativeNames = 1, ShortNames = 32;

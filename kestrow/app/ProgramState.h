@@ -3,6 +3,7 @@
 // read and changed directly by every part of the program.
 #include "kestrow/app/OptionTable.h"
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
@@ -40,6 +41,7 @@ struct ProgramState {
     bool DragHintPending = true;
     bool FirstRunHint = false;
     bool DisplaysStale = false;
+    bool SetsHintShown = false;  // the Sets window's hint appears once a run
 
     QString SourceNamePattern = QStringLiteral("*");
     QString SourceExtPattern = QStringLiteral("*");
@@ -48,6 +50,9 @@ struct ProgramState {
     int SourceAttributeMask = 0;
     // SourceNamePattern + "." + SourceExtPattern as the last source evaluation left it.
     QString SourcePattern = QStringLiteral("*.*");
+    // Set while the specification is "... (Changed files)": only files changed
+    // since this moment (the session's start) are listed and zipped.
+    QDateTime ChangedSince;
     // Where the source comes from: 0 folder and specification, 1 the File
     // Selector's list, 2 entries chosen in the contents window, 3 search results.
     int SourceKind = 0;

@@ -6,6 +6,7 @@
 #include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/Sizes.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/app/SessionStart.h"
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
@@ -82,6 +83,7 @@ void frmKestrow::ApplySourceSpec()
 
     app.SourceKind = 0;
     app.SourceNamePattern = SourceSpec->currentText().trimmed();
+    app.ChangedSince = IsChangedFilesSpec(app.SourceNamePattern) ? CurrentSessionStart() : QDateTime();
 
     // A leading dot is dropped; the inner run leaves the patterns for this one.
     if (app.SourceNamePattern.size() > 1 && app.SourceNamePattern.startsWith(u'.'))
@@ -108,6 +110,9 @@ void frmKestrow::ApplySourceSpec()
             name.clear();
         else if (brace > 0)
             name = name.left(brace).trimmed();
+        // "*.*   (Changed files)": the pattern is what stands before the note.
+        if (app.ChangedSince.isValid())
+            name = name.left(name.lastIndexOf(u'(')).trimmed();
         const qsizetype dot = name.lastIndexOf(u'.');
         if (dot >= 0) {
             app.SourceExtPattern = name.mid(dot + 1);
@@ -224,7 +229,12 @@ void frmKestrow::FillFileList(QListWidget *list, const QString &pattern, int mas
     list->clear();
     if (SourceDir->path().isEmpty())
         return;
-    list->addItems(ListMatchingFiles(SourceDir->path(), pattern, mask));
+    QStringList names = ListMatchingFiles(SourceDir->path(), pattern, mask);
+    if (const QDateTime since = App().ChangedSince; since.isValid() && list == SourceFile) {
+        const QDir folder(SourceDir->path());
+        names.removeIf([&](const QString &name) { return QFileInfo(folder.filePath(name)).lastModified() < since; });
+    }
+    list->addItems(names);
 }
 
 bool frmKestrow::DriveChange(platform::DriveList *drives, platform::FolderList *folders)

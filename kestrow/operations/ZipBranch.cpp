@@ -82,6 +82,9 @@ void ZipBranch(OperationRun &run)
 
     SetZip(ZipEngine::ZipFile, run.targetZipPath);
     SetZip(ZipEngine::ItemList, (app.SourceKind == 1 || app.SourceKind == 3) ? app.SelectionString : source);
+    // "(Changed files)": only what changed since the session began.
+    if (app.SourceKind == 0 && app.ChangedSince.isValid())
+        SetZip(ZipEngine::ChangedSince, app.ChangedSince.toUTC().toString(Qt::ISODateWithMs));
 
     run.nameClash = false;
     if (w.SubFiles->isChecked()) {

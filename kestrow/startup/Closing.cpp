@@ -1,4 +1,5 @@
 #include "kestrow/startup/Closing.h"
+#include "kestrow/startup/SessionEnd.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/app/MainWindowHooks.h"
@@ -18,6 +19,7 @@ void InstallClosingHooks()
 {
     Hooks().ExitPressed = ExitClicked;
     Hooks().MainWindowClosing = MainWindowClosing;
+    ConnectSessionManagement();
 }
 
 void ExitClicked()
@@ -50,7 +52,29 @@ bool MainWindowClosing()
         SaveOptionSet();
         QCoreApplication::processEvents();
     }
-    // (The back-up at the end of a desktop session is offered here once it exists.)
+    const QString backupTitle = QStringLiteral("Kestrow Zip File Manager");
+    if (SessionIsEnding() && state.ExitBackupPending) {
+        const auto answer = platform::ShowMessage(
+            platform::MessageIcon::Question, backupTitle,
+            QStringLiteral("Do you wish to back-up files that have\r\nchanged during this Windows session ?"),
+            platform::MessageButtons::YesNo);
+        if (answer == platform::MessageAnswer::Yes) {
+            RunExitBackup();
+            QCoreApplication::processEvents();
+            return false;
+        }
+    } else if (!state.ExitBackupPending && !SessionEndIsQuiet()) {
+        // The back-up was prepared earlier in this run: the session may end now.
+        if (!Session().CanRequestLogout()) {
+            platform::ShowMessage(platform::MessageIcon::Exclamation, backupTitle,
+                                  QStringLiteral("Kestrow cannot end your desktop session: no session manager "
+                                                 "answers here.\r\nKestrow closes now."));
+        } else if (platform::ShowMessage(platform::MessageIcon::Exclamation, backupTitle,
+                                         QStringLiteral("This will end your Windows session"),
+                                         platform::MessageButtons::OKCancel) == platform::MessageAnswer::OK) {
+            Session().RequestLogout();
+        }
+    }
 
     // The window goes: the program ends, and the Advanced window, which
     // otherwise only hides, closes with it.

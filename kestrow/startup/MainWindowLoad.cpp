@@ -11,9 +11,12 @@
 #include "kestrow/operations/frmGetPword.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/AccessControl.h"
+#include "kestrow/app/SessionStart.h"
 #include "kestrow/startup/Closing.h"
 #include "kestrow/contents/TechnicalListing.h"
 #include "kestrow/contents/frmListFile.h"
+#include "kestrow/sets/SetsHooks.h"
+#include "kestrow/optionwindows/frmOptions.h"
 #include "kestrow/startup/CommandLine.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
@@ -80,6 +83,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallListFileHooks();
     InstallSelectionHooks();
     InstallContentsHooks();
+    InstallSetsHooks();
+    InstallOptionsHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;
@@ -96,6 +101,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 
     // 5-7: access rights, auto-run off, the help pages, the hourglass.
     state.AccessFlags = ReadAccessFlags(state.ProgramFolder);
+    NoteProgramStart();  // the earliest start of this session, for "(Changed files)"
     state.AutoRun = false;
     state.HelpFolder = state.ProgramFolder + QStringLiteral("help/kestrow/");
     platform::ShowHourglass();

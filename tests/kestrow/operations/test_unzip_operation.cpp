@@ -2,6 +2,7 @@
 // a zip file written by Python, the target pane the destination.
 #include "OperationFixture.h"
 #include "FixtureFiles.h"
+#include "kestrow/app/AccessControl.h"
 
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
@@ -317,6 +318,25 @@ private slots:
             QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "b.txt"}));
             QCOMPARE(w.Mode(), Mode::Delete);
         }
+    }
+
+    void delete_is_refused_where_the_access_file_restricts_zip_operations()
+    {
+        OperationFixture f;
+        const QString zip = f.drive + "/src/backup.zip";
+        QVERIFY(OperationFixture::pythonWrite(zip, {"a.txt=alpha", "b.txt=beta"}));
+        QVERIFY(testsupport::WriteFile(f.drive + "/KESTROW.SYS", "STNT1:5\r\npbkdf2-sha256$1$c2FsdA==$aGFzaA==\r\n"));
+        frmKestrow &w = OpenOn(f, "backup.zip");
+        App().AccessFlags = ReadAccessFlags(f.drive);
+        QCOMPARE(int(App().AccessFlags), 5);
+        w.cmdDoZip->setText(Mode::Delete);
+        w.ZipFile->setText("a.txt");
+        auto seen = f.answerWarning(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QVERIFY(seen->shown);
+        QVERIFY(f.services.messages.texts().contains("Zip Operations Disabled in Access Control Panel"));
+        QCOMPARE(f.status2(), Cancelled);
+        QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "b.txt"}));
     }
 
     void list_and_view_wait_for_the_listing()

@@ -1,0 +1,74 @@
+#include "kestrow/sets/SetNames.h"
+
+#include "kestrow/app/OptionTable.h"
+#include "kestrow/app/ProgramState.h"
+
+#include <QDir>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace kestrow {
+
+const QString SetNameCharacters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890_#'&^%$£!");
+
+bool StoredSetNames(const QString &folder, QStringList &names)
+{
+    QDir dir(folder);
+    if (!dir.exists() || !dir.isReadable())
+        return false;
+    // The pattern is matched with its case: a lower-case ".set" is no set.
+    dir.setFilter(QDir::Files | QDir::Hidden | QDir::System);
+    dir.setNameFilters({QStringLiteral("*.SET")});
+    dir.setSorting(QDir::Name);
+    const QStringList files = dir.entryList();
+    for (const QString &file : files) {
+        if (!file.endsWith(QLatin1String(".SET")))
+            continue;
+        const QString name = SetNameOf(file);
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    return true;
+}
+
+QString CurrentSetTitle()
+{
+    const QString name = SetNameOf(App().SetFileName);
+    return name.isEmpty() ? DefaultSetTitle : name;
+}
+
+SetNameKeyFilter::SetNameKeyFilter(QWidget *box, QLineEdit *edit) : QObject(box), edit_(edit)
+{
+    box->installEventFilter(this);
+    if (edit && edit != box)
+        edit->installEventFilter(this);
+}
+
+bool SetNameKeyFilter::eventFilter(QObject *, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !edit_)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const QString typed = key->text();
+    const bool backspace = key->key() == Qt::Key_Backspace;
+    // Editing and moving keys (arrows, Delete, Return, Tab) pass unchanged.
+    if (!backspace && (typed.isEmpty() || !typed.at(0).isPrint()))
+        return false;
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    if (edit_->hasSelectedText()) {
+        edit_->del();
+        if (backspace)
+            return true;
+    } else if (backspace) {
+        edit_->backspace();
+        return true;
+    }
+    const QChar upper = typed.at(0).toUpper();
+    if (edit_->text().size() >= SetNameLength || !SetNameCharacters.contains(upper))
+        return true;
+    edit_->insert(QString(upper));
+    return true;
+}
+
+} // namespace kestrow

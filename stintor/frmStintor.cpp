@@ -1,0 +1,168 @@
+#include "stintor/frmStintor.h"
+
+#include "platform/MessageService.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace stintor {
+
+namespace {
+const QString Title = QStringLiteral("Kestrow Access Control Panel");
+constexpr int MinimumPasswordLength = 6;
+
+void Refuse(const QString &text)
+{
+    platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);
+}
+} // namespace
+
+frmStintor::frmStintor(const QString &programFolder, QWidget *parent) : QWidget(parent), folder_(programFolder)
+{
+    setObjectName(QStringLiteral("frmStintor"));
+    setWindowTitle(Title);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Restrictions for Kestrow in ") + programFolder, this));
+    auto *box = new QGroupBox(QStringLiteral("Restrictions"), this);
+    auto *boxes = new QVBoxLayout(box);
+    for (int i = 0; i < 7; ++i) {
+        chkRestriction[i] = new QCheckBox(QString::fromUtf8(Restrictions[i].text), box);
+        chkRestriction[i]->setObjectName(QStringLiteral("chkRestriction(%1)").arg(Restrictions[i].bit));
+        boxes->addWidget(chkRestriction[i]);
+    }
+    layout->addWidget(box);
+
+    auto *grid = new QGridLayout;
+    lblPassword = new QLabel(QStringLiteral("Administrator &password:"), this);
+    txtPassword = new QLineEdit(this);
+    txtPassword->setObjectName(QStringLiteral("txtPassword"));
+    txtPassword->setEchoMode(QLineEdit::Password);
+    lblPassword->setBuddy(txtPassword);
+    cmdUnlock = new QPushButton(QStringLiteral("&Unlock"), this);
+    cmdUnlock->setObjectName(QStringLiteral("cmdUnlock"));
+    lblNewPassword = new QLabel(QStringLiteral("&New password (twice):"), this);
+    txtNewPassword = new QLineEdit(this);
+    txtNewPassword->setObjectName(QStringLiteral("txtNewPassword"));
+    txtNewPassword->setEchoMode(QLineEdit::Password);
+    lblNewPassword->setBuddy(txtNewPassword);
+    txtConfirm = new QLineEdit(this);
+    txtConfirm->setObjectName(QStringLiteral("txtConfirm"));
+    txtConfirm->setEchoMode(QLineEdit::Password);
+    grid->addWidget(lblPassword, 0, 0);
+    grid->addWidget(txtPassword, 0, 1);
+    grid->addWidget(cmdUnlock, 0, 2);
+    grid->addWidget(lblNewPassword, 1, 0);
+    grid->addWidget(txtNewPassword, 1, 1);
+    grid->addWidget(txtConfirm, 2, 1);
+    layout->addLayout(grid);
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setWordWrap(true);
+    layout->addWidget(lblStatus);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    cmdSave = new QPushButton(QStringLiteral("&Save"), this);
+    cmdSave->setObjectName(QStringLiteral("cmdSave"));
+    cmdClose = new QPushButton(QStringLiteral("&Close"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    buttons->addWidget(cmdSave);
+    buttons->addWidget(cmdClose);
+    layout->addLayout(buttons);
+
+    connect(cmdUnlock, &QPushButton::clicked, this, &frmStintor::Unlock);
+    connect(txtPassword, &QLineEdit::returnPressed, this, &frmStintor::Unlock);
+    connect(cmdSave, &QPushButton::clicked, this, &frmStintor::Save);
+    connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
+
+    if (!ReadAccessFile(folder_, file_)) {
+        lblStatus->setText(QStringLiteral("KESTROW.SYS cannot be read."));
+        SetLocked(true);
+        cmdUnlock->setEnabled(false);
+        return;
+    }
+    for (int i = 0; i < 7; ++i)
+        chkRestriction[i]->setChecked(file_.restrictions & Restrictions[i].bit);
+    if (file_.passwordRecord.isEmpty()) {
+        // No administrator yet: whoever may write the program folder sets one now.
+        unlocked_ = true;
+        SetLocked(false);
+        lblStatus->setText(QStringLiteral("No administrator password is set. Choose one (at least %1 characters) "
+                                          "before saving.").arg(MinimumPasswordLength));
+    } else {
+        SetLocked(true);
+        lblStatus->setText(QStringLiteral("Enter the administrator password to change the restrictions."));
+    }
+}
+
+void frmStintor::SetLocked(bool locked)
+{
+    for (QCheckBox *box : chkRestriction)
+        box->setEnabled(!locked);
+    txtNewPassword->setEnabled(!locked);
+    txtConfirm->setEnabled(!locked);
+    cmdSave->setEnabled(!locked);
+    const bool showUnlock = locked && !file_.passwordRecord.isEmpty();
+    lblPassword->setVisible(showUnlock);
+    txtPassword->setVisible(showUnlock);
+    cmdUnlock->setVisible(showUnlock);
+}
+
+void frmStintor::Unlock()
+{
+    if (unlocked_)
+        return;
+    const bool matches = PasswordMatches(file_.passwordRecord, txtPassword->text());
+    txtPassword->clear();
+    if (!matches) {
+        Refuse(QStringLiteral("The administrator password is not correct."));
+        return;
+    }
+    unlocked_ = true;
+    SetLocked(false);
+    lblStatus->setText(QStringLiteral("Change the restrictions and press Save. A new password is optional."));
+}
+
+void frmStintor::Save()
+{
+    if (!unlocked_)
+        return;
+    const QString newPassword = txtNewPassword->text();
+    if (newPassword != txtConfirm->text()) {
+        Refuse(QStringLiteral("The two new passwords differ."));
+        return;
+    }
+    if (newPassword.isEmpty() && file_.passwordRecord.isEmpty()) {
+        Refuse(QStringLiteral("Choose an administrator password first."));
+        return;
+    }
+    if (!newPassword.isEmpty() && newPassword.size() < MinimumPasswordLength) {
+        Refuse(QStringLiteral("The password needs at least %1 characters.").arg(MinimumPasswordLength));
+        return;
+    }
+    AccessFile next = file_;
+    next.restrictions = 0;
+    for (int i = 0; i < 7; ++i)
+        if (chkRestriction[i]->isChecked())
+            next.restrictions |= Restrictions[i].bit;
+    if (!newPassword.isEmpty())
+        next.passwordRecord = HashPassword(newPassword);
+    if (!WriteAccessFile(folder_, next)) {
+        Refuse(QStringLiteral("Cannot write KESTROW.SYS in ") + folder_);
+        return;
+    }
+    file_ = next;
+    txtNewPassword->clear();
+    txtConfirm->clear();
+    lblStatus->setText(QStringLiteral("Saved. A new password is optional."));
+    platform::ShowMessage(platform::MessageIcon::Information, Title,
+                          QStringLiteral("The restrictions are saved. They take effect when Kestrow is started "
+                                         "again."));
+}
+
+} // namespace stintor

@@ -1,0 +1,148 @@
+#include "StartedKestrow.h"
+
+#include "kestrow/app/AccessControl.h"
+#include "kestrow/app/ProgramState.h"
+#include "stintor/AccessFile.h"
+#include "stintor/frmStintor.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace stintor;
+
+class TestStintor : public QObject {
+    Q_OBJECT
+
+    QCheckBox *box(frmStintor &w, int bit) { return w.findChild<QCheckBox *>(QString("chkRestriction(%1)").arg(bit)); }
+    void firstSave(const QString &folder, QList<int> bits, platform::RecordedServices &)
+    {
+        frmStintor w(folder);
+        for (int bit : bits)
+            box(w, bit)->setChecked(true);
+        w.txtNewPassword->setText("s3cret-admin");
+        w.txtConfirm->setText("s3cret-admin");
+        w.cmdSave->click();
+    }
+
+private slots:
+    void the_key_derivation_agrees_with_python_data()
+    {
+        QTest::addColumn<QByteArray>("password");
+        QTest::addColumn<QByteArray>("salt");
+        QTest::addColumn<int>("iterations");
+        QTest::addColumn<int>("length");
+        QTest::newRow("one round") << QByteArray("passwd") << QByteArray("salt") << 1 << 64;
+        QTest::newRow("many rounds") << QByteArray("Password") << QByteArray("NaCl") << 1000 << 32;
+        QTest::newRow("a password longer than a block") << QByteArray(100, 'p') << QByteArray("\x01\x02", 2) << 3
+                                                        << 40;
+    }
+    void the_key_derivation_agrees_with_python()
+    {
+        QFETCH(QByteArray, password);
+        QFETCH(QByteArray, salt);
+        QFETCH(int, iterations);
+        QFETCH(int, length);
+        if (QStandardPaths::findExecutable("python3").isEmpty())
+            QSKIP("python3 is not installed");
+        QProcess python;
+        python.start("python3", {"-c", QString("import hashlib,sys;print(hashlib.pbkdf2_hmac('sha256',"
+                                               "bytes.fromhex('%1'),bytes.fromhex('%2'),%3,%4).hex())")
+                                           .arg(QString(password.toHex()), QString(salt.toHex()))
+                                           .arg(iterations)
+                                           .arg(length)});
+        QVERIFY(python.waitForFinished(20000));
+        QCOMPARE(Pbkdf2Sha256(password, salt, iterations, length).toHex(),
+                 python.readAllStandardOutput().trimmed());
+    }
+
+    void a_first_save_writes_the_bits_kestrow_reads_and_no_password()
+    {
+        QTemporaryDir dir;
+        platform::RecordedServices services;
+        firstSave(dir.path(), {1, 32}, services);
+        QCOMPARE(kestrow::ReadAccessFlags(dir.path()), uint16_t(33));
+        QFile file(dir.filePath("KESTROW.SYS"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY(text.startsWith("STNT1:33\r\npbkdf2-sha256$"));
+        QVERIFY(!text.contains("s3cret"));
+        QCOMPARE(services.messages.asked.size(), 1);
+        QVERIFY(services.messages.texts().front().startsWith("The restrictions are saved."));
+    }
+
+    void every_single_bit_reads_back_data()
+    {
+        QTest::addColumn<int>("bit");
+        for (int bit : {1, 2, 4, 8, 16, 32, 64})
+            QTest::newRow(qPrintable(QString::number(bit))) << bit;
+    }
+    void every_single_bit_reads_back()
+    {
+        QFETCH(int, bit);
+        QTemporaryDir dir;
+        platform::RecordedServices services;
+        firstSave(dir.path(), {bit}, services);
+        QCOMPARE(int(kestrow::ReadAccessFlags(dir.path())), bit);
+        frmStintor again(dir.path());
+        QVERIFY(box(again, bit)->isChecked());
+    }
+
+    void no_save_without_an_administrator_password()
+    {
+        QTemporaryDir dir;
+        platform::RecordedServices services;
+        frmStintor w(dir.path());
+        box(w, 4)->setChecked(true);
+        w.cmdSave->click();
+        QCOMPARE(services.messages.texts(), QStringList{"Choose an administrator password first."});
+        w.txtNewPassword->setText("abc");
+        w.txtConfirm->setText("abd");
+        w.cmdSave->click();
+        QCOMPARE(services.messages.texts().last(), QString("The two new passwords differ."));
+        QVERIFY(!QFile::exists(dir.filePath("KESTROW.SYS")));
+    }
+
+    void changes_need_the_administrator_password()
+    {
+        QTemporaryDir dir;
+        platform::RecordedServices services;
+        firstSave(dir.path(), {2, 32}, services);
+        frmStintor w(dir.path());
+        QVERIFY(!box(w, 32)->isEnabled());
+        QVERIFY(!w.cmdSave->isEnabled());
+        QVERIFY(box(w, 32)->isChecked());
+        w.txtPassword->setText("wrong-password");
+        w.cmdUnlock->click();
+        QCOMPARE(services.messages.texts().last(), QString("The administrator password is not correct."));
+        QVERIFY(!w.Unlocked());
+        w.Save();  // locked: nothing is written
+        QCOMPARE(int(kestrow::ReadAccessFlags(dir.path())), 34);
+        w.txtPassword->setText("s3cret-admin");
+        w.cmdUnlock->click();
+        QVERIFY(w.Unlocked());
+        box(w, 32)->setChecked(false);
+        w.cmdSave->click();
+        QCOMPARE(int(kestrow::ReadAccessFlags(dir.path())), 2);
+        frmStintor later(dir.path());  // the password stays when no new one is given
+        later.txtPassword->setText("s3cret-admin");
+        later.cmdUnlock->click();
+        QVERIFY(later.Unlocked());
+    }
+
+    void kestrow_starts_with_the_restrictions_stintor_wrote()
+    {
+        StartedKestrow run;
+        firstSave(run.programFolder(), {1}, run.services);
+        run.start();
+        QCOMPARE(int(kestrow::App().AccessFlags), 1);
+    }
+};
+
+QTEST_MAIN(TestStintor)
+#include "test_stintor.moc"
