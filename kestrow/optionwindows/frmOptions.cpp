@@ -4,6 +4,7 @@
 #include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/app/OptionTable.h"
 #include "kestrow/app/ProgramState.h"
+#include "kestrow/selection/frmZipList.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
@@ -18,10 +19,8 @@
 #include "platform/Twips.h"
 
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,8 +231,15 @@ frmOptions::frmOptions(QWidget *parent)
     bottom->addWidget(cmdOK);
     layout->addLayout(bottom);
 
-    ChooseScanner = [this](QString &path, QString &switches) {
-        return ChooseScannerWithFileDialog(this, path, switches);
+    // The main window's scanner chooser (the list-file chooser in its scanner
+    // mode), whose OK stores the scanner and its switches.
+    ChooseScanner = [](QString &path, QString &switches) {
+        if (!Hooks().ChooseVirusScanner)
+            return false;
+        Hooks().ChooseVirusScanner();
+        path = App().VirusScanPath;
+        switches = App().VirusScanSwitches;
+        return true;
     };
 
     connect(OptTabs, &QTabBar::currentChanged, this, &frmOptions::TabClicked);
@@ -243,6 +249,11 @@ frmOptions::frmOptions(QWidget *parent)
         connect(box, &QCheckBox::toggled, this, [setting](bool on) { App().*setting = on ? 1 : 0; });
     };
     store(chkCount, &ProgramState::CountSelectedFiles);
+    // An open File Selector counts its list again, or stops showing the sizes.
+    connect(chkCount, &QCheckBox::toggled, this, [] {
+        if (FileSelectorLoaded() && IsWindowOpen(FileSelectorCaption))
+            FileSelector().CountingSwitched();
+    });
     store(chkFoundCount, &ProgramState::CountSearchedFiles);
     store(SetCKeys, &ProgramState::UseCursorKeys);
     store(chkShowHints, &ProgramState::ShowHintWindows);
@@ -413,25 +424,6 @@ void frmOptions::keyPressEvent(QKeyEvent *event)
         return;
     }
     QDialog::keyPressEvent(event);
-}
-
-bool ChooseScannerWithFileDialog(QWidget *parent, QString &path, QString &switches)
-{
-    QString folder;
-    if (!path.isEmpty() && !path.startsWith(QLatin1String(" >")))
-        folder = QFileInfo(path).absolutePath();
-    const QString chosen = QFileDialog::getOpenFileName(parent, QStringLiteral("Select Virus Scanner Application"),
-                                                        folder);
-    if (chosen.isEmpty())
-        return false;
-    bool ok = false;
-    const QString typed = QInputDialog::getText(parent, QStringLiteral("Select Virus Scanner Application"),
-                                                QStringLiteral("Command Line &Switches"), QLineEdit::Normal,
-                                                switches, &ok);
-    path = chosen;
-    if (ok)
-        switches = typed;
-    return true;
 }
 
 void ShowOptionsWindow()

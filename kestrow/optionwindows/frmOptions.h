@@ -46,8 +46,8 @@ public:
     QLineEdit *lblVirPath;
     QPushButton *cmdVBrowse;
 
-    // Asks for the virus scanner and its switches; false when the user gave
-    // none. The stand-in until the list-file chooser exists: a file dialog.
+    // Asks for the virus scanner and its switches (the list-file chooser in
+    // its scanner mode); false when there is no chooser. Tests put their own.
     std::function<bool(QString &path, QString &switches)> ChooseScanner;
 
     // The loading guard: while on, the scroll bars only show their values.
@@ -75,9 +75,5 @@ private:
 void ShowOptionsWindow();
 // Installs the main window's ShowOptions hook.
 void InstallOptionsHooks();
-
-// The plain chooser of a virus scanner: a file dialog for the program, then
-// the switches.
-bool ChooseScannerWithFileDialog(QWidget *parent, QString &path, QString &switches);
 
 } // namespace kestrow

@@ -6,6 +6,7 @@
 #include "kestrow/selection/DropHandling.h"
 #include "kestrow/selection/HintWindows.h"
 #include "kestrow/selection/SelectionHooks.h"
+#include "kestrow/optionwindows/frmOptions.h"
 #include "kestrow/selection/frmZipList.h"
 
 #include <QDropEvent>
@@ -190,6 +191,19 @@ private slots:
         QCOMPARE(s.lblSelLength->text(), QString());
         QCOMPARE(MainWindow().SourceSpec->currentText(), AllFilesSpec);
         QCOMPARE(App().SourceKind, 0);
+    }
+
+    void counting_switched_in_the_options_window_recounts_the_list()
+    {
+        f->touch("src/a.txt", QByteArray(2048, 'a'));
+        frmZipList &s = openSelector();
+        s.AddToSelection(f->drive + "/src/a.txt", true);
+        QCOMPARE(s.lblSelLength->text(), QString("2 kB"));
+        frmOptions options(&MainWindow());
+        options.chkCount->setChecked(false);
+        QCOMPARE(s.lblSelLength->text(), QString());
+        options.chkCount->setChecked(true);
+        QCOMPARE(s.lblSelLength->text(), QString("2 kB"));
     }
 
     void closing_deletes_the_list_file_and_stores_the_place_for_the_default_set()
