@@ -18,11 +18,13 @@
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/startup/frmAbout.h"
 #include "kestrow/startup/frmHelpUsing.h"
+#include "kestrow/startup/SendTo.h"
 #include "kestrow/selection/SelectionHooks.h"
 #include "kestrow/app/MainWindowHooks.h"
 #include "common/CommandPath.h"
 #include "platform/StatusBar.h"
 #include "platform/MousePointer.h"
+#include "platform/InstalledLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -51,12 +53,8 @@ QString RunningProgramFolder()
 
 QString SetFolderFor(const QString &programFolder)
 {
-    if (QFileInfo(programFolder).isWritable())
-        return programFolder;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (config.isEmpty() || !QDir().mkpath(config))
-        return programFolder;
-    return common::WithTrailingSeparator(config);
+    const QString folder = platform::UserFilesFolder(programFolder);
+    return folder.isEmpty() ? programFolder : folder;
 }
 
 void StartKestrow(const StartupOptions &options)
@@ -95,7 +93,10 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     // 5-7: access rights, auto-run off, the help pages, the hourglass.
     state.AccessFlags = ReadAccessFlags(state.ProgramFolder);
     state.AutoRun = false;
-    state.HelpFolder = state.ProgramFolder + QStringLiteral("help/kestrow/");
+    state.HelpFolder = (platform::IsInstalledProgramFolder(state.ProgramFolder)
+                            ? platform::InstalledDataFolder(state.ProgramFolder)
+                            : state.ProgramFolder) +
+                       QStringLiteral("help/kestrow/");
     platform::ShowHourglass();
 
     // 8: touching the list-path label loads the Advanced window, hidden.
@@ -162,6 +163,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
         frmHelpUsing about(&main);
         about.exec();
         LetEventsRun();
+    } else {
+        UpdateSendTo(state.ProgramFolder);
     }
 
     // 27: auto-run performs the operation and ends the load here.
