@@ -25,6 +25,12 @@ bool RecordingLauncher::startProgram(const QString &program, const QStringList &
     return succeed;
 }
 
+int RecordingLauncher::handOver(const QString &program, const QStringList &arguments, int)
+{
+    started.append({program, arguments, QString()});
+    return succeed ? handOverStatus : -1;
+}
+
 bool RecordingLauncher::openFolder(const QString &folder)
 {
     openedFolders.append(folder);

@@ -33,7 +33,9 @@ public:
     };
     bool startProgram(const QString &program, const QStringList &arguments, const QString &workingFolder) override;
     bool openFolder(const QString &folder) override;
+    int handOver(const QString &program, const QStringList &arguments, int waitMs) override;
     QList<Start> started;
+    int handOverStatus = 0;  // the answer of a started hand-over
     QStringList openedFolders;
     bool succeed = true;
 };

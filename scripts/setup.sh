@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the suite needs to build, run and test.
+# Installs every Debian package the suite needs to build, run and test:
+# base.txt and zipengine.txt for the programs, tests.txt for the tests only.
 # Safe to run again: apt-get skips what is already installed.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"

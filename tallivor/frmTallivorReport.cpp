@@ -4,7 +4,9 @@
 #include "tallivor/ReportLines.h"
 #include "tallivor/frmByteList.h"
 
+#include "common/CommandPath.h"
 #include "platform/FileLookup.h"
+#include "platform/InstalledLayout.h"
 #include "platform/MessageService.h"
 #include "platform/PrintService.h"
 
@@ -26,12 +28,6 @@ const QString ReportFileName = QStringLiteral("TALLIVOR.LST");
 void Exclaim(const QString &text)
 {
     platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Tallivor"), text);
-}
-
-bool FolderIsWritable(const QString &folder)
-{
-    const QFileInfo info(folder);
-    return info.isDir() && info.isWritable();
 }
 
 } // namespace
@@ -81,14 +77,10 @@ void frmTallivor::PrintReport()
 
 QString frmTallivor::reportFolder() const
 {
-    if (FolderIsWritable(programFolder_))
-        return programFolder_;
-    // A program folder the user may not write (an installed copy): the
+    // An installed copy, or a program folder the user may not write: the
     // per-user folder, as for the suite's other files.
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (!config.isEmpty() && QDir().mkpath(config))
-        return config;
-    return programFolder_;
+    const QString folder = platform::UserFilesFolder(programFolder_);
+    return folder.isEmpty() ? programFolder_ : common::WithoutTrailingSeparator(folder);
 }
 
 void frmTallivor::FileReport()

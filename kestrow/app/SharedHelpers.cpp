@@ -4,12 +4,16 @@
 #include "common/CommandPath.h"
 #include "platform/FileAttributes.h"
 #include "platform/FileLookup.h"
+#include "platform/InstalledLayout.h"
 #include "platform/Places.h"
 #include "platform/WindowRaise.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 
 namespace kestrow {
@@ -61,17 +65,49 @@ bool FindTempFolder(ProgramState &state) { return FindTempFolder(state, QDir::te
 
 QString MailHelperName() { return QStringLiteral("sendarc"); }
 
+QString MailHelperPath(const QString &programFolder)
+{
+    const QString folder =
+        platform::IsInstalledProgramFolder(programFolder) ? platform::InstalledHelperFolder(programFolder) : programFolder;
+    const QString helper = platform::FindNameIgnoringCase(folder, MailHelperName());
+    if (helper.isEmpty())
+        return QString();
+    const QString path = QDir(folder).filePath(helper);
+    return QFileInfo(path).isFile() ? path : QString();
+}
+
 bool MailAvailable(const QString &programFolder, const std::function<bool()> &mailRouteAvailable)
 {
-    const QString helper = platform::FindNameIgnoringCase(programFolder, MailHelperName());
-    if (helper.isEmpty() || !QFileInfo(QDir(programFolder).filePath(helper)).isFile())
+    if (MailHelperPath(programFolder).isEmpty())
         return false;
     return mailRouteAvailable && mailRouteAvailable();
 }
 
-bool MailAvailable(const QString &programFolder)
+bool MailAvailable(const QString &programFolder) { return MailAvailable(programFolder, MailRouteAvailable); }
+
+bool MailRouteAvailable()
 {
-    return MailAvailable(programFolder, [] { return !QStandardPaths::findExecutable("xdg-email").isEmpty(); });
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.freedesktop.portal.Email") << QStringLiteral("version");
+        if (bus.call(get, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage)
+            return true;
+    }
+    const QString xdgMime = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty())
+        return false;
+    QProcess query;
+    query.start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")});
+    if (!query.waitForFinished(5000)) {
+        query.kill();
+        query.waitForFinished(1000);
+        return false;
+    }
+    return query.exitStatus() == QProcess::NormalExit && query.exitCode() == 0
+        && !QString::fromLocal8Bit(query.readAllStandardOutput()).trimmed().isEmpty();
 }
 
 void RemoveSetupFolder(const QString &programFolder)

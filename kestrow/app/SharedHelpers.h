@@ -32,12 +32,24 @@ bool FindTempFolder(ProgramState &state);
 // temporary folder (a normal user cannot make folders in "/").
 QString TemporaryFolderRoot(const QString &placeRoot);
 
-// Mailing works when the mail helper `sendarc` is in the program folder and
-// the desktop offers a mail route (xdg-email).
+// Mailing works when the mail helper `sendarc` is found (MailHelperPath) and
+// the desktop really offers a mail route (MailRouteAvailable).
 bool MailAvailable(const QString &programFolder, const std::function<bool()> &mailRouteAvailable);
 bool MailAvailable(const QString &programFolder);
-// The program folder's mail helper ("SENDARC.EXE" of the Windows program).
+// The mail helper ("SENDARC.EXE" of the Windows program).
 QString MailHelperName();
+// The mail helper's path: in the program folder of a portable copy, in the
+// installed helper folder (libexec/kestrow/) of an installed one; empty when
+// there is none.
+QString MailHelperPath(const QString &programFolder);
+// A mail route exists when the desktop portal's Email interface answers on
+// the session bus, or when the desktop has a program for mailto: links
+// (`xdg-mime query default x-scheme-handler/mailto` names one). Having
+// xdg-email installed is not enough: without either it fails.
+bool MailRouteAvailable();
+// How long Kestrow waits for the mail helper's answer before it counts the
+// hand-off as under way.
+inline constexpr int MailHandOverWaitMs = 20000;
 
 // The installer's folder VN_SETUP at the root of the program's place: when it
 // holds at least one file, its plain files are deleted and it is removed.

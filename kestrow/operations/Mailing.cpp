@@ -18,8 +18,12 @@ bool MailZipFile(frmKestrow &w, const QString &zipPath)
     w.DZStat2->setStatusText(QStringLiteral("Sending file to your mail application"));
     QCoreApplication::processEvents();
     // The zip path is one argument as it stands: no quoting, no shell.
-    const QString helper = QDir(App().ProgramFolder).filePath(MailHelperName());
-    if (platform::Programs().startProgram(helper, {zipPath}))
+    // The helper answers once the message is open in the mail program, or
+    // with a failure when no mail route took the file.
+    QString helper = MailHelperPath(App().ProgramFolder);
+    if (helper.isEmpty())
+        helper = QDir(App().ProgramFolder).filePath(MailHelperName());
+    if (platform::Programs().handOver(helper, {zipPath}, MailHandOverWaitMs) == 0)
         return true;
     w.MailZip->setChecked(false);
     platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),

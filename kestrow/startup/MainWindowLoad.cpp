@@ -22,11 +22,13 @@
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/startup/frmAbout.h"
 #include "kestrow/startup/frmHelpUsing.h"
+#include "kestrow/startup/SendTo.h"
 #include "kestrow/selection/SelectionHooks.h"
 #include "kestrow/app/MainWindowHooks.h"
 #include "common/CommandPath.h"
 #include "platform/StatusBar.h"
 #include "platform/MousePointer.h"
+#include "platform/InstalledLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,12 +57,8 @@ QString RunningProgramFolder()
 
 QString SetFolderFor(const QString &programFolder)
 {
-    if (QFileInfo(programFolder).isWritable())
-        return programFolder;
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    if (config.isEmpty() || !QDir().mkpath(config))
-        return programFolder;
-    return common::WithTrailingSeparator(config);
+    const QString folder = platform::UserFilesFolder(programFolder);
+    return folder.isEmpty() ? programFolder : folder;
 }
 
 void StartKestrow(const StartupOptions &options)
@@ -103,7 +101,10 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     state.AccessFlags = ReadAccessFlags(state.ProgramFolder);
     NoteProgramStart();  // the earliest start of this session, for "(Changed files)"
     state.AutoRun = false;
-    state.HelpFolder = state.ProgramFolder + QStringLiteral("help/kestrow/");
+    state.HelpFolder = (platform::IsInstalledProgramFolder(state.ProgramFolder)
+                            ? platform::InstalledDataFolder(state.ProgramFolder)
+                            : state.ProgramFolder) +
+                       QStringLiteral("help/kestrow/");
     platform::ShowHourglass();
 
     // 8: touching the list-path label loads the Advanced window, hidden.
@@ -170,6 +171,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
         frmHelpUsing about(&main);
         about.exec();
         LetEventsRun();
+    } else {
+        UpdateSendTo(state.ProgramFolder);
     }
 
     // 27: auto-run performs the operation and ends the load here.

@@ -1,5 +1,6 @@
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
+#include "platform/InstalledLayout.h"
 
 #include "FixtureFiles.h"
 #include "Unprivileged.h"
@@ -7,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace kestrow;
@@ -124,6 +126,54 @@ private slots:
         QVERIFY(testsupport::WriteFile(dir.filePath("sendarc"), "data"));
         QVERIFY(MailAvailable(folder, route));
         QVERIFY(!MailAvailable(folder, noRoute));
+    }
+
+    void installed_copy_finds_its_helper_and_keeps_user_files_out_of_its_prefix()
+    {
+        QTemporaryDir prefix;
+        QVERIFY(QDir().mkpath(prefix.filePath("bin")));
+        QVERIFY(QDir().mkpath(prefix.filePath("share/kestrow/help/kestrow")));
+        QVERIFY(testsupport::WriteFile(prefix.filePath("libexec/kestrow/sendarc"), "helper"));
+        const QString bin = prefix.filePath("bin") + "/";
+        QVERIFY(platform::IsInstalledProgramFolder(bin));
+        QCOMPARE(MailHelperPath(bin), prefix.filePath("libexec/kestrow/sendarc"));
+        // The prefix is writable here, as /usr is for root: still the config folder.
+        const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/";
+        QCOMPARE(platform::UserFilesFolder(bin), config);
+
+        // A portable folder (help pages beside the program) keeps its files itself.
+        QVERIFY(QDir().mkpath(prefix.filePath("bin/help/kestrow")));
+        QVERIFY(!platform::IsInstalledProgramFolder(bin));
+        QCOMPARE(platform::UserFilesFolder(bin), bin);
+        QVERIFY(MailHelperPath(bin).isEmpty());
+    }
+
+    void mail_route_needs_a_mailto_handler_when_no_portal_answers_data()
+    {
+        QTest::addColumn<QString>("handler");
+        QTest::addColumn<bool>("available");
+        QTest::newRow("mail program set") << "thunderbird.desktop" << true;
+        QTest::newRow("none set, xdg-email would fail") << "" << false;
+    }
+    void mail_route_needs_a_mailto_handler_when_no_portal_answers()
+    {
+        QFETCH(QString, handler);
+        QFETCH(bool, available);
+        QTemporaryDir dir;
+        const QString fake = dir.filePath("xdg-mime");
+        QVERIFY(testsupport::WriteFile(
+            fake, QString("#!/bin/sh\n[ \"$*\" = \"query default x-scheme-handler/mailto\" ] && echo '%1'\n")
+                      .arg(handler)
+                      .toUtf8()));
+        QFile(fake).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray bus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        qputenv("PATH", (dir.path() + ":/usr/bin:/bin").toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + dir.filePath("no-bus")).toUtf8());
+        const bool result = MailRouteAvailable();
+        qputenv("PATH", path);
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus);
+        QCOMPARE(result, available);
     }
 
     void remove_setup_folder()

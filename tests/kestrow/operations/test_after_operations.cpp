@@ -51,14 +51,18 @@ private slots:
     {
         QTest::addColumn<QString>("zipName");
         QTest::addColumn<bool>("starts");
-        QTest::newRow("started") << "Backup" << true;
-        QTest::newRow("name with a blank stays one argument") << "My backup" << true;
-        QTest::newRow("helper cannot start") << "Backup" << false;
+        QTest::addColumn<int>("answer");  // the helper's exit status
+        QTest::newRow("started") << "Backup" << true << 0;
+        QTest::newRow("name with a blank stays one argument") << "My backup" << true << 0;
+        QTest::newRow("helper cannot start") << "Backup" << false << 0;
+        // xdg-email's "no method available": the hand-off failed.
+        QTest::newRow("helper reports that no mail route took the file") << "Backup" << true << 3;
     }
     void mail_zip()
     {
         QFETCH(QString, zipName);
         QFETCH(bool, starts);
+        QFETCH(int, answer);
         OperationFixture f;
         f.touch("src/a.txt");
         frmKestrow &w = f.openWithDriver();
@@ -67,6 +71,7 @@ private slots:
         w.MailZip->setEnabled(true);
         w.MailZip->setChecked(true);
         f.services.launcher.succeed = starts;
+        f.services.launcher.handOverStatus = answer;
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
 
         const QString zipPath = f.target(zipName + ".zip");
@@ -74,7 +79,7 @@ private slots:
         QCOMPARE(f.services.launcher.started.size(), 1);
         QCOMPARE(f.services.launcher.started[0].program, QDir(App().ProgramFolder).filePath(MailHelperName()));
         QCOMPARE(f.services.launcher.started[0].arguments, QStringList{zipPath});
-        if (starts) {
+        if (starts && answer == 0) {
             QVERIFY(f.services.messages.asked.isEmpty());
             QCOMPARE(f.status2(), Sending);
             QVERIFY(w.MailZip->isChecked());

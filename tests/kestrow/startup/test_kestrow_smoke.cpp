@@ -1,4 +1,6 @@
 // Starts the real kestrow executable from a copy of the program folder.
+#include "FixtureFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -57,6 +59,68 @@ private slots:
         sendarc.start(QString(KESTROW_PROGRAM_DIR) + "/sendarc", {"/no/such/file.zip"});
         QVERIFY(sendarc.waitForFinished(10000));
         QCOMPARE(sendarc.exitCode(), 1);
+    }
+
+    // No desktop portal (no session bus) and a stand-in xdg-email that
+    // records its arguments and answers with a given status: sendarc waits
+    // for it and passes the status on (3 is xdg-email's "no method available").
+    void mail_helper_returns_the_mail_program_status_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("mail program took the file") << 0;
+        QTest::newRow("no method available") << 3;
+    }
+    void mail_helper_returns_the_mail_program_status()
+    {
+        QFETCH(int, status);
+        QTemporaryDir dir;
+        const QString zip = dir.filePath("my backup.zip");
+        QVERIFY(testsupport::WriteFile(zip, "PK"));
+        const QString fake = dir.filePath("xdg-email");
+        QVERIFY(testsupport::WriteFile(fake, QString("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"%1\"\nexit %2\n")
+                                                 .arg(dir.filePath("args"))
+                                                 .arg(status)
+                                                 .toUtf8()));
+        QFile(fake).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", dir.path() + ":/usr/bin:/bin");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + dir.filePath("no-bus"));
+        QProcess sendarc;
+        sendarc.setProcessEnvironment(env);
+        sendarc.start(QString(KESTROW_PROGRAM_DIR) + "/sendarc", {zip});
+        QVERIFY(sendarc.waitForFinished(20000));
+        QCOMPARE(sendarc.exitCode(), status);
+        QFile args(dir.filePath("args"));
+        QVERIFY(args.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(args.readAll()), "--subject\nmy backup.zip\n--attach\n" + zip + "\n");
+    }
+
+    void programs_print_help_and_version_without_a_display_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("usage");
+        QTest::newRow("kestrow") << "kestrow" << "Usage: kestrow [FILE-OR-FOLDER]\n";
+        QTest::newRow("tallivor") << "tallivor" << "Usage: tallivor [FOLDER] [/KEYS]\n";
+        QTest::newRow("vnstampo") << "vnstampo" << "Usage: vnstampo [FOLDER] [/KEYS]\n";
+    }
+    void programs_print_help_and_version_without_a_display()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, usage);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(QString(KESTROW_PROGRAM_DIR) + "/" + program, {"--version"});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), program + " " + KESTROW_VERSION + "\n");
+        process.start(QString(KESTROW_PROGRAM_DIR) + "/" + program, {"--help"});
+        QVERIFY(process.waitForFinished(10000));
+        QCOMPARE(process.exitCode(), 0);
+        QVERIFY(QString::fromUtf8(process.readAllStandardOutput()).startsWith(usage));
     }
 };
 

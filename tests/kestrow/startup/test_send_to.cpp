@@ -2,7 +2,9 @@
 
 #include "FixtureFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -65,6 +67,42 @@ private slots:
         MakeProgram(dir.path());
         SetSendTo(dir.path() + "/");
         QCOMPARE(Read(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));
+        UpdateSendTo(dir.path() + "/");
+        QCOMPARE(Read(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));
+    }
+
+    void entry_claims_zip_files_only_and_follows_a_moved_folder()
+    {
+        QTemporaryDir dir;
+        const QString applications = QFileInfo(SendToEntryPath()).path();
+        QVERIFY(QDir().mkpath(applications));
+        // The entry of earlier versions claimed folders and every file.
+        const QString old = applications + "/kestrow-pro.desktop";
+        QVERIFY(testsupport::WriteFile(old, "[Desktop Entry]\nType=Application\nName=Kestrow Pro\n"
+                                            "Exec=\"/old/kestrow\" %f\nMimeType=inode/directory;\n"));
+        MakeProgram(dir.filePath("first"));
+        MakeProgram(dir.filePath("moved"));
+        SetSendTo(dir.filePath("first") + "/");
+        QVERIFY(!QFile::exists(old));
+        QString entry = Read(SendToEntryPath());
+        QVERIFY2(entry.contains("\nMimeType=application/zip;application/x-zip;application/x-zip-compressed;\n"),
+                 qPrintable(entry));
+        QVERIFY(!entry.contains("inode/directory") && !entry.contains("octet-stream"));
+        QVERIFY(entry.contains("\nTryExec=" + dir.filePath("first") + "/kestrow\n"));
+        QVERIFY(entry.contains("\nStartupWMClass=org.fernhollow.Kestrow\n"));
+
+        // A later start from another folder rewrites Kestrow's own entry.
+        UpdateSendTo(dir.filePath("moved") + "/");
+        entry = Read(SendToEntryPath());
+        QVERIFY2(entry.contains("\nExec=\"" + dir.filePath("moved") + "/kestrow\" %f\n"), qPrintable(entry));
+        QVERIFY(!entry.contains(dir.filePath("first")));
+
+        // The refreshed desktop database offers Kestrow for zip files, never for folders.
+        if (QStandardPaths::findExecutable("update-desktop-database").isEmpty())
+            QSKIP("update-desktop-database (desktop-file-utils) is not installed");
+        const QString cache = Read(applications + "/mimeinfo.cache");
+        QVERIFY2(cache.contains("\napplication/zip=org.fernhollow.Kestrow.desktop;"), qPrintable(cache));
+        QVERIFY(!cache.contains("inode/directory"));
     }
 };
 
