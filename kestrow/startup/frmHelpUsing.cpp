@@ -46,7 +46,8 @@ const QStringList &AboutTexts()
                        "Source files list window ready to be zipped or unzipped. You can also open zip files with "
                        "Kestrow from the file manager's 'Open With' menu when you right-click a file."),
         Bullet("Creation of separate zip files, and automatic mailing with your mail program."),
-        QStringLiteral("Kestrow uses an .INI configuration file stored in its own folder. If you encounter any "
+        QStringLiteral("Kestrow uses an .INI configuration file stored in its own folder, or in your configuration "
+                       "folder when it may not write there. If you encounter any "
                        "problems while using Kestrow you should exit from the program and delete this file - then "
                        "restart with the default configuration."),
     };
