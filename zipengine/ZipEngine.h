@@ -50,6 +50,7 @@ public:
         qint64 partSize = 0;
     };
     void SetSpanMedium(const SpanMedium &medium) { spanMedium_ = medium; }
+    SpanMedium CurrentSpanMedium() const { return spanMedium_; }
 
     explicit ZipEngine(QObject *parent = nullptr);
 

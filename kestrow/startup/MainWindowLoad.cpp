@@ -6,6 +6,8 @@
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/operations/OperationDriver.h"
+#include "kestrow/operations/IndividualZips.h"
+#include "kestrow/spanning/SpanOptions.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/startup/Closing.h"
@@ -67,6 +69,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     frmKestrow &main = MainWindow();
     InstallClosingHooks();
     InstallOperationHooks();
+    InstallSpanningHooks();
+    InstallIndividualZipHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;
