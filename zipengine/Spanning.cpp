@@ -113,8 +113,9 @@ struct EndRecords {
 };
 
 // Reads the end record and the ZIP64 locator; the ZIP64 end record itself
-// is read by `readZip64(disk, offset, 56 bytes)`.
-bool ReadEndRecords(int fd, EndRecords &end, const std::function<bool(uint64_t, uint64_t, char *)> &readZip64)
+// is read by `readZip64(disk, offset, 56 bytes)`, when one is given (without
+// it the values come from the end record and the locator alone).
+bool ReadEndRecords(int fd, EndRecords &end, const std::function<bool(uint64_t, uint64_t, char *)> &readZip64 = {})
 {
     const uint64_t size = FileSize(fd);
     const uint64_t tail = std::min<uint64_t>(size, 22 + 65535);
@@ -148,6 +149,8 @@ bool ReadEndRecords(int fd, EndRecords &end, const std::function<bool(uint64_t, 
         end.zip64Disk = U32(locator + 4);
         end.zip64Offset = U64(locator + 8);
         end.totalDisks = U32(locator + 16);
+        if (!readZip64)
+            return true;
         char z64[56];
         if (!readZip64(end.zip64Disk, end.zip64Offset, z64) || U32(z64) != Zip64EndSignature)
             return false;
@@ -586,19 +589,11 @@ bool IsLastPartOfSplitSet(const QString &path)
     if (fd.fd < 0)
         return false;
     EndRecords end;
-    // A ZIP64 end record on an earlier part cannot be read here; the locator
-    // then already says the set has more than one part.
-    bool elsewhere = false;
-    const bool read = ReadEndRecords(fd.fd, end, [&](uint64_t disk, uint64_t offset, char *out) {
-        if (disk != 0) {
-            elsewhere = true;
-            return false;
-        }
-        return ReadAt(fd.fd, offset, out, 56) || (elsewhere = true, false);
-    });
-    if (elsewhere)
-        return true;
-    return read && end.thisDisk > 0;
+    if (!ReadEndRecords(fd.fd, end))
+        return false;
+    // The ZIP64 locator counts the parts; the ZIP64 end record may lie on
+    // an earlier part, so it is not read here.
+    return end.zip64 ? end.totalDisks > 1 : end.thisDisk > 0;
 }
 
 int JoinSplitSet(const QString &lastPartPath, const QString &joinedPath)
@@ -613,7 +608,7 @@ int JoinSplitSet(const QString &lastPartPath, const QString &joinedPath)
     uint64_t lastNumber = 0;
     {
         EndRecords plain;
-        if (!ReadEndRecords(lastFd.fd, plain, [](uint64_t, uint64_t, char *) { return true; }))
+        if (!ReadEndRecords(lastFd.fd, plain))
             return UnzipResult::InvalidStructure;
         lastNumber = plain.zip64 ? plain.totalDisks - 1 : plain.thisDisk;
     }

@@ -63,6 +63,8 @@ private slots:
     void split_set_joins_back_data();
     void split_set_joins_back();
     void unzip_engine_reads_the_set_from_its_last_part();
+    void info_zip_split_sets_are_read_data();
+    void info_zip_split_sets_are_read();
     void a_missing_part_is_reported();
     void next_medium_is_asked_for_each_part();
     void cancel_at_the_next_medium_leaves_no_parts();
@@ -157,6 +159,36 @@ void TestZipEngineSpanning::unzip_engine_reads_the_set_from_its_last_part()
     QCOMPARE(TreeContents(out), files);
     // The joined copy read meanwhile is gone from the temporary folder.
     QVERIFY(QDir(QDir::tempPath()).entryList({QStringLiteral("kw-joined-*")}, QDir::Files).isEmpty());
+}
+
+void TestZipEngineSpanning::info_zip_split_sets_are_read_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::newRow("plain records") << QStringList{};
+    QTest::newRow("ZIP64 records") << QStringList{QStringLiteral("-fz")};
+}
+
+void TestZipEngineSpanning::info_zip_split_sets_are_read()
+{
+    QFETCH(QStringList, options);
+    if (!HaveTool(QStringLiteral("zip")))
+        QSKIP("Info-ZIP zip is needed");
+    QTemporaryDir dir;
+    const QString sources = dir.filePath(QStringLiteral("src"));
+    const QMap<QString, QByteArray> files = MakeSources(sources);
+    const QString set = dir.filePath(QStringLiteral("Peer.zip"));
+    const RunResult made = Run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-s"),
+                                                                  QStringLiteral("64k")}
+                                                          + options + QStringList{set} + files.keys(),
+                               sources);
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("Peer.z02"))));
+    QVERIFY(zipengine::IsLastPartOfSplitSet(set));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    UnzipEngine unzip;
+    QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, set}, {UnzipEngine::Destination, out}}, UnzipEngine::Extract),
+             int(UR::Ok));
+    QCOMPARE(TreeContents(out), files);
 }
 
 void TestZipEngineSpanning::a_missing_part_is_reported()
