@@ -11,6 +11,7 @@
 #include "platform/MessageService.h"
 #include "platform/StatusBar.h"
 #include "zipengine/ResultCodes.h"
+#include "zipengine/SelectionString.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QComboBox>
@@ -36,6 +37,18 @@ QList<SourceFile> SourceFiles()
 {
     const ProgramState &app = App();
     QList<SourceFile> files;
+    const auto take = [&files](const QString &path) {
+        QString name = path, folder;
+        if (!SplitFileSpec(name, folder, false) || name.isEmpty())
+            throw EngineError{QStringLiteral("Not a file path: ") + path};
+        files.append({path, name});
+    };
+    // The Search window hands over its results as the selection string only.
+    if (app.SourceKind == 3) {
+        for (const QString &path : zipengine::SplitSelection(app.SelectionString))
+            take(path);
+        return files;
+    }
     if (app.SourceKind != 0) {
         QFile list(app.SelListPath);
         if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -43,12 +56,8 @@ QList<SourceFile> SourceFiles()
         QTextStream in(&list);
         while (!in.atEnd()) {
             const QString line = in.readLine();
-            if (line.isEmpty())
-                continue;
-            QString name = line, folder;
-            if (!SplitFileSpec(name, folder, false) || name.isEmpty())
-                throw EngineError{QStringLiteral("Not a file path: ") + line};
-            files.append({line, name});
+            if (!line.isEmpty())
+                take(line);
         }
         return files;
     }

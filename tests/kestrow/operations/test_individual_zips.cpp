@@ -105,6 +105,21 @@ private slots:
         QCOMPARE(OperationFixture::pythonRead(f.target("two words.txt.zip")), (QStringList{"OK", "two words.txt"}));
     }
 
+    void search_results_are_zipped_one_by_one()
+    {
+        OperationFixture f;
+        f.touch("src/found one.txt", "1");
+        f.touch("other/found2.txt", "2");
+        frmKestrow &w = Prepare(f, "*.*");
+        App().SourceKind = 3;
+        App().SelectionCount = 2;
+        App().SelectionString = "\"" + f.drive + "/src/found one.txt\" " + f.drive + "/other/found2.txt";
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(ZipsIn(f.drive + "/target"), (QStringList{"found one.txt.zip", "found2.txt.zip"}));
+        QCOMPARE(OperationFixture::pythonRead(f.target("found2.txt.zip")), (QStringList{"OK", "found2.txt"}));
+    }
+
     void a_failing_file_asks_whether_to_go_on_data()
     {
         QTest::addColumn<platform::MessageAnswer>("answer");
