@@ -6,9 +6,12 @@
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ResultCodes.h"
+#include "zipengine/Spanning.h"
 #include "zipengine/UnzipEngine.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QString>
 
 #include <cerrno>
@@ -30,8 +33,19 @@ public:
 
     int Open(const QString &archivePath)
     {
-        path = archivePath;
-        layout = ScanArchiveLayout(archivePath);
+        name = path = archivePath;
+        // A split set is read from its last part: its parts are joined into
+        // a temporary archive first, which is read instead.
+        if (IsLastPartOfSplitSet(archivePath)) {
+            joined = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kw-joined-XXXXXX.zip"));
+            if (!joined->open())
+                return UnzipResult::OutputFileError;
+            joined->close();
+            if (const int code = JoinSplitSet(archivePath, joined->fileName()); code != UnzipResult::Ok)
+                return code;
+            path = joined->fileName();
+        }
+        layout = ScanArchiveLayout(path);
         switch (layout.status) {
         case ArchiveLayout::Status::Ok: break;
         case ArchiveLayout::Status::Missing: return UnzipResult::FileNotFound;
@@ -40,7 +54,7 @@ public:
         case ArchiveLayout::Status::Invalid:
         case ArchiveLayout::Status::Overlapping: return UnzipResult::InvalidStructure;
         }
-        source = std::make_unique<ArchiveSource>(archivePath, layout.offsetShift, QString());
+        source = std::make_unique<ArchiveSource>(path, layout.offsetShift, QString());
         zip_error_t error;
         zip_error_init(&error);
         zip_source_t *src = source->CreateSource(&error);
@@ -56,7 +70,9 @@ public:
         return UnzipResult::Ok;
     }
 
-    QString path;
+    QString name;  // the archive asked for
+    QString path;  // the file read: that archive, or the joined split set
+    std::unique_ptr<QTemporaryFile> joined;
     ArchiveLayout layout;
     std::unique_ptr<ArchiveSource> source;
     zip_t *za = nullptr;

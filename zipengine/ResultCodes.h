@@ -32,7 +32,7 @@ enum : int {
     CouldNotComplete = 17,
     FileNotFound = 18,
     WriteError = 19,
-    InvalidMultiVolume = 20,  // spanning asked for: not built yet
+    InvalidMultiVolume = 20,
     ImproperMultiVolume = 21,
 };
 }

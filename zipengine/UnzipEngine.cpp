@@ -198,7 +198,7 @@ struct UnzipEngine::Extraction {
           quiet(engine.properties_.Bool(Quiet)),
           overwriteAll(engine.properties_.Bool(Overwrite)),
           password(engine.properties_.Bool(Decrypt) ? engine.properties_.String(Password).toUtf8() : QByteArray()),
-          progressText((test ? QStringLiteral("Testing ") : QStringLiteral("Expanding ")) + QFileInfo(archive.path).fileName()),
+          progressText((test ? QStringLiteral("Testing ") : QStringLiteral("Expanding ")) + QFileInfo(archive.name).fileName()),
           verb(test ? QStringLiteral("Inspecting ") : QStringLiteral("Inflating "))
     {
     }

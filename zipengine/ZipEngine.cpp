@@ -387,15 +387,14 @@ int ZipEngine::Run(int action)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
         return RunRepair();
-    // Spanning is not part of this engine yet: say so, never pretend it ran.
-    if (properties_.Int(Spanning) != 0)
-        return ZipResult::InvalidMultiVolume;
     // Encryption without a password would write the files in clear.
     if (properties_.Bool(Encrypt) && properties_.String(Password).isEmpty())
         return ZipResult::InvalidParameters;
     const QString zipPath = properties_.String(ZipFile).trimmed();
     if (zipPath.isEmpty())
         return ZipResult::InvalidParameters;
+    if (properties_.Int(Spanning) != 0)
+        return RunSpanned(action, zipPath);
     const QFileInfo info(zipPath);
     const bool exists = info.exists();
     if (exists && !info.isFile())
@@ -782,7 +781,9 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
 
     RaiseProgress(progressText_, 100, true);
     // Moved files go only once the archive holding them is safely in place.
-    if (properties_.Bool(MoveFiles))
+    if (properties_.Bool(MoveFiles) && deferredMoves_)
+        *deferredMoves_ = run.written;
+    else if (properties_.Bool(MoveFiles))
         for (const QString &path : std::as_const(run.written))
             QFile::remove(path);
     return ZipResult::Ok;

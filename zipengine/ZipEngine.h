@@ -39,6 +39,21 @@ public:
     };
     enum ActionCode { Freshen = 1, Delete = 2, Update = 3, Add = 4 };
     static constexpr int RelativeNames = 1, ShortNames = 32;
+    // Property 36: spanning on (the top bit), each medium formatted (1),
+    // formatted at low density (2), wiped (1792). A desktop program does not
+    // format media: both format bits wipe the medium instead.
+    static constexpr int SpanOn = 0x8000, SpanFormat = 1, SpanFormatLow = 2, SpanWipe = 1792;
+
+    // Where the parts of a spanned archive go. By default the medium is the
+    // volume the archive path lies on, wiped only when it is a removable
+    // one, and each part fills its free space; a test names a scratch folder
+    // that stands for the medium and a fixed part size. Kept across Reset().
+    struct SpanMedium {
+        QString root;
+        qint64 partSize = 0;
+    };
+    void SetSpanMedium(const SpanMedium &medium) { spanMedium_ = medium; }
+    SpanMedium CurrentSpanMedium() const { return spanMedium_; }
 
     explicit ZipEngine(QObject *parent = nullptr);
 
@@ -57,12 +72,19 @@ public:
     // empty when none did.
     QString FailedInput() const { return failedInput_; }
 
+signals:
+    // A spanned archive needs another medium for part `partNumber` (2 and
+    // on) in `folder`. The handler sets `cancel` to stop; with none
+    // connected the next part goes to the same folder.
+    void NextVolumeQuestion(int partNumber, const QString &folder, bool &cancel);
+
 private:
     struct ChangeRun;  // the collect, stage and commit steps of one action
 
     int Run(int action);
     int RunChanges(int action, const QString &targetPath, bool exists);
     int RunRepair();
+    int RunSpanned(int action, const QString &zipPath);
 
     friend struct ZipEngineAccess;
     void ItemOpened(const QString &entryName);
@@ -76,6 +98,9 @@ private:
     QString keptWorkFile_;
     QString failedInput_;
     bool running_ = false;
+    SpanMedium spanMedium_;
+    // While a spanned archive is built: the files to move once the parts are written.
+    QStringList *deferredMoves_ = nullptr;
 };
 
 } // namespace zipengine

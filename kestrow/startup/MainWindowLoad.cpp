@@ -9,6 +9,8 @@
 #include "kestrow/operations/OperationDriver.h"
 #include "kestrow/operations/ZipRepair.h"
 #include "kestrow/operations/frmGetPword.h"
+#include "kestrow/operations/IndividualZips.h"
+#include "kestrow/spanning/SpanOptions.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/app/SessionStart.h"
@@ -83,6 +85,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallContentsHooks();
     InstallSetsHooks();
     InstallOptionsHooks();
+    InstallSpanningHooks();
+    InstallIndividualZipHooks();
 
     // 1-4: names and folders.
     main.LoadComplete = false;

@@ -499,7 +499,7 @@ void TestZipEngine::result_codes_data()
     QTest::newRow("damaged archive") << "damaged" << int(ZR::InvalidStructure);
     QTest::newRow("truncated archive") << "truncated" << int(ZR::UnexpectedEnd);
     QTest::newRow("cancelled") << "cancel" << int(ZR::Cancelled);
-    QTest::newRow("spanning not available") << "spanning" << 20;
+    QTest::newRow("spanning bits without spanning on") << "spanning" << int(ZR::InvalidMultiVolume);
     QTest::newRow("temporary folder missing") << "no-temp" << int(ZR::TempFileFailure);
     QTest::newRow("repair of a missing zip") << "repair" << int(ZR::MissingZip);
     QTest::newRow("encryption without a password") << "no-password" << int(ZR::InvalidParameters);
@@ -545,7 +545,7 @@ void TestZipEngine::result_codes()
     } else if (situation == QLatin1String("cancel")) {
         log.cancelWhen = [](const QString &, int) { return true; };
     } else if (situation == QLatin1String("spanning")) {
-        properties << qMakePair(36, QVariant(-32768));
+        properties << qMakePair(36, QVariant(1792));
     } else if (situation == QLatin1String("no-temp")) {
         properties << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(dir.filePath(QStringLiteral("no-such-temp"))));
     } else if (situation == QLatin1String("no-password")) {

@@ -3,12 +3,14 @@
 //   zipengine_bench zip ARCHIVE FOLDER [LEVEL]
 //   zipengine_bench unzip ARCHIVE DESTINATION
 //   zipengine_bench test ARCHIVE
+//   zipengine_bench span ARCHIVE FOLDER PARTBYTES   (a split set, parts of PARTBYTES)
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 int main(int argc, char **argv)
@@ -24,9 +26,14 @@ int main(int argc, char **argv)
     const QString archive = QDir::current().absoluteFilePath(args[2]);
     int code = 0;
     zipengine::ResultTable table = zipengine::ResultTable::Zip;
-    if (command == QLatin1String("zip") && args.size() >= 4) {
+    const bool span = command == QLatin1String("span") && args.size() >= 5;
+    if ((command == QLatin1String("zip") || span) && args.size() >= 4) {
         zipengine::ZipEngine engine;
         engine.Reset();
+        if (span) {
+            engine.SetSpanMedium({QFileInfo(archive).absolutePath(), args[4].toLongLong()});
+            engine.SetProperty(zipengine::ZipEngine::Spanning, -32768);
+        }
         engine.SetProperty(zipengine::ZipEngine::ZipFile, archive);
         engine.SetProperty(zipengine::ZipEngine::ItemList, QDir::current().absoluteFilePath(args[3]));
         engine.SetProperty(zipengine::ZipEngine::SubFolders, true);
@@ -34,7 +41,7 @@ int main(int argc, char **argv)
         engine.SetProperty(zipengine::ZipEngine::StripFoldersToo, false);
         engine.SetProperty(zipengine::ZipEngine::NameOptions, 2 + zipengine::ZipEngine::RelativeNames);
         engine.SetProperty(zipengine::ZipEngine::HiddenSystem, true);
-        engine.SetProperty(zipengine::ZipEngine::CompressionLevel, args.size() > 4 ? args[4].toInt() : 5);
+        engine.SetProperty(zipengine::ZipEngine::CompressionLevel, args.size() > 4 && !span ? args[4].toInt() : 5);
         engine.SetProperty(zipengine::ZipEngine::Action, zipengine::ZipEngine::Add);
         code = engine.Property(zipengine::ZipEngine::Result).toInt();
     } else if ((command == QLatin1String("unzip") && args.size() >= 4) || command == QLatin1String("test")) {

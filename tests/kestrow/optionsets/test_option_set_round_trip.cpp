@@ -64,6 +64,16 @@ QString Shown(const OptionKey &row)
     return "(no control " + QString(row.control) + ")";
 }
 
+// Checks or unchecks a box from code. SpanDiscs opens frmSpanSelect when it
+// becomes checked on the shown window; set from code it skips that, as a
+// set load does.
+void SetBox(QCheckBox *box, bool checked)
+{
+    if (box == MainWindow().SpanDiscs && box->isChecked() != checked)
+        App().SkipSpanClick = true;
+    box->setChecked(checked);
+}
+
 // Changes what a key binds to a value that differs from the one the program
 // starts with, and gives the value the set file should then hold.
 QString Change(const OptionKey &row, const QString &folder)
@@ -73,7 +83,7 @@ QString Change(const OptionKey &row, const QString &folder)
     if (row.kind == KeyKind::Version)
         return "32.00";
     if (row.rule == LoadRule::WhenSpanning) {
-        MainWindow().SpanDiscs->setChecked(true);  // the span keys are read only with it
+        SetBox(MainWindow().SpanDiscs, true);  // the span keys are read only with it
         state.*row.number = 1;
         return "1";
     }
@@ -99,7 +109,7 @@ QString Change(const OptionKey &row, const QString &folder)
     }
     QWidget *control = window->findChild<QWidget *>(row.control);
     if (auto *box = qobject_cast<QCheckBox *>(control)) {
-        box->setChecked(!box->isChecked());
+        SetBox(box, !box->isChecked());
         return box->isChecked() ? "1" : "0";
     }
     if (auto *combo = qobject_cast<QComboBox *>(control)) {

@@ -1,0 +1,113 @@
+#include "kestrow/operations/IndividualZips.h"
+
+#include "kestrow/app/OperationHooks.h"
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/mainwindow/FileMatching.h"
+#include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/operations/OperationEngines.h"
+#include "kestrow/operations/OperationHelpers.h"
+#include "common/CommandPath.h"
+#include "platform/MessageService.h"
+#include "platform/StatusBar.h"
+#include "zipengine/ResultCodes.h"
+#include "zipengine/SelectionString.h"
+#include "zipengine/ZipEngine.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTextStream>
+
+namespace kestrow {
+
+namespace {
+
+using zipengine::ZipEngine;
+
+struct SourceFile {
+    QString path;
+    QString name;
+};
+
+// The files to zip, in order: the selected-files list's lines, or the
+// source folder's files that match the specification. Collected before the
+// first zip file is made, so the new zip files never join the list.
+QList<SourceFile> SourceFiles()
+{
+    const ProgramState &app = App();
+    QList<SourceFile> files;
+    const auto take = [&files](const QString &path) {
+        QString name = path, folder;
+        if (!SplitFileSpec(name, folder, false) || name.isEmpty())
+            throw EngineError{QStringLiteral("Not a file path: ") + path};
+        files.append({path, name});
+    };
+    // The Search window hands over its results as the selection string only.
+    if (app.SourceKind == 3) {
+        for (const QString &path : zipengine::SplitSelection(app.SelectionString))
+            take(path);
+        return files;
+    }
+    if (app.SourceKind != 0) {
+        QFile list(app.SelListPath);
+        if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+            throw EngineError{QStringLiteral("Cannot read ") + app.SelListPath};
+        QTextStream in(&list);
+        while (!in.atEnd()) {
+            const QString line = in.readLine();
+            if (!line.isEmpty())
+                take(line);
+        }
+        return files;
+    }
+    const QString folder = common::WithTrailingSeparator(MainWindow().SourceDir->path());
+    const QString pattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
+    for (const QString &name : ListMatchingFiles(folder, pattern, app.SourceAttributeMask))
+        files.append({folder + name, name});
+    return files;
+}
+
+} // namespace
+
+int MakeIndividualZips()
+{
+    frmKestrow &w = MainWindow();
+    int result = zipengine::ZipResult::NothingToDo;
+    QString text = zipengine::GetResultText(zipengine::ResultTable::Zip, result);
+    w.DZStat1->setStatusText(QStringLiteral("Creating individual zip files"));
+    w.DZStat1->repaintNow();
+    QCoreApplication::processEvents();
+
+    const QString targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
+    SetZip(4, false);
+    for (const SourceFile &file : SourceFiles()) {
+        SetZip(ZipEngine::ItemList, QuoteIfNeeded(file.path));
+        SetZip(ZipEngine::ZipFile, targetFolder + file.name + QStringLiteral(".zip"));
+        SetZip(ZipEngine::Action, ZipEngine::Add);
+        result = ZipControl().Property(ZipEngine::Result).toInt();
+        text = zipengine::GetResultText(zipengine::ResultTable::Zip, result);
+        if (result == zipengine::ZipResult::Ok)
+            continue;
+        if (result == zipengine::ZipResult::Cancelled)
+            break;
+        const auto answer = platform::ShowMessage(
+            platform::MessageIcon::Exclamation, QStringLiteral("Zip Error"),
+            QStringLiteral("An error occurred while zipping the file \r\n") + file.path + QStringLiteral("\r\n") + text
+                + QStringLiteral("\r\n\r\nContinue with the next file ?"),
+            platform::MessageButtons::OKCancel);
+        if (answer == platform::MessageAnswer::Cancel)
+            break;
+    }
+
+    ClearStatusBars();
+    if (result == zipengine::ZipResult::NothingToDo)
+        platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
+                              QStringLiteral("No files found to zip"));
+    w.DZStat2->setStatusText(text);
+    return result;
+}
+
+void InstallIndividualZipHooks() { OperationHandOver().MakeIndividualZips = MakeIndividualZips; }
+
+} // namespace kestrow

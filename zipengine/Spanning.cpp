@@ -1,0 +1,722 @@
+#include "zipengine/Spanning.h"
+
+#include "zipengine/ArchiveLayout.h"
+#include "zipengine/ResultCodes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace zipengine {
+
+namespace {
+
+constexpr uint32_t SplitSignature = 0x08074b50;
+constexpr uint32_t OnePartSignature = 0x30304b50;  // "PK00": a set that needed one part
+constexpr uint32_t CentralSignature = 0x02014b50;
+constexpr uint32_t EndSignature = 0x06054b50;
+constexpr uint32_t Zip64EndSignature = 0x06064b50;
+constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
+constexpr uint32_t LocalSignature = 0x04034b50;
+
+uint16_t U16(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return uint16_t(u[0] | (u[1] << 8));
+}
+uint32_t U32(const char *p)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(p);
+    return uint32_t(u[0]) | (uint32_t(u[1]) << 8) | (uint32_t(u[2]) << 16) | (uint32_t(u[3]) << 24);
+}
+uint64_t U64(const char *p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
+
+void Put16(char *p, uint64_t v)
+{
+    for (int i = 0; i < 2; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+void Put32(char *p, uint64_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+void Put64(char *p, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        p[i] = char((v >> (8 * i)) & 0xFF);
+}
+
+bool ReadAt(int fd, uint64_t offset, char *out, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = pread(fd, out, length, off_t(offset));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n;
+        offset += uint64_t(n);
+        length -= size_t(n);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const char *data, size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = write(fd, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        data += n;
+        length -= size_t(n);
+    }
+    return true;
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+};
+
+uint64_t FileSize(int fd)
+{
+    struct stat st {};
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
+// The end records of an archive or a set's last part.
+struct EndRecords {
+    uint64_t eocdPos = 0;  // in the file read
+    uint64_t thisDisk = 0, cdDisk = 0;
+    uint64_t entriesHere = 0, entries = 0, cdSize = 0, cdOffset = 0;
+    bool zip64 = false;
+    uint64_t zip64Disk = 0, zip64Offset = 0, totalDisks = 1;
+    QByteArray comment;
+};
+
+// Reads the end record and the ZIP64 locator; the ZIP64 end record itself
+// is read by `readZip64(disk, offset, 56 bytes)`, when one is given (without
+// it the values come from the end record and the locator alone).
+bool ReadEndRecords(int fd, EndRecords &end, const std::function<bool(uint64_t, uint64_t, char *)> &readZip64 = {})
+{
+    const uint64_t size = FileSize(fd);
+    const uint64_t tail = std::min<uint64_t>(size, 22 + 65535);
+    if (tail < 22)
+        return false;
+    QByteArray buffer(qsizetype(tail), '\0');
+    if (!ReadAt(fd, size - tail, buffer.data(), size_t(tail)))
+        return false;
+    qsizetype at = -1;
+    for (qsizetype i = qsizetype(tail) - 22; i >= 0; --i)
+        if (U32(buffer.constData() + i) == EndSignature
+            && i + 22 + U16(buffer.constData() + i + 20) <= qsizetype(tail)) {
+            at = i;
+            break;
+        }
+    if (at < 0)
+        return false;
+    const char *e = buffer.constData() + at;
+    end.eocdPos = size - tail + uint64_t(at);
+    end.thisDisk = U16(e + 4);
+    end.cdDisk = U16(e + 6);
+    end.entriesHere = U16(e + 8);
+    end.entries = U16(e + 10);
+    end.cdSize = U32(e + 12);
+    end.cdOffset = U32(e + 16);
+    end.comment = QByteArray(e + 22, U16(e + 20));
+    end.totalDisks = end.thisDisk + 1;
+    char locator[20];
+    if (end.eocdPos >= 20 && ReadAt(fd, end.eocdPos - 20, locator, 20) && U32(locator) == Zip64LocatorSignature) {
+        end.zip64 = true;
+        end.zip64Disk = U32(locator + 4);
+        end.zip64Offset = U64(locator + 8);
+        end.totalDisks = U32(locator + 16);
+        if (!readZip64)
+            return true;
+        char z64[56];
+        if (!readZip64(end.zip64Disk, end.zip64Offset, z64) || U32(z64) != Zip64EndSignature)
+            return false;
+        end.thisDisk = U32(z64 + 16);
+        end.cdDisk = U32(z64 + 20);
+        end.entriesHere = U64(z64 + 24);
+        end.entries = U64(z64 + 32);
+        end.cdSize = U64(z64 + 40);
+        end.cdOffset = U64(z64 + 48);
+    }
+    return true;
+}
+
+// Where a central directory record says its entry's local header lies, and
+// the places in the record that hold those values (the record's own fields,
+// or its ZIP64 extra field when they are saturated).
+struct Location {
+    uint64_t disk = 0, offset = 0;
+    qsizetype diskAt = 34, offsetAt = 42;
+    bool diskWide = false, offsetWide = false;  // the ZIP64 field: 4 and 8 bytes
+};
+
+// The record's length from its fixed part; 0 when it is not a record.
+qsizetype CentralRecordLength(const char *fixed)
+{
+    if (U32(fixed) != CentralSignature)
+        return 0;
+    return 46 + U16(fixed + 28) + U16(fixed + 30) + U16(fixed + 32);
+}
+
+bool ReadLocation(const QByteArray &record, Location &where)
+{
+    const char *r = record.constData();
+    const uint32_t compressed = U32(r + 20), size = U32(r + 24), offset = U32(r + 42);
+    const uint16_t disk = U16(r + 34);
+    where = Location{};
+    where.disk = disk;
+    where.offset = offset;
+    if (offset != 0xFFFFFFFF && disk != 0xFFFF)
+        return true;
+    const qsizetype extraAt = 46 + U16(r + 28), extraEnd = extraAt + U16(r + 30);
+    for (qsizetype p = extraAt; p + 4 <= extraEnd;) {
+        const uint16_t tag = U16(r + p), length = U16(r + p + 2);
+        if (p + 4 + length > extraEnd)
+            return false;
+        if (tag == 0x0001) {
+            qsizetype q = p + 4;
+            const qsizetype fieldEnd = q + length;
+            if (size == 0xFFFFFFFF)
+                q += 8;
+            if (compressed == 0xFFFFFFFF)
+                q += 8;
+            if (offset == 0xFFFFFFFF) {
+                if (q + 8 > fieldEnd)
+                    return false;
+                where.offset = U64(r + q);
+                where.offsetAt = q;
+                where.offsetWide = true;
+                q += 8;
+            }
+            if (disk == 0xFFFF) {
+                if (q + 4 > fieldEnd)
+                    return false;
+                where.disk = U32(r + q);
+                where.diskAt = q;
+                where.diskWide = true;
+            }
+            return true;
+        }
+        p += 4 + length;
+    }
+    return false;  // saturated values without their ZIP64 field
+}
+
+// Writes a new location into the record; false when it does not fit the
+// field the record has for it.
+bool WriteLocation(QByteArray &record, const Location &where, uint64_t disk, uint64_t offset)
+{
+    char *r = record.data();
+    if (where.offsetWide)
+        Put64(r + where.offsetAt, offset);
+    else if (offset >= 0xFFFFFFFF)
+        return false;
+    else
+        Put32(r + where.offsetAt, offset);
+    if (where.diskWide)
+        Put32(r + where.diskAt, disk);
+    else if (disk >= 0xFFFF)
+        return false;
+    else
+        Put16(r + where.diskAt, disk);
+    return true;
+}
+
+// The ZIP64 end record, its locator and the end record, in that order when
+// ZIP64 records are wanted or a value does not fit the plain record.
+QByteArray EndBlock(const EndRecords &source, uint64_t thisDisk, uint64_t cdDisk, uint64_t entriesHere,
+                    uint64_t entries, uint64_t cdSize, uint64_t cdOffset, uint64_t blockOffset)
+{
+    const bool wide = source.zip64 || thisDisk >= 0xFFFF || cdDisk >= 0xFFFF || entriesHere >= 0xFFFF
+                      || entries >= 0xFFFF || cdSize >= 0xFFFFFFFF || cdOffset >= 0xFFFFFFFF;
+    QByteArray block;
+    if (wide) {
+        QByteArray z64(56, '\0');
+        char *z = z64.data();
+        Put32(z, Zip64EndSignature);
+        Put64(z + 4, 44);
+        Put16(z + 12, 45);
+        Put16(z + 14, 45);
+        Put32(z + 16, thisDisk);
+        Put32(z + 20, cdDisk);
+        Put64(z + 24, entriesHere);
+        Put64(z + 32, entries);
+        Put64(z + 40, cdSize);
+        Put64(z + 48, cdOffset);
+        QByteArray locator(20, '\0');
+        char *l = locator.data();
+        Put32(l, Zip64LocatorSignature);
+        Put32(l + 4, thisDisk);
+        Put64(l + 8, blockOffset);
+        Put32(l + 16, thisDisk + 1);
+        block = z64 + locator;
+    }
+    QByteArray eocd(22, '\0');
+    char *e = eocd.data();
+    Put32(e, EndSignature);
+    Put16(e + 4, std::min<uint64_t>(thisDisk, 0xFFFF));
+    Put16(e + 6, std::min<uint64_t>(cdDisk, 0xFFFF));
+    Put16(e + 8, std::min<uint64_t>(entriesHere, 0xFFFF));
+    Put16(e + 10, std::min<uint64_t>(entries, 0xFFFF));
+    Put32(e + 12, std::min<uint64_t>(cdSize, 0xFFFFFFFF));
+    Put32(e + 16, std::min<uint64_t>(cdOffset, 0xFFFFFFFF));
+    Put16(e + 20, uint64_t(source.comment.size()));
+    return block + eocd + source.comment;
+}
+
+int ErrnoResult(int error) { return error == ENOSPC || error == EDQUOT ? ZipResult::DiskFull : ZipResult::WriteError; }
+
+// Writes the parts one after the other, each under a work name that becomes
+// the part's name once the part is complete.
+class PartWriter {
+public:
+    PartWriter(const QString &lastPartPath, const SplitTarget &target, QStringList *written)
+        : last_(lastPartPath), target_(target), written_(written)
+    {
+    }
+    ~PartWriter() { Abandon(); }
+
+    int Disk() const { return number_ - 1; }
+    uint64_t Used() const { return used_; }
+    uint64_t Room() const { return room_ - used_; }
+
+    // Makes room for a record that must not be cut: on a new part when the
+    // current one cannot hold it.
+    int Reserve(uint64_t length)
+    {
+        if (fd_ >= 0 && used_ + length <= room_)
+            return ZipResult::Ok;
+        if (fd_ >= 0)
+            if (const int code = Finish(false); code != ZipResult::Ok)
+                return code;
+        if (const int code = Begin(); code != ZipResult::Ok)
+            return code;
+        return length <= room_ ? ZipResult::Ok : ZipResult::DiskFull;
+    }
+
+    int Put(const char *data, uint64_t length)
+    {
+        if (!WriteAll(fd_, data, size_t(length)))
+            return ErrnoResult(errno);
+        used_ += length;
+        return ZipResult::Ok;
+    }
+
+    // Copies bytes of the source, cut wherever a part is full.
+    int Copy(int source, uint64_t from, uint64_t length, const std::function<bool(uint64_t)> &poll)
+    {
+        std::vector<char> buffer(1 << 16);
+        while (length > 0) {
+            if (fd_ < 0 || used_ == room_)
+                if (const int code = Reserve(1); code != ZipResult::Ok)
+                    return code;
+            const uint64_t n = std::min<uint64_t>({length, room_ - used_, buffer.size()});
+            if (!ReadAt(source, from, buffer.data(), size_t(n)))
+                return ZipResult::InputReadFailure;
+            if (const int code = Put(buffer.data(), n); code != ZipResult::Ok)
+                return code;
+            from += n;
+            length -= n;
+            if (!poll(n))
+                return ZipResult::Cancelled;
+        }
+        return ZipResult::Ok;
+    }
+
+    int Finish(bool lastPart)
+    {
+        const int fd = fd_;
+        fd_ = -1;
+        const bool synced = fsync(fd) == 0;
+        const int syncError = errno;
+        const bool closed = close(fd) == 0;
+        if (!synced || !closed) {
+            unlink(work_.constData());
+            return ErrnoResult(synced ? errno : syncError);
+        }
+        const QString path = SplitPartPath(last_, number_, lastPart);
+        if (rename(work_.constData(), QFile::encodeName(path).constData()) != 0) {
+            const int error = errno;
+            unlink(work_.constData());
+            return ErrnoResult(error);
+        }
+        work_.clear();
+        if (written_)
+            written_->append(path);
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        Fd dir{open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (dir.fd >= 0)
+            fsync(dir.fd);
+        return ZipResult::Ok;
+    }
+
+    // A part left half-written goes; finished parts are the caller's.
+    void Abandon()
+    {
+        if (fd_ >= 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+        if (!work_.isEmpty())
+            unlink(work_.constData());
+        work_.clear();
+    }
+
+private:
+    int Begin()
+    {
+        ++number_;
+        const qint64 room = target_.room(number_);
+        if (room < 0)
+            return ZipResult::Cancelled;
+        if (room == 0)
+            return ZipResult::DiskFull;
+        room_ = uint64_t(room);
+        used_ = 0;
+        work_ = QFile::encodeName(QFileInfo(last_).absolutePath() + QStringLiteral("/_zXXXXXX"));
+        fd_ = mkostemp(work_.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            work_.clear();
+            return errno == ENOSPC ? ZipResult::DiskFull : ZipResult::CannotCreateOutput;
+        }
+        fchmod(fd_, 0644 & ~CurrentUmask());
+        return ZipResult::Ok;
+    }
+
+    static mode_t CurrentUmask()
+    {
+        const mode_t mask = umask(0);
+        umask(mask);
+        return mask;
+    }
+
+    QString last_;
+    const SplitTarget &target_;
+    QStringList *written_;
+    int number_ = 0;
+    int fd_ = -1;
+    uint64_t room_ = 0, used_ = 0;
+    QByteArray work_;
+};
+
+struct SourceEntry {
+    QByteArray record;  // its central directory record
+    Location where;
+    uint64_t position = 0;  // of its local header in the file
+    uint64_t end = 0;       // where its data (and descriptor) ends
+    uint64_t newDisk = 0, newOffset = 0;  // where its local header goes
+    uint64_t recordDisk = 0;              // the part its directory record goes to
+};
+
+} // namespace
+
+QString SplitPartPath(const QString &lastPartPath, int number, bool last)
+{
+    if (last)
+        return lastPartPath;
+    QString base = lastPartPath;
+    if (base.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + QStringLiteral(".z") + QString::number(number).rightJustified(2, u'0');
+}
+
+int WriteSplitSet(const QString &archivePath, const QString &lastPartPath, const SplitTarget &target,
+                  QStringList *written)
+{
+    const ArchiveLayout layout = ScanArchiveLayout(archivePath);
+    if (layout.status != ArchiveLayout::Status::Ok)
+        return ZipResult::InvalidStructure;
+    Fd source{open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC)};
+    if (source.fd < 0)
+        return ZipResult::InputReadFailure;
+    const uint64_t shift = layout.offsetShift, size = FileSize(source.fd);
+    EndRecords end;
+    if (!ReadEndRecords(source.fd, end, [&](uint64_t, uint64_t offset, char *out) {
+            return ReadAt(source.fd, offset + shift, out, 56);
+        }))
+        return ZipResult::InvalidStructure;
+
+    // The central directory, with where each entry's records lie.
+    std::vector<SourceEntry> entries;
+    {
+        QByteArray directory(qsizetype(end.cdSize), '\0');
+        if (end.cdOffset + shift + end.cdSize > size
+            || !ReadAt(source.fd, end.cdOffset + shift, directory.data(), size_t(end.cdSize)))
+            return ZipResult::InvalidStructure;
+        for (qsizetype at = 0; at < directory.size();) {
+            const qsizetype length = at + 46 <= directory.size() ? CentralRecordLength(directory.constData() + at) : 0;
+            if (length == 0 || at + length > directory.size())
+                return ZipResult::InvalidStructure;
+            SourceEntry entry;
+            entry.record = directory.mid(at, length);
+            if (!ReadLocation(entry.record, entry.where) || entry.where.disk != 0)
+                return ZipResult::InvalidStructure;
+            entry.position = entry.where.offset + shift;
+            entries.push_back(std::move(entry));
+            at += length;
+        }
+    }
+    std::vector<SourceEntry *> inFileOrder;
+    for (SourceEntry &entry : entries)
+        inFileOrder.push_back(&entry);
+    std::sort(inFileOrder.begin(), inFileOrder.end(),
+              [](const SourceEntry *a, const SourceEntry *b) { return a->position < b->position; });
+    const uint64_t cdPosition = end.cdOffset + shift;
+    for (size_t i = 0; i < inFileOrder.size(); ++i)
+        inFileOrder[i]->end = i + 1 < inFileOrder.size() ? inFileOrder[i + 1]->position : cdPosition;
+
+    uint64_t done = 0;
+    const uint64_t total = std::max<uint64_t>(size, 1);
+    const auto poll = [&](uint64_t n) {
+        done += n;
+        return !target.poll || target.poll(double(done) / double(total));
+    };
+
+    PartWriter parts(lastPartPath, target, written);
+    const auto failed = [&](int code) {
+        parts.Abandon();
+        if (written) {
+            for (const QString &path : std::as_const(*written))
+                QFile::remove(path);
+            written->clear();
+        }
+        return code;
+    };
+
+    // The first part's room decides: an archive that fits is written whole.
+    if (const int code = parts.Reserve(4); code != ZipResult::Ok)
+        return failed(code);
+    if (parts.Room() >= size) {
+        if (const int code = parts.Copy(source.fd, 0, size, poll); code != ZipResult::Ok)
+            return failed(code);
+        if (const int code = parts.Finish(true); code != ZipResult::Ok)
+            return failed(code);
+        return ZipResult::Ok;
+    }
+    char signature[4];
+    Put32(signature, SplitSignature);
+    if (const int code = parts.Put(signature, 4); code != ZipResult::Ok)
+        return failed(code);
+
+    for (SourceEntry *entry : inFileOrder) {
+        char local[30];
+        if (entry->position + 30 > entry->end || !ReadAt(source.fd, entry->position, local, 30)
+            || U32(local) != LocalSignature)
+            return failed(ZipResult::InvalidStructure);
+        const uint64_t headerLength = 30 + uint64_t(U16(local + 26)) + U16(local + 28);
+        if (entry->position + headerLength > entry->end)
+            return failed(ZipResult::InvalidStructure);
+        if (const int code = parts.Reserve(headerLength); code != ZipResult::Ok)
+            return failed(code);
+        entry->newDisk = uint64_t(parts.Disk());
+        entry->newOffset = parts.Used();
+        if (const int code = parts.Copy(source.fd, entry->position, headerLength, poll); code != ZipResult::Ok)
+            return failed(code);
+        if (const int code = parts.Copy(source.fd, entry->position + headerLength,
+                                        entry->end - entry->position - headerLength, poll);
+            code != ZipResult::Ok)
+            return failed(code);
+    }
+
+    uint64_t cdDisk = 0, cdOffset = 0, cdSize = 0, entriesHere = 0;
+    bool first = true;
+    for (SourceEntry &entry : entries) {
+        QByteArray record = entry.record;
+        if (!WriteLocation(record, entry.where, entry.newDisk, entry.newOffset))
+            return failed(ZipResult::InvalidMultiVolume);
+        if (const int code = parts.Reserve(uint64_t(record.size())); code != ZipResult::Ok)
+            return failed(code);
+        if (first) {
+            cdDisk = uint64_t(parts.Disk());
+            cdOffset = parts.Used();
+            first = false;
+        }
+        entry.recordDisk = uint64_t(parts.Disk());
+        if (const int code = parts.Put(record.constData(), uint64_t(record.size())); code != ZipResult::Ok)
+            return failed(code);
+        cdSize += uint64_t(record.size());
+        if (!poll(uint64_t(record.size())))
+            return failed(ZipResult::Cancelled);
+    }
+
+    // The end records go together on the last part; room is made for the
+    // ZIP64 records too, whether or not they are needed.
+    if (const int code = parts.Reserve(56 + 20 + 22 + uint64_t(end.comment.size())); code != ZipResult::Ok)
+        return failed(code);
+    const uint64_t lastDisk = uint64_t(parts.Disk());
+    if (first) {  // no entries: an empty directory where the end records go
+        cdDisk = lastDisk;
+        cdOffset = parts.Used();
+    }
+    for (const SourceEntry &entry : entries)
+        if (entry.recordDisk == lastDisk)
+            ++entriesHere;
+    const QByteArray block =
+        EndBlock(end, lastDisk, cdDisk, entriesHere, entries.size(), cdSize, cdOffset, parts.Used());
+    if (const int code = parts.Put(block.constData(), uint64_t(block.size())); code != ZipResult::Ok)
+        return failed(code);
+    if (const int code = parts.Finish(true); code != ZipResult::Ok)
+        return failed(code);
+    return ZipResult::Ok;
+}
+
+bool IsLastPartOfSplitSet(const QString &path)
+{
+    Fd fd{open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    if (fd.fd < 0)
+        return false;
+    EndRecords end;
+    if (!ReadEndRecords(fd.fd, end))
+        return false;
+    // The ZIP64 locator counts the parts; the ZIP64 end record may lie on
+    // an earlier part, so it is not read here.
+    return end.zip64 ? end.totalDisks > 1 : end.thisDisk > 0;
+}
+
+int JoinSplitSet(const QString &lastPartPath, const QString &joinedPath)
+{
+    Fd lastFd{open(QFile::encodeName(lastPartPath).constData(), O_RDONLY | O_CLOEXEC)};
+    if (lastFd.fd < 0)
+        return errno == ENOENT ? UnzipResult::FileNotFound : UnzipResult::OpenError;
+
+    // The end record names the last part's number; the ZIP64 locator may
+    // point at an earlier part, so the parts are opened first.
+    EndRecords end;
+    uint64_t lastNumber = 0;
+    {
+        EndRecords plain;
+        if (!ReadEndRecords(lastFd.fd, plain))
+            return UnzipResult::InvalidStructure;
+        lastNumber = plain.zip64 ? plain.totalDisks - 1 : plain.thisDisk;
+    }
+    if (lastNumber == 0 || lastNumber > 65535)
+        return UnzipResult::InvalidStructure;
+    std::vector<Fd> parts(size_t(lastNumber + 1));
+    std::vector<uint64_t> sizes(parts.size());
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        const QString path = SplitPartPath(lastPartPath, int(i + 1), last);
+        parts[i].fd = last ? dup(lastFd.fd) : open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (parts[i].fd < 0)
+            return errno == ENOENT ? UnzipResult::FileNotFound : UnzipResult::OpenError;
+        sizes[i] = FileSize(parts[i].fd);
+    }
+    if (!ReadEndRecords(lastFd.fd, end, [&](uint64_t disk, uint64_t offset, char *out) {
+            return disk < parts.size() && ReadAt(parts[disk].fd, offset, out, 56);
+        }))
+        return UnzipResult::InvalidStructure;
+    if (end.thisDisk != lastNumber || end.cdDisk > lastNumber)
+        return UnzipResult::InvalidStructure;
+
+    // Reads across the ends of parts, as the central directory may run on.
+    const auto readSet = [&](uint64_t disk, uint64_t offset, char *out, uint64_t length) {
+        while (length > 0) {
+            if (disk >= parts.size())
+                return false;
+            if (offset >= sizes[disk]) {
+                offset -= sizes[disk];
+                ++disk;
+                continue;
+            }
+            const uint64_t n = std::min(length, sizes[disk] - offset);
+            if (!ReadAt(parts[disk].fd, offset, out, size_t(n)))
+                return false;
+            out += n;
+            length -= n;
+            offset += n;
+        }
+        return true;
+    };
+
+    char head[4] = {};
+    if (!ReadAt(parts[0].fd, 0, head, 4))
+        return UnzipResult::UnexpectedEnd;
+    const uint64_t skip = (U32(head) == SplitSignature || U32(head) == OnePartSignature) ? 4 : 0;
+    // Where each part begins in the joined archive.
+    std::vector<uint64_t> begins(parts.size());
+    uint64_t at = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        begins[i] = at;
+        at += sizes[i] - (i == 0 ? skip : 0);
+    }
+    const auto joinedPosition = [&](uint64_t disk, uint64_t offset) {
+        return begins[disk] + offset - (disk == 0 ? skip : 0);
+    };
+    if (end.cdOffset > sizes[end.cdDisk] || (end.cdDisk == 0 && end.cdOffset < skip))
+        return UnzipResult::InvalidStructure;
+    const uint64_t dataEnd = joinedPosition(end.cdDisk, end.cdOffset);
+
+    if (end.cdSize > (uint64_t(1) << 31))
+        return UnzipResult::InvalidStructure;
+    QByteArray directory(qsizetype(end.cdSize), '\0');
+    if (!readSet(end.cdDisk, end.cdOffset, directory.data(), end.cdSize))
+        return UnzipResult::UnexpectedEnd;
+    QByteArray joinedDirectory;
+    uint64_t count = 0;
+    for (qsizetype p = 0; p < directory.size();) {
+        const qsizetype length = p + 46 <= directory.size() ? CentralRecordLength(directory.constData() + p) : 0;
+        if (length == 0 || p + length > directory.size())
+            return UnzipResult::InvalidStructure;
+        QByteArray record = directory.mid(p, length);
+        Location where;
+        if (!ReadLocation(record, where) || where.disk >= parts.size() || where.offset > sizes[where.disk]
+            || (where.disk == 0 && where.offset < skip))
+            return UnzipResult::InvalidStructure;
+        const uint64_t position = joinedPosition(where.disk, where.offset);
+        if (position >= dataEnd || !WriteLocation(record, where, 0, position))
+            return UnzipResult::InvalidStructure;
+        joinedDirectory += record;
+        ++count;
+        p += length;
+    }
+    if (count != end.entries)
+        return UnzipResult::InvalidStructure;
+
+    Fd out{open(QFile::encodeName(joinedPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    if (out.fd < 0)
+        return UnzipResult::OutputFileError;
+    std::vector<char> buffer(1 << 16);
+    for (size_t i = 0; i <= end.cdDisk; ++i) {
+        uint64_t from = i == 0 ? skip : 0;
+        const uint64_t until = i == end.cdDisk ? end.cdOffset : sizes[i];
+        while (from < until) {
+            const uint64_t n = std::min<uint64_t>(until - from, buffer.size());
+            if (!ReadAt(parts[i].fd, from, buffer.data(), size_t(n)))
+                return UnzipResult::UnexpectedEnd;
+            if (!WriteAll(out.fd, buffer.data(), size_t(n)))
+                return errno == ENOSPC ? UnzipResult::DiskFull : UnzipResult::OutputFileError;
+            from += n;
+        }
+    }
+    const QByteArray block = EndBlock(end, 0, 0, count, count, uint64_t(joinedDirectory.size()), dataEnd,
+                                      dataEnd + uint64_t(joinedDirectory.size()));
+    const QByteArray rest = joinedDirectory + block;
+    if (!WriteAll(out.fd, rest.constData(), size_t(rest.size())))
+        return errno == ENOSPC ? UnzipResult::DiskFull : UnzipResult::OutputFileError;
+    return UnzipResult::Ok;
+}
+
+} // namespace zipengine
