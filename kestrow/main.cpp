@@ -1,5 +1,6 @@
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
+#include "kestrow/startup/HandOver.h"
 #include "kestrow/startup/MainWindowLoad.h"
 #include "kestrow/startup/SendTo.h"
 #include "common/ProgramInfo.h"
@@ -33,6 +34,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(KESTROW_VERSION));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(kestrow::KestrowDesktopId));
     QApplication::setWindowIcon(platform::AppIcon(platform::AppIconKind::Kestrow));
+    // A file opened while Kestrow runs goes to the running window.
+    if (kestrow::HandedToRunningKestrow(QApplication::arguments().mid(1)))
+        return 0;
     kestrow::StartKestrow({QString(), QApplication::arguments().mid(1)});
     // An auto-run may have finished and closed every window already.
     int result = 0;

@@ -16,6 +16,10 @@ namespace platform {
 namespace {
 const QByteArray RaiseRequest = "RAISE\n";
 const QByteArray RaiseDone = "OK\n";
+const QByteArray OpenRequest = "OPEN ";
+const QByteArray OpenRefused = "BUSY\n";
+// A request longer than this is no request of ours.
+constexpr qsizetype LongestRequest = 64 * 1024;
 
 QString SocketPathFor(const QString &encodedTitle) { return RaiseSocketFolder() + u'/' + encodedTitle; }
 
@@ -49,6 +53,27 @@ bool AskToRaise(const QString &socketPath, int timeoutMs)
     if (socket.state() != QLocalSocket::UnconnectedState)
         loop.exec();
     return answered;
+}
+
+// Sends one request line and waits for the answer line, again without
+// blocking this program's own windows. Empty when nobody answers.
+QByteArray Ask(const QString &socketPath, const QByteArray &request, int timeoutMs)
+{
+    QLocalSocket socket;
+    QEventLoop loop;
+    QByteArray reply;
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(request); });
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        reply += socket.readAll();
+        if (reply.contains('\n'))
+            loop.quit();
+    });
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] { loop.quit(); });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    socket.connectToServer(socketPath);
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        loop.exec();
+    return reply.contains('\n') ? reply.left(reply.indexOf('\n') + 1) : QByteArray();
 }
 } // namespace
 
@@ -110,19 +135,59 @@ void WindowRaiseServer::raiseWindow()
     emit raised();
 }
 
+void WindowRaiseServer::setHandOverHandler(HandOverHandler handler) { handOver_ = std::move(handler); }
+
 void WindowRaiseServer::answer()
 {
     while (QLocalSocket *client = server_->nextPendingConnection()) {
         connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
         connect(client, &QLocalSocket::readyRead, this, [this, client] {
-            if (!client->readAll().startsWith(RaiseRequest.trimmed()))
-                return;
-            raiseWindow();
-            client->write(RaiseDone);
-            client->flush();
-            client->disconnectFromServer();
+            if (client->canReadLine()) {
+                answerLine(client, client->readLine(LongestRequest));
+            } else if (client->bytesAvailable() > LongestRequest) {
+                client->abort();
+            } else if (client->peek(RaiseRequest.size() - 1) == RaiseRequest.trimmed()) {
+                // An asker that sent "RAISE" without its line end.
+                client->readAll();
+                answerLine(client, RaiseRequest);
+            }
         });
     }
+}
+
+void WindowRaiseServer::answerLine(QLocalSocket *client, const QByteArray &line)
+{
+    QByteArray reply;
+    if (line.startsWith(RaiseRequest.trimmed())) {
+        raiseWindow();
+        reply = RaiseDone;
+    } else if (line.startsWith(OpenRequest) && line.endsWith('\n')) {
+        const QString path = QUrl::fromPercentEncoding(line.mid(OpenRequest.size()).chopped(1));
+        // Only a whole path is taken; the window decides whether it can.
+        const bool taken = !path.isEmpty() && QDir::isAbsolutePath(path) && handOver_ && handOver_(path);
+        if (taken)
+            raiseWindow();
+        reply = taken ? RaiseDone : OpenRefused;
+    } else {
+        client->abort();
+        return;
+    }
+    client->write(reply);
+    client->flush();
+    client->disconnectFromServer();
+}
+
+HandOverResult HandOverToRunningWindow(const QString &title, const QString &path, int timeoutMs)
+{
+    if (title.isEmpty() || path.isEmpty())
+        return HandOverResult::NoAnswer;
+    const QByteArray request = OpenRequest + QUrl::toPercentEncoding(QDir(path).absolutePath()) + '\n';
+    const QByteArray reply = Ask(SocketPathFor(EncodeTitle(title)), request, timeoutMs);
+    if (reply == RaiseDone)
+        return HandOverResult::Taken;
+    if (reply == OpenRefused)
+        return HandOverResult::Refused;
+    return HandOverResult::NoAnswer;
 }
 
 bool RaiseRunningWindow(const QString &title, int timeoutMs)

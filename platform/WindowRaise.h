@@ -5,7 +5,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QLocalServer;
+class QLocalSocket;
 class QTimer;
 class QWidget;
 
@@ -25,10 +28,17 @@ public:
     bool isListening() const;
     // Raises and restores the window (the window menu's Restore).
     void raiseWindow();
+    // What the window does with a file or folder that another copy of the
+    // program hands over (HandOverToRunningWindow): true when it took it.
+    // Without a handler every hand-over is refused.
+    using HandOverHandler = std::function<bool(const QString &path)>;
+    void setHandOverHandler(HandOverHandler handler);
 signals:
     void raised();
 private:
     void answer();
+    void answerLine(QLocalSocket *client, const QByteArray &line);
+    HandOverHandler handOver_;
     // Listens unless a running program answers on the socket already.
     bool tryToListen();
     QPointer<QWidget> window_;
@@ -41,6 +51,13 @@ private:
 // the first whose title begins with it) to the front and restores it. False
 // when no such program answers.
 bool RaiseRunningWindow(const QString &title, int timeoutMs = 2000);
+
+// Hands a file or folder to the running program whose main window has
+// exactly this title. Taken: that window has it and came to the front;
+// Refused: it runs but cannot take it now (it is busy); NoAnswer: no such
+// program runs.
+enum class HandOverResult { Taken, Refused, NoAnswer };
+HandOverResult HandOverToRunningWindow(const QString &title, const QString &path, int timeoutMs = 2000);
 
 // The private folder that holds the sockets.
 QString RaiseSocketFolder();

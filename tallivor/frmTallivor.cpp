@@ -156,7 +156,8 @@ QWidget *frmTallivor::buildStartFrame()
     layout->addWidget(lblStartDir);
     layout->addWidget(chkSubs);
     layout->addWidget(chkQuiet);
-    frame->setFixedWidth(220);
+    // As wide as the design, or as its captions need in a larger font.
+    frame->setFixedWidth(std::max(220, layout->minimumSize().width()));
 
     connect(drvStart, &platform::DriveList::driveChanged, this, &frmTallivor::driveChanged);
     connect(dirStart, &platform::FolderList::pathChanged, this, &frmTallivor::folderChanged);

@@ -38,8 +38,14 @@ QLabel *GreyHint(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setWordWrap(true);
+    // A hint recedes a little from the window's text, towards its
+    // background, and still reads in light and dark desktop colours.
     QPalette grey = label->palette();
-    grey.setColor(QPalette::WindowText, Qt::darkGray);
+    const QColor ink = grey.color(QPalette::Active, QPalette::WindowText);
+    const QColor back = grey.color(QPalette::Active, QPalette::Window);
+    const auto mix = [](int t, int b) { return (t * 65 + b * 35) / 100; };
+    grey.setColor(QPalette::WindowText,
+                  QColor(mix(ink.red(), back.red()), mix(ink.green(), back.green()), mix(ink.blue(), back.blue())));
     label->setPalette(grey);
     return label;
 }

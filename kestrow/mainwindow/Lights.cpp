@@ -17,9 +17,11 @@ void Lamp(QPainter &painter, const QRectF &box, const QColor &color)
 }
 } // namespace
 
-QPixmap LightsPicture(int index, int size)
+QPixmap LightsPicture(int index, int size, qreal devicePixelRatio)
 {
-    QPixmap picture(size * 3, size);
+    // Drawn in device pixels, measured in logical ones: sharp on any screen.
+    QPixmap picture(QSize(size * 3, size) * devicePixelRatio);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);

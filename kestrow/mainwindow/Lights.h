@@ -8,6 +8,8 @@ constexpr int LightsFrames = 5;
 constexpr int ReadyPicture = 5;
 constexpr int BusyPicture = 6;
 
-QPixmap LightsPicture(int index, int size);
+// Picture `index`, `size` logical pixels high, drawn for a screen of the
+// given device pixel ratio.
+QPixmap LightsPicture(int index, int size, qreal devicePixelRatio = 1.0);
 
 } // namespace kestrow

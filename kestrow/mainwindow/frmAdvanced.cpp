@@ -9,6 +9,7 @@
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/app/ProgramState.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -80,7 +81,7 @@ frmAdvanced::frmAdvanced(QWidget *parent) : QWidget(parent)
     ListToFile->setEnabled(false);
     Label1 = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral("File Name:"), Frame2);
     ListFile = Named<QLabel>(QStringLiteral("ListFile"), QStringLiteral("zip_file.lst"), Frame2);
-    ListFile->setStyleSheet(QStringLiteral("color: #800000;"));
+    ColourListFile();
     ListFile->installEventFilter(this);
     ListPath = Named<QLabel>(QStringLiteral("ListPath"), Frame2);
     ListPath->hide();
@@ -379,10 +380,22 @@ void frmAdvanced::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void frmAdvanced::ColourListFile()
+{
+    // The list file's name in dark red on a light window, light red on a
+    // dark one, so that it reads in any desktop colours.
+    QPalette palette = QApplication::palette(ListFile);
+    const bool dark = palette.color(QPalette::Active, QPalette::Window).lightness() < 128;
+    palette.setColor(QPalette::WindowText, dark ? QColor(255, 150, 150) : QColor(128, 0, 0));
+    ListFile->setPalette(palette);
+}
+
 bool frmAdvanced::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == ListFile && event->type() == QEvent::MouseButtonRelease)
         ListFileClicked();
+    if (watched == ListFile && event->type() == QEvent::ApplicationPaletteChange)
+        ColourListFile();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -68,6 +68,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The list file name's colour for the palette in use.
+    void ColourListFile();
     void ConnectEvents();
     void FreshenChanged(bool checked);
     void IndivZipChanged(bool checked);

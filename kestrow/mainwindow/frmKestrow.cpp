@@ -129,13 +129,12 @@ void frmKestrow::BuildControls()
     cmdExit = Named<QPushButton>(QStringLiteral("cmdExit"), QStringLiteral(" E&xit"), Frame3);
     picLights = Named<QLabel>(QStringLiteral("picLights"), Frame3);
     picLights->setAlignment(Qt::AlignCenter);
-    const int lamp = platform::TwipsToPixelsY(225, this);
     for (int i = 0; i < 7; ++i) {
         // The picture store lies outside the visible area.
         picHold[i] = Named<QLabel>(QStringLiteral("picHold(%1)").arg(i), this);
-        picHold[i]->setPixmap(LightsPicture(i, lamp));
         picHold[i]->hide();
     }
+    DrawLights();
     picLights->setPixmap(picHold[BusyPicture]->pixmap());
 
     OptTab = Named<QTabBar>(QStringLiteral("OptTab"), this);
@@ -364,6 +363,24 @@ void frmKestrow::ShowZipName(bool shown, double widthTwips)
     ZipExt->setVisible(shown);
     // The hint lies under the name box and shows whenever the box is hidden.
     BLabel->setVisible(!shown);
+}
+
+void frmKestrow::DrawLights()
+{
+    const qreal ratio = devicePixelRatioF();
+    if (lightsRatio_ == ratio)
+        return;
+    lightsRatio_ = ratio;
+    // The lights keep showing the same picture, now drawn for this screen.
+    int shown = -1;
+    for (int i = 0; i < 7; ++i)
+        if (!picHold[i]->pixmap().isNull() && picHold[i]->pixmap().cacheKey() == picLights->pixmap().cacheKey())
+            shown = i;
+    const int lamp = platform::TwipsToPixelsY(225, this);
+    for (int i = 0; i < 7; ++i)
+        picHold[i]->setPixmap(LightsPicture(i, lamp, ratio));
+    if (shown >= 0)
+        picLights->setPixmap(picHold[shown]->pixmap());
 }
 
 } // namespace kestrow

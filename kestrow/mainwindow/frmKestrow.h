@@ -161,6 +161,8 @@ public:
 
     // Whether a window state change was a minimise (for the Resize handling).
     void HandleResize();
+    // Draws the lights' pictures for the screen the window is on.
+    void DrawLights();
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -194,6 +196,8 @@ private:
     void ApplyFolderOpeningRule();
     OptionPages *pages_ = nullptr;
     bool refreshQueued_ = false;
+    qreal lightsRatio_ = 0;
+    bool screenWatched_ = false;
     bool revertingDrive_ = false;
     bool fillingSpecList_ = false;
     bool forwardingKey_ = false;

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -237,6 +238,11 @@ void frmKestrow::showEvent(QShowEvent *event)
     // before it shows the window.
     ApplyFolderOpeningRule();
     QWidget::showEvent(event);
+    DrawLights();
+    if (QWindow *window = windowHandle(); window && !screenWatched_) {
+        screenWatched_ = true;
+        connect(window, &QWindow::screenChanged, this, [this] { DrawLights(); });
+    }
 }
 
 void frmKestrow::ShowGuidance(const QString &text)

@@ -20,6 +20,7 @@
 #include "kestrow/sets/SetsHooks.h"
 #include "kestrow/optionwindows/frmOptions.h"
 #include "kestrow/startup/CommandLine.h"
+#include "kestrow/startup/HandOver.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/startup/frmAbout.h"
@@ -165,6 +166,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     LetEventsRun();
     splash.hide();
     main.LoadComplete = true;
+    ListenForHandOvers();
 
     // 26: a first run shows the drag-and-drop hint and the About window.
     if (!state.SetValid) {

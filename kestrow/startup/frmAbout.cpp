@@ -16,18 +16,25 @@ constexpr int SplashWidthTwips = 6000;
 constexpr int SplashHeightTwips = 3600;
 } // namespace
 
-QPixmap SplashPicture()
+QPixmap SplashPicture(qreal devicePixelRatio, int width)
 {
-    QPixmap picture(340, 190);
+    // Drawn at 340 by 190 and scaled to the width asked for, in device
+    // pixels, so that it is sharp on any screen.
+    const QSize size(width, (190 * width + 170) / 340);
+    QPixmap picture(size * devicePixelRatio);
+    picture.setDevicePixelRatio(devicePixelRatio);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient sky(0, 0, 0, picture.height());
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(width / 340.0, width / 340.0);
+    const QRect design(0, 0, 340, 190);
+    QLinearGradient sky(0, 0, 0, design.height());
     sky.setColorAt(0, QColor(24, 64, 120));
     sky.setColorAt(1, QColor(70, 130, 180));
     painter.setBrush(sky);
     painter.setPen(Qt::NoPen);
-    painter.drawRoundedRect(picture.rect(), 12, 12);
+    painter.drawRoundedRect(design, 12, 12);
     // A kestrel's wing over a zip's teeth.
     painter.setPen(QPen(QColor(250, 210, 90), 3));
     for (int x = 30; x < 310; x += 14)
@@ -35,11 +42,11 @@ QPixmap SplashPicture()
     QFont title(QStringLiteral("Sans Serif"), 26, QFont::Bold);
     painter.setFont(title);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 30, picture.width(), 50), Qt::AlignCenter, QStringLiteral("Kestrow Pro"));
+    painter.drawText(QRect(0, 30, design.width(), 50), Qt::AlignCenter, QStringLiteral("Kestrow Pro"));
     QFont line(QStringLiteral("Sans Serif"), 11);
     painter.setFont(line);
-    painter.drawText(QRect(0, 82, picture.width(), 24), Qt::AlignCenter, QStringLiteral("Zip File Manager"));
-    painter.drawText(QRect(0, 104, picture.width(), 24), Qt::AlignCenter, QStringLiteral("Version 32.00"));
+    painter.drawText(QRect(0, 82, design.width(), 24), Qt::AlignCenter, QStringLiteral("Zip File Manager"));
+    painter.drawText(QRect(0, 104, design.width(), 24), Qt::AlignCenter, QStringLiteral("Version 32.00"));
     return picture;
 }
 
@@ -54,7 +61,7 @@ frmAbout::frmAbout(QWidget *parent) : QWidget(parent, Qt::SplashScreen | Qt::Fra
     setAutoFillBackground(true);
     picLogo = new QLabel(this);
     picLogo->setObjectName(QStringLiteral("picLogo"));
-    picLogo->setPixmap(SplashPicture());
+    picLogo->setPixmap(SplashPicture(devicePixelRatioF()));
     picLogo->adjustSize();
 
     // Centred on the screen at a third of the free height; the picture

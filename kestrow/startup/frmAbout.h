@@ -15,7 +15,8 @@ public:
     void SetTopmost(bool topmost);
 };
 
-// The splash's picture, drawn rather than shipped as a file.
-QPixmap SplashPicture();
+// The splash's picture, drawn rather than shipped as a file: `width` logical
+// pixels wide, for a screen of the given device pixel ratio.
+QPixmap SplashPicture(qreal devicePixelRatio = 1.0, int width = 340);
 
 } // namespace kestrow

@@ -60,8 +60,10 @@ frmHelpUsing::frmHelpUsing(QWidget *parent)
     setObjectName(QStringLiteral("frmHelpUsing"));
     setWindowTitle(QStringLiteral("About Kestrow"));
     setModal(true);
+    // White paper with dark print, whatever the desktop's colours.
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, QColor(20, 20, 20));
     setPalette(white);
     setAutoFillBackground(true);
 
@@ -79,7 +81,7 @@ frmHelpUsing::frmHelpUsing(QWidget *parent)
     Label3->setFont(bold);
     picAbout = new QLabel(this);
     picAbout->setObjectName(QStringLiteral("picAbout"));
-    picAbout->setPixmap(SplashPicture().scaledToWidth(220, Qt::SmoothTransformation));
+    picAbout->setPixmap(SplashPicture(devicePixelRatioF(), 220));
     cmdExit = new QPushButton(QStringLiteral("&OK"), this);
     cmdExit->setObjectName(QStringLiteral("cmdExit"));
     cmdExit->setDefault(true);
@@ -90,6 +92,7 @@ frmHelpUsing::frmHelpUsing(QWidget *parent)
     panel->setObjectName(QStringLiteral("picPanel"));
     QPalette tint = panel->palette();
     tint.setColor(QPalette::Window, QColor(255, 250, 220));
+    tint.setColor(QPalette::WindowText, QColor(20, 20, 20));
     panel->setPalette(tint);
     panel->setAutoFillBackground(true);
     panel->setFrameShape(QFrame::StyledPanel);

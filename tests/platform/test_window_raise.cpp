@@ -1,6 +1,7 @@
 #include "platform/WindowRaise.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -70,6 +71,51 @@ private slots:
         QVERIFY(folder.isDir());
         QCOMPARE(folder.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                  QFile::Permissions());
+    }
+
+    void hands_a_path_over_whole_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("blanks") << "/home/ann/Mail Box/letters 2026.zip";
+        QTest::newRow("letters beyond ASCII") << QString::fromUtf8("/home/ann/Bücher/Ωmega.zip");
+        QTest::newRow("percent and plus") << "/tmp/100% done+1.zip";
+        QTest::newRow("a line end inside the name") << "/tmp/two\nlines.zip";
+    }
+    void hands_a_path_over_whole()
+    {
+        QFETCH(QString, path);
+        QWidget window;
+        window.showMinimized();
+        platform::WindowRaiseServer server(&window, "Hand Over Window");
+        QStringList handed;
+        server.setHandOverHandler([&](const QString &p) { handed.append(p); return true; });
+        QSignalSpy raised(&server, &platform::WindowRaiseServer::raised);
+        QCOMPARE(platform::HandOverToRunningWindow("Hand Over Window", path), platform::HandOverResult::Taken);
+        QCOMPARE(handed, QStringList{path});
+        QCOMPARE(raised.count(), 1);
+        QVERIFY(!window.isMinimized());
+    }
+
+    void hand_over_refused_or_unanswered()
+    {
+        QWidget window;
+        platform::WindowRaiseServer server(&window, "Refusing Window");
+        QSignalSpy raised(&server, &platform::WindowRaiseServer::raised);
+        // No handler: every hand-over is refused, and the window stays put.
+        QCOMPARE(platform::HandOverToRunningWindow("Refusing Window", "/tmp/a.zip"), platform::HandOverResult::Refused);
+        server.setHandOverHandler([](const QString &) { return false; });
+        QCOMPARE(platform::HandOverToRunningWindow("Refusing Window", "/tmp/a.zip"), platform::HandOverResult::Refused);
+        QCOMPARE(raised.count(), 0);
+        // A relative name reaches the window as a whole path.
+        QString seen;
+        server.setHandOverHandler([&](const QString &p) { seen = p; return true; });
+        QCOMPARE(platform::HandOverToRunningWindow("Refusing Window", "a.zip"), platform::HandOverResult::Taken);
+        QCOMPARE(seen, QDir::current().absoluteFilePath("a.zip"));
+        // Only the exact title takes a file; nobody by that name answers.
+        QCOMPARE(platform::HandOverToRunningWindow("Refusing", "/tmp/a.zip", 300), platform::HandOverResult::NoAnswer);
+        QCOMPARE(platform::HandOverToRunningWindow("Refusing Window", QString(), 300), platform::HandOverResult::NoAnswer);
+        // Raising by title still works beside hand-overs.
+        QVERIFY(platform::RaiseRunningWindow("Refusing Window"));
     }
 };
 
