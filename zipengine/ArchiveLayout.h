@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 namespace zipengine {
 
@@ -18,7 +19,15 @@ struct ArchiveLayout {
     uint64_t offsetShift = 0;
     uint64_t fileSize = 0;
     uint64_t entryCount = 0;
+    uint64_t declaredBytes = 0;  // expanded sizes of all entries, as declared
+    // Entry counts of every sound directory seen under this offset shift: the
+    // directory libzip opens must be one of them.
+    std::vector<uint64_t> checkedCounts;
     QString problem;  // what was wrong, for status texts
+
+    // Whether libzip, having opened `openedEntries` entries, read a directory
+    // that this scan checked.
+    bool Covers(uint64_t openedEntries) const;
 };
 
 // Reads the end records, the central directory and every local header.

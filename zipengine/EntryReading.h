@@ -53,6 +53,9 @@ public:
                 zip_source_free(src);
             return code == ZIP_ER_MEMORY ? UnzipResult::OutOfMemory : UnzipResult::InvalidStructure;
         }
+        // Our scan and libzip must have looked at the same directory.
+        if (!layout.Covers(uint64_t(zip_get_num_entries(za, 0))))
+            return UnzipResult::InvalidStructure;
         return UnzipResult::Ok;
     }
 

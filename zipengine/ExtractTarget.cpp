@@ -56,20 +56,26 @@ EntryPath CheckEntryName(const QString &entryName, bool dropFolders)
     return result;
 }
 
-bool LinkStaysInside(const EntryPath &path, const QString &linkTarget)
+bool LinkStaysInside(int linkFolder, int depth, const QByteArray &linkTarget)
 {
-    if (linkTarget.isEmpty() || linkTarget.startsWith(u'/') || linkTarget.contains(u'\\'))
+    if (linkTarget.isEmpty() || linkTarget.startsWith('/') || linkTarget.contains('\\') || linkTarget.contains('\0'))
         return false;
-    int depth = int(path.folders.size());
-    for (const QString &part : linkTarget.split(u'/')) {
-        if (part.isEmpty() || part == QLatin1String("."))
+    const QList<QByteArray> parts = linkTarget.split('/');
+    QByteArray walked;  // the target's parts so far, from the link's folder
+    bool named = false;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty() || part == ".")
             continue;
-        if (part == QLatin1String("..")) {
-            if (--depth < 0)
+        if (part == "..") {
+            if (named || --depth < 0)
                 return false;
         } else {
-            ++depth;
+            named = true;
         }
+        walked += walked.isEmpty() ? part : '/' + part;
+        struct stat st {};
+        if (fstatat(linkFolder, walked.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return false;
     }
     return true;
 }
@@ -142,6 +148,17 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
         current = next;
     }
     return current;
+}
+
+int ExtractFolder::DepthOf(int folderFd) const
+{
+    const QString real = RealPathOf(folderFd);
+    if (real == rootPath_)
+        return 0;
+    const QString prefix = rootPath_ == QLatin1String("/") ? rootPath_ : rootPath_ + u'/';
+    if (rootPath_.isEmpty() || !real.startsWith(prefix))
+        return -1;
+    return int(real.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts).size());
 }
 
 void ExtractFolder::KeepFolder(const QStringList &folders)

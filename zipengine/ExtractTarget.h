@@ -21,9 +21,14 @@ struct EntryPath {
 // Checks an entry name; with dropFolders only its last part is kept.
 EntryPath CheckEntryName(const QString &entryName, bool dropFolders);
 
-// Whether a link stored at `path` with target `linkTarget` stays inside the
-// destination.
-bool LinkStaysInside(const EntryPath &path, const QString &linkTarget);
+// Whether a link made in the open folder `linkFolder`, `depth` real folders
+// below the destination, with target `linkTarget`, resolves inside the
+// destination. The target must be relative, hold no NUL or backslash, climb
+// with ".." only at its start and no higher than `depth`, and pass through no
+// link (every part of it that exists is a real file or folder): a ".." after
+// a name, or a part that is a link, could lead anywhere once the links of the
+// archive are in place.
+bool LinkStaysInside(int linkFolder, int depth, const QByteArray &linkTarget);
 
 class ExtractFolder {
 public:
@@ -45,6 +50,9 @@ public:
     // failure leaves no empty tree behind. Folders that were there before,
     // or that hold anything, stay.
     void RemoveEmptyMadeFolders();
+    // How many real folders below the destination an open folder lies; -1
+    // when it is not inside.
+    int DepthOf(int folderFd) const;
 
     QString RootPath() const { return rootPath_; }
 

@@ -14,9 +14,11 @@
 #include <fcntl.h>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
@@ -166,7 +168,10 @@ ExtractPlan PlanEntries(zip_t *za, const QString &selection)
             take = take || WildcardMatch(pattern, info.name);
         if (!take)
             continue;
-        plan.totalBytes += info.size;
+        // Saturating: a size past 63 bits counts as the most there can be.
+        const qint64 size = info.size < 0 ? std::numeric_limits<qint64>::max() : info.size;
+        plan.totalBytes = size > std::numeric_limits<qint64>::max() - plan.totalBytes ? std::numeric_limits<qint64>::max()
+                                                                                     : plan.totalBytes + size;
         plan.chosen << zip_uint64_t(i);
         plan.infos << info;
     }
@@ -204,6 +209,7 @@ struct UnzipEngine::Extraction {
     }
 
     int OpenDestination();
+    bool FitsFreeSpace();
     void StartWorkers();
     int Run();
 
@@ -239,10 +245,32 @@ int UnzipEngine::Extraction::OpenDestination()
     if (test)
         return UnzipResult::Ok;
     folder = std::make_unique<ExtractFolder>(engine.properties_.String(Destination));
+    if (folder->Ok() && !FitsFreeSpace())
+        return UnzipResult::DiskFull;
     if (folder->Ok())
         return UnzipResult::Ok;
     folder->RemoveEmptyMadeFolders();  // what part of the destination could be made
     return UnzipResult::OutputFileError;
+}
+
+// The sum of the declared sizes must fit the destination's free space before
+// anything is written: a ceiling on what a small archive can make (entries
+// that inflate past their declared size are stopped while reading).
+bool UnzipEngine::Extraction::FitsFreeSpace()
+{
+    struct statvfs fs {};
+    if (statvfs(QFile::encodeName(folder->RootPath()).constData(), &fs) != 0)
+        return true;  // nothing known: the writes report a full disk themselves
+    const unsigned long long free = (unsigned long long)fs.f_bavail * fs.f_frsize;
+    if (static_cast<unsigned long long>(plan.totalBytes) <= free)
+        return true;
+    engine.RaiseItem(QStringLiteral("Refused %1: its entries need %2 bytes, the destination has %3 bytes free")
+                         .arg(QFileInfo(archive.path).fileName())
+                         .arg(plan.totalBytes)
+                         .arg(free),
+                     0, true);
+    folder->RemoveEmptyMadeFolders();
+    return false;
 }
 
 void UnzipEngine::Extraction::StartWorkers()
@@ -411,7 +439,7 @@ void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const EntryPath &w
         Note(k, code);
         return;
     }
-    if (!LinkStaysInside(where, QFile::decodeName(target))) {
+    if (!LinkStaysInside(dir, folder->DepthOf(dir), target)) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": link points outside the destination"), 0, true);
         Note(k, UnzipResult::OutputFileError);
         return;

@@ -1,0 +1,248 @@
+// The unzip engine against hostile archives built here byte by byte: the
+// layout scan and libzip read the same directory, no length read from the
+// file runs past what holds it, links never resolve outside the destination,
+// and a small archive cannot fill the disk.
+#include "EngineRunner.h"
+#include "ZipTestSupport.h"
+
+#include "zipengine/ArchiveLayout.h"
+#include "zipengine/ResultCodes.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace ziptest;
+using zipengine::UnzipEngine;
+namespace UR = zipengine::UnzipResult;
+
+class TestHostileArchives : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fake_end_record_in_the_comment_does_not_hide_overlapping_entries();
+    void declared_sizes_past_the_free_space_write_nothing();
+    void damaged_extra_records_are_refused_data();
+    void damaged_extra_records_are_refused();
+    void links_that_resolve_outside_are_refused_data();
+    void links_that_resolve_outside_are_refused();
+    void links_inside_are_still_restored();
+};
+
+namespace {
+
+// Writes an archive with Python's zipfile from rows of (name, data, mode):
+// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777).
+QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries)
+{
+    QString script = QStringLiteral("import sys, zipfile, base64\n"
+                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "for row in sys.argv[2:]:\n"
+                                    "    n, d, m = row.split(':')\n"
+                                    "    i = zipfile.ZipInfo(base64.b64decode(n).decode(), (2024, 5, 6, 7, 8, 10))\n"
+                                    "    i.compress_type = zipfile.ZIP_DEFLATED\n"
+                                    "    if int(m):\n"
+                                    "        i.create_system = 3\n"
+                                    "        i.external_attr = int(m) << 16\n"
+                                    "    z.writestr(i, base64.b64decode(d))\n"
+                                    "z.close()\n");
+    QStringList arguments{path};
+    for (const auto &[name, data, mode] : entries)
+        arguments << QString::fromLatin1(name.toUtf8().toBase64() + ':' + data.toBase64() + ':' + QByteArray::number(mode));
+    const RunResult run = Python(script, arguments);
+    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
+}
+
+// Runs a Python generator that writes sys.argv[1]; "" on success.
+QString Generate(const QString &script, const QString &path)
+{
+    const RunResult run = Python(script, {path});
+    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
+}
+
+Properties ExtractProperties(const QString &archive, const QString &destination)
+{
+    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")}, {UnzipEngine::Destination, destination},
+            {UnzipEngine::DropFolders, false}, {UnzipEngine::DropFoldersToo, false}};
+}
+
+Properties TestProperties(const QString &archive)
+{
+    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+            {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}};
+}
+
+// Every name below a folder, hidden ones too, links not followed.
+QStringList AllNames(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+using LinkRows = QList<std::tuple<QString, QByteArray, int>>;
+
+// Two stored entries with their own local headers, the first one's data
+// holding the whole second entry (a quoted-overlap bomb); the comment holds a
+// fake end record of an empty directory.
+const char *const kOverlapping = R"(import sys, zlib, struct
+def local(name, data):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0) + name + data
+def central(name, data, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+inner = b'B' * 100000
+second = local(b'b.txt', inner)
+first = local(b'a.txt', second)
+body = first
+cd = central(b'a.txt', second, 0) + central(b'b.txt', inner, 30 + 5)
+real = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body), 22)
+fake = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0, 0, 0, len(body) + len(cd) + 22, 0)
+open(sys.argv[1], 'wb').write(body + cd + real + fake)
+)";
+
+} // namespace
+
+void TestHostileArchives::fake_end_record_in_the_comment_does_not_hide_overlapping_entries()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("bomb.zip"));
+    QCOMPARE(Generate(QString::fromLatin1(kOverlapping), archive), QString());
+    QCOMPARE(zipengine::ScanArchiveLayout(archive).status, zipengine::ArchiveLayout::Status::Overlapping);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(AllNames(out), QStringList());
+}
+
+void TestHostileArchives::declared_sizes_past_the_free_space_write_nothing()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("huge.zip"));
+    // A small entry, then one whose central record declares 2^50 bytes
+    // through a ZIP64 extra field.
+    QCOMPARE(Generate(QStringLiteral(R"(import sys, zlib, struct
+def entry(name, data, declared, offset):
+    n = name.encode(); crc = zlib.crc32(data)
+    lh = struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0x21, crc, len(data), len(data), len(n), 0) + n + data
+    x = struct.pack('<HHQ', 1, 8, declared) if declared else b''
+    size = 0xFFFFFFFF if declared else len(data)
+    ch = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0, 0x21, crc, len(data), size, len(n), len(x), 0, 0, 0, 0, offset) + n + x
+    return lh, ch
+a_l, a_c = entry('small.txt', b'small', 0, 0)
+b_l, b_c = entry('huge.bin', b'tiny', 1 << 50, len(a_l))
+body = a_l + b_l; cd = a_c + b_c
+open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body), 0))
+)"),
+                      archive),
+             QString());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    const QString out = dir.filePath(QStringLiteral("new/out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::DiskFull));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+    const QStringList refused = log.itemTexts.filter(QStringLiteral("Refused huge.zip: its entries need 1125899906842629 bytes"));
+    QVERIFY2(refused.size() == 1 && refused.first().endsWith(QStringLiteral(" bytes free")), qPrintable(log.itemTexts.join(u'|')));
+}
+
+void TestHostileArchives::damaged_extra_records_are_refused_data()
+{
+    QTest::addColumn<bool>("marked");  // sizes marked as held in the ZIP64 record
+    QTest::newRow("plain sizes") << false;
+    QTest::newRow("sizes in the record") << true;
+}
+
+void TestHostileArchives::damaged_extra_records_are_refused()
+{
+    QFETCH(bool, marked);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("extra.zip"));
+    // The extra field is 4 bytes long, the ZIP64 record in it claims 24.
+    QCOMPARE(Generate(QStringLiteral(R"(import sys, zlib, struct
+marked = %1
+n = b'a'; data = b'x'; crc = zlib.crc32(data)
+lh = struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0x21, crc, 1, 1, 1, 0) + n + data
+x = struct.pack('<HH', 1, 24)
+s = 0xFFFFFFFF if marked else 1
+ch = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0, 0x21, crc, s, s, 1, len(x), 0, 0, 0, 0, 0) + n + x
+open(sys.argv[1], 'wb').write(lh + ch + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(ch), len(lh), 0))
+)")
+                          .arg(marked ? QStringLiteral("True") : QStringLiteral("False")),
+                      archive),
+             QString());
+    const zipengine::ArchiveLayout layout = zipengine::ScanArchiveLayout(archive);
+    QCOMPARE(layout.status, zipengine::ArchiveLayout::Status::Invalid);
+    QCOMPARE(layout.problem, QStringLiteral("extra field of entry 0 damaged"));
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+}
+
+void TestHostileArchives::links_that_resolve_outside_are_refused_data()
+{
+    QTest::addColumn<LinkRows>("entries");
+    QTest::addColumn<QString>("refused");  // the entry refused
+    using Rows = LinkRows;
+    QTest::newRow("chain") << Rows{{"d/l", "..", 0120777}, {"d/l2", "l/..", 0120777}} << "d/l2";
+    QTest::newRow("dot trick") << Rows{{"here", ".", 0120777}, {"up", "here/..", 0120777}} << "up";
+    QTest::newRow("NUL in the target") << Rows{{"d/x", QByteArray("..\0/inside", 10), 0120777}} << "d/x";
+    // The link's folder is reached through a link to the destination itself.
+    QTest::newRow("climb from a linked folder") << Rows{{"l", ".", 0120777}, {"l/l/l/x", "../../..", 0120777}} << "l/l/l/x";
+    // Made before the link it passes through.
+    QTest::newRow("link made first") << Rows{{"a", "x/..", 0120777}, {"x", ".", 0120777}} << "a";
+    QTest::newRow("through an earlier link") << Rows{{"d/l", "..", 0120777}, {"e", "d/l/sub", 0120777}} << "e";
+}
+
+void TestHostileArchives::links_that_resolve_outside_are_refused()
+{
+    QFETCH(LinkRows, entries);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("links.zip"));
+    entries.append({"good.txt", "good", 0});
+    QCOMPARE(MakeArchive(archive, entries), QString());
+    const QString out = dir.filePath(QStringLiteral("deep/out"));
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::OutputFileError));
+    QVERIFY2(log.itemTexts.contains(QStringLiteral("Refused ") + refused + QStringLiteral(": link points outside the destination")),
+             qPrintable(log.itemTexts.join(u'|')));
+    QCOMPARE(ReadFile(out + QStringLiteral("/good.txt")), QByteArray("good"));
+    // Every link made resolves inside, as readlink -f sees it.
+    const QString root = QFileInfo(out).canonicalFilePath();
+    for (const QString &name : AllNames(out)) {
+        const QString path = out + u'/' + name;
+        if (!QFileInfo(path).isSymLink())
+            continue;
+        const RunResult resolved = Run(QStringLiteral("readlink"), {QStringLiteral("-f"), path});
+        const QString real = QString::fromUtf8(resolved.output).trimmed();
+        QVERIFY2(real == root || real.startsWith(root + u'/'), qPrintable(name + QStringLiteral(" -> ") + real));
+    }
+    QVERIFY(!QFileInfo(out + u'/' + refused).isSymLink());
+}
+
+void TestHostileArchives::links_inside_are_still_restored()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("links.zip"));
+    QCOMPARE(MakeArchive(archive, {{"data/t.txt", "target", 0},
+                                   {"data/sub/up", "../t.txt", 0120777},
+                                   {"data/here", ".", 0120777},
+                                   {"top", "data/t.txt", 0120777}}),
+             QString());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(ReadFile(out + QStringLiteral("/data/sub/up")), QByteArray("target"));
+    QCOMPARE(ReadFile(out + QStringLiteral("/top")), QByteArray("target"));
+    QCOMPARE(QFileInfo(out + QStringLiteral("/data/here")).symLinkTarget(), QFileInfo(out + QStringLiteral("/data")).canonicalFilePath());
+}
+
+QTEST_GUILESS_MAIN(TestHostileArchives)
+#include "test_zipengine_hostile.moc"
