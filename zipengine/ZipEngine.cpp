@@ -1,6 +1,7 @@
 #include "zipengine/ZipEngine.h"
 
 #include "zipengine/ArchiveLayout.h"
+#include "zipengine/ArchiveLock.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ParallelDeflate.h"
 #include "zipengine/Repair.h"
@@ -406,7 +407,19 @@ int ZipEngine::Run(int action)
         return ZipResult::CannotCreateOutput;
     progressText_ = (action == Delete ? QStringLiteral("Deleting from ") : QStringLiteral("Writing "))
                     + QFileInfo(targetPath).fileName();
-    return RunChanges(action, targetPath, exists && info.size() > 0);
+    // One change of an archive at a time: a second one waits here (a Cancel
+    // still ends it), then reads the archive as the first one left it.
+    const ArchiveLock lock(targetPath, [this, &targetPath] {
+        RaiseItem(QStringLiteral("Waiting for ") + QFileInfo(targetPath).fileName() + QStringLiteral(": in use"), 0);
+        return !cancelled_;
+    });
+    if (cancelled_)
+        return ZipResult::Cancelled;
+    const QFileInfo now(targetPath);
+    const bool present = now.isFile() && now.size() > 0;
+    if (!present && (action == Freshen || action == Delete))
+        return ZipResult::MissingZip;
+    return RunChanges(action, targetPath, present);
 }
 
 // The repair passes (12, then 13) over the archive, which is a copy the

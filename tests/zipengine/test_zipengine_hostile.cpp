@@ -14,6 +14,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <semaphore>
+#include <thread>
+
 using namespace ziptest;
 using zipengine::UnzipEngine;
 namespace UR = zipengine::UnzipResult;
@@ -29,6 +33,7 @@ private slots:
     void links_that_resolve_outside_are_refused_data();
     void links_that_resolve_outside_are_refused();
     void links_inside_are_still_restored();
+    void two_updates_at_once_both_land();
 };
 
 namespace {
@@ -242,6 +247,60 @@ void TestHostileArchives::links_inside_are_still_restored()
     QCOMPARE(ReadFile(out + QStringLiteral("/data/sub/up")), QByteArray("target"));
     QCOMPARE(ReadFile(out + QStringLiteral("/top")), QByteArray("target"));
     QCOMPARE(QFileInfo(out + QStringLiteral("/data/here")).symLinkTarget(), QFileInfo(out + QStringLiteral("/data")).canonicalFilePath());
+}
+
+void TestHostileArchives::two_updates_at_once_both_land()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("src/a.txt")), b = dir.filePath(QStringLiteral("src/b.bin")),
+                  c = dir.filePath(QStringLiteral("src/c.txt"));
+    QVERIFY(WriteFile(a, "first"));
+    QVERIFY(WriteFile(b, Noise(1 << 20, 3)));
+    QVERIFY(WriteFile(c, "third"));
+    const QString archive = dir.filePath(QStringLiteral("shared.zip"));
+    zipengine::ZipEngine first;
+    QCOMPARE(RunZip(first, {{1, archive}, {2, a}, {37, 1}}, 4), 0);
+
+    // The first update stops for a second in the middle of its work; the
+    // second one starts meanwhile.
+    std::binary_semaphore started(0);
+    std::atomic<int> slowResult{-1}, quickResult{-1};
+    std::atomic<bool> paused{false};
+    std::thread slow([&] {
+        zipengine::ZipEngine engine;
+        EventLog log;
+        log.cancelWhen = [&](const QString &text, int) {
+            if (text.startsWith(QStringLiteral("Including")) && !paused.exchange(true)) {
+                started.release();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+            return false;
+        };
+        log.Attach(engine);
+        engine.Reset();
+        const Properties properties{{1, archive}, {2, b}, {37, 1}};
+        for (const auto &[number, value] : properties)
+            engine.SetProperty(number, value);
+        engine.SetProperty(39, 4);
+        slowResult = engine.Property(38).toInt();
+    });
+    const bool began = started.try_acquire_for(std::chrono::seconds(30));
+    std::thread quick([&] {
+        zipengine::ZipEngine engine;
+        engine.Reset();
+        const Properties properties{{1, archive}, {2, c}, {37, 1}};
+        for (const auto &[number, value] : properties)
+            engine.SetProperty(number, value);
+        engine.SetProperty(39, 4);
+        quickResult = engine.Property(38).toInt();
+    });
+    slow.join();
+    quick.join();
+    QVERIFY(began);
+    QCOMPARE(slowResult.load(), 0);
+    QCOMPARE(quickResult.load(), 0);
+    QCOMPARE(PythonRead(archive),
+             (QMap<QString, QByteArray>{{"a.txt", "first"}, {"b.bin", Noise(1 << 20, 3)}, {"c.txt", "third"}}));
 }
 
 QTEST_GUILESS_MAIN(TestHostileArchives)
