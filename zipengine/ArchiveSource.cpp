@@ -63,6 +63,8 @@ ArchiveSource::~ArchiveSource()
     if (readFd_ >= 0)
         close(readFd_);
     DiscardWorkFile();
+    if (lockFd_ >= 0)
+        close(lockFd_);
     zip_error_fini(&error_);
 }
 
@@ -184,7 +186,12 @@ bool ArchiveSource::BeginWrite()
     }
     // Held while the file is open: a clean-up of left-over work files in a
     // shared temporary folder knows this one is still being written.
+    // A second descriptor keeps the lock after the write descriptor is closed
+    // at the commit, up to the rename into place (released by ~ArchiveSource).
     flock(writeFd_, LOCK_EX | LOCK_NB);
+    if (lockFd_ >= 0)
+        close(lockFd_);
+    lockFd_ = fcntl(writeFd_, F_DUPFD_CLOEXEC, 0);
     workPath_ = QFile::decodeName(pattern);
     committed_ = false;
     writePos_ = writeEnd_ = bufferStart_ = 0;
@@ -322,6 +329,8 @@ int ReplaceWithWorkFile(const QString &workPath, const QString &targetPath, bool
     // step is still a rename within one folder.
     QByteArray sibling = QFile::encodeName(QDir(targetFolder).filePath(QStringLiteral("_zXXXXXX")));
     const int out = mkostemp(sibling.data(), O_CLOEXEC);
+    if (out >= 0)
+        flock(out, LOCK_EX | LOCK_NB);  // ours until renamed: no clean-up takes it
     if (out < 0) {
         const int saved = errno;
         unlink(work.constData());

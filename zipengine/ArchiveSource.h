@@ -63,6 +63,7 @@ private:
     time_t mtime_ = 0;
     mode_t mode_ = 0;
     int writeFd_ = -1;
+    int lockFd_ = -1;  // holds the work file's flock up to the rename
     uint64_t writePos_ = 0;   // logical position in the new archive
     uint64_t writeEnd_ = 0;   // logical size written so far
     std::vector<unsigned char> buffer_;  // pending bytes at bufferStart_

@@ -1,5 +1,7 @@
 #include "zipengine/ExtractTarget.h"
 
+#include "zipengine/LeftOvers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,6 +122,7 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
     *outside = false;
     int current = dup(root_);
     QString relative;
+    CleanOnce(current, relative);
     for (const QString &folder : folders) {
         const QByteArray name = QFile::encodeName(folder);
         relative += relative.isEmpty() ? folder : u'/' + folder;
@@ -146,8 +150,17 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
             return -1;
         }
         current = next;
+        CleanOnce(current, relative);
     }
     return current;
+}
+
+void ExtractFolder::CleanOnce(int folderFd, const QString &relative)
+{
+    if (cleaned_.contains(relative))
+        return;
+    cleaned_.insert(relative);
+    RemoveLeftOvers(folderFd, LeftOverKind::PartialFile);
 }
 
 int ExtractFolder::DepthOf(int folderFd) const
@@ -189,6 +202,10 @@ OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), n
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
+    // Held while the file is ours: a later run's clean-up of partial files
+    // left by a killed one leaves it alone.
+    if (fd_ >= 0)
+        flock(fd_, LOCK_EX | LOCK_NB);
     if (fd_ < 0)
         error_ = errno;
 }

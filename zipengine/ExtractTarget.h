@@ -62,6 +62,9 @@ private:
     QStringList madeDestination_;   // missing parts of the destination, deepest last
     QStringList made_;              // folders made below the destination, parents first
     QSet<QString> kept_;
+    // Folders whose partial files of a killed run are removed already.
+    void CleanOnce(int folderFd, const QString &relative);
+    QSet<QString> cleaned_;
 };
 
 // A new file in an open folder, written under a temporary name and put in

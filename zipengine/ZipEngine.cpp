@@ -2,6 +2,7 @@
 
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveLock.h"
+#include "zipengine/LeftOvers.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ParallelDeflate.h"
 #include "zipengine/Repair.h"
@@ -415,6 +416,14 @@ int ZipEngine::Run(int action)
     });
     if (cancelled_)
         return ZipResult::Cancelled;
+    // What killed runs left: work files beside the archive (no other change in
+    // this folder runs while the lock is held) and in the work folder (a
+    // running engine holds its own locked).
+    if (lock.Held()) {
+        RemoveLeftOvers(QFileInfo(targetPath).absolutePath(), LeftOverKind::WorkFile);
+        if (properties_.Bool(UseTempFolder) && !properties_.String(TempFolder).isEmpty())
+            RemoveLeftOvers(properties_.String(TempFolder), LeftOverKind::WorkFile);
+    }
     const QFileInfo now(targetPath);
     const bool present = now.isFile() && now.size() > 0;
     if (!present && (action == Freshen || action == Delete))
@@ -720,8 +729,12 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         bool kept = false;
         const int replaceError = ReplaceWithWorkFile(work, targetPath, &kept);
         if (replaceError != 0) {
-            if (kept)
+            if (kept) {
+                // Read-only marks it as kept for the user: no clean-up of
+                // left-over work files takes it.
+                chmod(QFile::encodeName(work).constData(), 0400);
                 engine.keptWorkFile_ = work;
+            }
             return FromErrno(replaceError);
         }
     }

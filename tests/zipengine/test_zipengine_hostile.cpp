@@ -15,6 +15,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <semaphore>
 #include <thread>
 
@@ -34,6 +38,8 @@ private slots:
     void links_that_resolve_outside_are_refused();
     void links_inside_are_still_restored();
     void two_updates_at_once_both_land();
+    void left_over_work_files_are_removed_by_the_next_update();
+    void left_over_partial_files_are_removed_by_the_next_extraction();
 };
 
 namespace {
@@ -301,6 +307,81 @@ void TestHostileArchives::two_updates_at_once_both_land()
     QCOMPARE(quickResult.load(), 0);
     QCOMPARE(PythonRead(archive),
              (QMap<QString, QByteArray>{{"a.txt", "first"}, {"b.bin", Noise(1 << 20, 3)}, {"c.txt", "third"}}));
+}
+
+namespace {
+
+// Opens a file and holds an flock on it, as a running engine does.
+struct HeldFile {
+    explicit HeldFile(const QString &path) : fd(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd;
+    bool locked = false;
+};
+
+QStringList NamesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void TestHostileArchives::left_over_work_files_are_removed_by_the_next_update()
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    QVERIFY(QDir().mkpath(temp));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("zips"))));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/a.txt")), "a"));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/b.txt")), "b"));
+    const QString archive = dir.filePath(QStringLiteral("zips/kept.zip"));
+    zipengine::ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/a.txt"))}, {37, 1}}, 4), 0);
+    // Left by killed runs: beside the archive and in the temporary folder.
+    // Held by a running engine, kept for the user (read-only), or not named
+    // like a work file: these stay.
+    const QString zips = dir.filePath(QStringLiteral("zips"));
+    for (const QString &folder : {zips, temp})
+        for (const char *name : {"_zAbC123", "_zLocked", "_zKept01", "_zLonger99", "_z12345"})
+            QVERIFY(WriteFile(folder + u'/' + QLatin1String(name), QByteArray(5000, 'w')));
+    QVERIFY(QFile::setPermissions(zips + QStringLiteral("/_zKept01"), QFile::ReadOwner));
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/_zKept01"), QFile::ReadOwner));
+    const HeldFile heldBeside(zips + QStringLiteral("/_zLocked")), heldInTemp(temp + QStringLiteral("/_zLocked"));
+    QVERIFY(heldBeside.locked && heldInTemp.locked);
+
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/b.txt"))}, {37, 1}, {10, true}, {11, temp}}, 4), 0);
+    const QStringList stay{"_z12345", "_zKept01", "_zLocked", "_zLonger99"};
+    QCOMPARE(NamesIn(zips), QStringList(stay) << "kept.zip");
+    QCOMPARE(NamesIn(temp), stay);
+    QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"a.txt", "a"}, {"b.txt", "b"}}));
+}
+
+void TestHostileArchives::left_over_partial_files_are_removed_by_the_next_extraction()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("p.zip"));
+    QCOMPARE(MakeArchive(archive, {{"top.txt", "top", 0}, {"sub/inner.txt", "inner", 0}}), QString());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    for (const char *name : {".~kwabc12", ".~kwlocked", ".~kwUPPER", "sub/.~kw9z", "sub/.~kw-not", "elsewhere/.~kwabc"})
+        QVERIFY(WriteFile(out + u'/' + QLatin1String(name), QByteArray(5000, 'p')));
+    const HeldFile held(out + QStringLiteral("/.~kwlocked"));
+    QVERIFY(held.locked);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    // Removed where the extraction writes; held, misnamed and untouched
+    // folders' files stay.
+    QCOMPARE(NamesIn(out), (QStringList{".~kwUPPER", ".~kwlocked", "top.txt"}));
+    QCOMPARE(NamesIn(out + QStringLiteral("/sub")), (QStringList{".~kw-not", "inner.txt"}));
+    QCOMPARE(NamesIn(out + QStringLiteral("/elsewhere")), QStringList{".~kwabc"});
 }
 
 QTEST_GUILESS_MAIN(TestHostileArchives)
