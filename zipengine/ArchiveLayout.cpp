@@ -152,9 +152,18 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         if (!read.At(localPos, local, 30) || U32(local) != 0x04034b50)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
         const uint64_t room = cdStart - localPos - 30;  // what lies between the header and the directory
-        const uint64_t headerRest = uint64_t(U16(local + 26)) + U16(local + 28);
+        const uint32_t localNameLength = U16(local + 26);
+        const uint64_t headerRest = uint64_t(localNameLength) + U16(local + 28);
         if (headerRest > room || compSize > room - headerRest)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
+        // The local name is read only when the lengths agree; otherwise they differ anyway.
+        bool sameName = localNameLength == nameLength;
+        if (sameName && nameLength > 0) {
+            unsigned char localName[65535];
+            sameName = read.At(localPos + 30, localName, nameLength) && std::equal(localName, localName + nameLength, c + 46);
+        }
+        if (!sameName)
+            layout.nameMismatches.push_back(i);
         spans.push_back({localPos, localPos + 30 + headerRest + compSize});
         pos += recordLength;
     }
@@ -167,6 +176,11 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
 }
 
 } // namespace
+
+bool ArchiveLayout::HasNameMismatch(uint64_t index) const
+{
+    return std::binary_search(nameMismatches.cbegin(), nameMismatches.cend(), index);
+}
 
 bool ArchiveLayout::Covers(uint64_t openedEntries) const
 {

@@ -23,7 +23,11 @@ struct ArchiveLayout {
     // Entry counts of every sound directory seen under this offset shift: the
     // directory libzip opens must be one of them.
     std::vector<uint64_t> checkedCounts;
+    // Entries (central directory order) whose local header holds another name.
+    std::vector<uint64_t> nameMismatches;
     QString problem;  // what was wrong, for status texts
+
+    bool HasNameMismatch(uint64_t index) const;
 
     // Whether libzip, having opened `openedEntries` entries, read a directory
     // that this scan checked.

@@ -40,7 +40,15 @@ EntryPath CheckEntryName(const QString &entryName, bool dropFolders)
             result.refusal = QStringLiteral("invalid name");
             return result;
         }
-        parts << part;
+        // Newlines, tabs and other control characters make names that
+        // scripts and listings misread: each becomes "_".
+        QString clean = part;
+        for (QChar &c : clean)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                c = u'_';
+                result.controlsReplaced = true;
+            }
+        parts << clean;
     }
     const bool folderEntry = name.endsWith(u'/');
     if (parts.isEmpty()) {

@@ -16,6 +16,7 @@ struct EntryPath {
     QStringList folders;  // folders below the destination, in order
     QString fileName;     // empty for a folder entry
     QString refusal;      // why the entry may not be written; empty when it may
+    bool controlsReplaced = false;  // control characters of the name became "_"
 };
 
 // Checks an entry name; with dropFolders only its last part is kept.

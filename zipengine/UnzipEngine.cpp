@@ -178,6 +178,15 @@ ExtractPlan PlanEntries(zip_t *za, const QString &selection)
     return plan;
 }
 
+// An entry name for a notice: control characters shown as "_".
+QString ShownName(QString name)
+{
+    for (QChar &c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'_';
+    return name;
+}
+
 // Closes a folder descriptor at the end of the scope.
 struct FolderCloser {
     int fd;
@@ -324,11 +333,17 @@ int UnzipEngine::Extraction::Run()
         workers->WaitUntilAtMost(4 * threads, pump);
         const EntryInfo &info = plan.infos[k];
         engine.RaiseItem(verb + info.name, 0, true);
+        if (archive.layout.HasNameMismatch(plan.chosen[k]))
+            engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
         if (test) {
             workers->Submit({k, plan.chosen[k], info, -1, QString()});
             continue;
         }
         const EntryPath where = CheckEntryName(info.name, dropFolders);
+        if (where.controlsReplaced)
+            engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(info.name)
+                                 + QStringLiteral(": control characters in the name written as \"_\""),
+                             0, true);
         const int dir = PlaceEntry(k, where);
         if (dir < 0)
             continue;

@@ -40,6 +40,8 @@ private slots:
     void two_updates_at_once_both_land();
     void left_over_work_files_are_removed_by_the_next_update();
     void left_over_partial_files_are_removed_by_the_next_extraction();
+    void control_characters_in_names_become_underscores();
+    void local_name_other_than_central_name_is_reported();
 };
 
 namespace {
@@ -382,6 +384,41 @@ void TestHostileArchives::left_over_partial_files_are_removed_by_the_next_extrac
     QCOMPARE(NamesIn(out), (QStringList{".~kwUPPER", ".~kwlocked", "top.txt"}));
     QCOMPARE(NamesIn(out + QStringLiteral("/sub")), (QStringList{".~kw-not", "inner.txt"}));
     QCOMPARE(NamesIn(out + QStringLiteral("/elsewhere")), QStringList{".~kwabc"});
+}
+
+void TestHostileArchives::control_characters_in_names_become_underscores()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("names.zip"));
+    QCOMPARE(MakeArchive(archive, {{"line\nbreak.txt", "1", 0}, {"tab\there/x.txt", "2", 0}, {"plain.txt", "3", 0}}),
+             QString());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"line_break.txt", "1"}, {"tab_here/x.txt", "2"}, {"plain.txt", "3"}}));
+    const QStringList renamed = log.itemTexts.filter(QStringLiteral("Renamed "));
+    QCOMPARE(renamed, (QStringList{QStringLiteral("Renamed line_break.txt: control characters in the name written as \"_\""),
+                                   QStringLiteral("Renamed tab_here/x.txt: control characters in the name written as \"_\"")}));
+}
+
+void TestHostileArchives::local_name_other_than_central_name_is_reported()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("names.zip"));
+    QCOMPARE(MakeArchive(archive, {{"first.txt", "1", 0}, {"shown.txt", "2", 0}}), QString());
+    QByteArray bytes = ReadFile(archive);
+    const qsizetype local = bytes.indexOf("shown.txt");  // the local header's copy comes first
+    QVERIFY(local > 0 && bytes.indexOf("shown.txt", local + 1) > local);
+    bytes.replace(local, 9, "other.txt");
+    QVERIFY(WriteFile(archive, bytes));
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), 0);
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("local header")),
+             QStringList{QStringLiteral("shown.txt: local header holds another name")});
 }
 
 QTEST_GUILESS_MAIN(TestHostileArchives)
