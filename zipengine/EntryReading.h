@@ -142,8 +142,12 @@ public:
 
     EntryReader(OpenArchive &archive, const QByteArray &password) : archive_(archive), password_(password) {}
 
+    // Why the last Read failed, where the result code alone says too little.
+    QString Reason() const { return reason_; }
+
     int Read(zip_uint64_t index, const EntryInfo &info, const Sink &sink, const Tick &tick, int *writeError)
     {
+        reason_.clear();
         if (info.encrypted && password_.isEmpty())
             return UnzipResult::BadPassword;
         if (info.aesWithoutCrc)
@@ -165,6 +169,7 @@ public:
             total += n;
             // An entry that inflates past its declared size is stopped here.
             if (total > info.size) {
+                reason_ = QStringLiteral("longer than declared");
                 result = UnzipResult::InvalidStructure;
                 break;
             }
@@ -218,8 +223,13 @@ private:
         qint64 total = 0;
         for (;;) {
             const qint64 n = aes_->Read(buffer_.data(), buffer_.size(), &status);
-            if (n < 0)
-                return status == AesEntryReader::Status::BadPassword ? UnzipResult::BadPassword : UnzipResult::CrcFailure;
+            if (n < 0) {
+                if (status == AesEntryReader::Status::BadPassword)
+                    return UnzipResult::BadPassword;
+                // The code stays the CRC failure's; the notice says what failed.
+                reason_ = QStringLiteral("authentication code does not match");
+                return UnzipResult::CrcFailure;
+            }
             if (n == 0)
                 break;
             total += n;
@@ -237,6 +247,7 @@ private:
     QByteArray password_;
     std::vector<char> buffer_ = std::vector<char>(1 << 18);
     std::unique_ptr<AesEntryReader> aes_;
+    QString reason_;
 };
 
 

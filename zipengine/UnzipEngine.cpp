@@ -11,6 +11,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <algorithm>
 #include <functional>
@@ -229,7 +230,15 @@ struct UnzipEngine::Extraction {
     void WriteFile(qsizetype k, int dir, const EntryPath &where);
 
     // The workers' side.
-    void Note(qsizetype k, int code) { failures.append({k, code}); }
+    // A failed or refused entry: its code, and why in words for the list of
+    // failed entries (the code's text when nothing more is known).
+    void Note(qsizetype k, int code, const QString &why = QString())
+    {
+        failures.append({k, code});
+        if (code != UnzipResult::Cancelled)
+            reasons.append({k, ShownName(plan.infos[k].name) + QStringLiteral(": ")
+                                   + (why.isEmpty() ? GetResultText(ResultTable::Unzip, code) : why)});
+    }
     void CollectOutcomes();
     bool Pump();
     int Finish(int code);
@@ -247,6 +256,7 @@ struct UnzipEngine::Extraction {
     std::optional<ExtractWorkers> workers;
     int threads = 1;
     QVector<QPair<qsizetype, int>> failures;  // entry order, code
+    QVector<QPair<qsizetype, QString>> reasons;  // entry order, "name: why"
 };
 
 int UnzipEngine::Extraction::OpenDestination()
@@ -295,8 +305,10 @@ void UnzipEngine::Extraction::CollectOutcomes()
         if (outcome.code == UnzipResult::Ok)
             continue;
         if (outcome.code != UnzipResult::Cancelled)
-            engine.RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code), 0, true);
-        Note(outcome.order, outcome.code);
+            engine.RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code)
+                                 + (outcome.reason.isEmpty() ? QString() : QStringLiteral(" (") + outcome.reason + u')'),
+                             0, true);
+        Note(outcome.order, outcome.code, outcome.reason);
     }
 }
 
@@ -386,7 +398,7 @@ int UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
     const EntryInfo &info = plan.infos[k];
     if (!where.refusal.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": ") + where.refusal, 0, true);
-        Note(k, UnzipResult::OutputFileError);
+        Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, ") + where.refusal);
         return -1;
     }
     bool outside = false;
@@ -394,7 +406,9 @@ int UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
     if (dir < 0) {
         if (outside)
             engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
-        Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(errno));
+        const int saved = errno;
+        Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved),
+             outside ? QStringLiteral("refused, folder leads outside the destination") : QString::fromLocal8Bit(strerror(saved)));
     }
     return dir;
 }
@@ -414,7 +428,7 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
         return Course::Skip;
     if (exists && S_ISDIR(existing.st_mode)) {
         engine.RaiseItem(QStringLiteral("Cannot replace folder ") + info.name, 0, true);
-        Note(k, UnzipResult::OutputFileError);
+        Note(k, UnzipResult::OutputFileError, QStringLiteral("a folder of that name exists"));
         return Course::Skip;
     }
     if (!exists || overwriteAll)
@@ -456,7 +470,7 @@ void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const EntryPath &w
     }
     if (!LinkStaysInside(dir, folder->DepthOf(dir), target)) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": link points outside the destination"), 0, true);
-        Note(k, UnzipResult::OutputFileError);
+        Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, link points outside the destination"));
         return;
     }
     const QByteArray temporary = ".~kwlink" + QByteArray::number(qint64(k));
@@ -481,6 +495,7 @@ void UnzipEngine::Extraction::WriteFile(qsizetype k, int dir, const EntryPath &w
 
 int UnzipEngine::ExtractEntries()
 {
+    failedEntries_.clear();
     archive_.reset();
     stepIndex_ = 0;
     OpenArchive archive;
@@ -495,6 +510,10 @@ int UnzipEngine::ExtractEntries()
         return code;
     extraction.StartWorkers();
     const int result = extraction.Run();
+    std::sort(extraction.reasons.begin(), extraction.reasons.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[order, text] : std::as_const(extraction.reasons))
+        failedEntries_ << text;
     if (result != UnzipResult::Ok && extraction.folder)
         extraction.folder->RemoveEmptyMadeFolders();
     return result;

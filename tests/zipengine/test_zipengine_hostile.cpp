@@ -226,6 +226,7 @@ void TestHostileArchives::links_that_resolve_outside_are_refused()
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::OutputFileError));
     QVERIFY2(log.itemTexts.contains(QStringLiteral("Refused ") + refused + QStringLiteral(": link points outside the destination")),
              qPrintable(log.itemTexts.join(u'|')));
+    QCOMPARE(engine.FailedEntries(), QStringList{refused + QStringLiteral(": refused, link points outside the destination")});
     QCOMPARE(ReadFile(out + QStringLiteral("/good.txt")), QByteArray("good"));
     // Every link made resolves inside, as readlink -f sees it.
     const QString root = QFileInfo(out).canonicalFilePath();
