@@ -64,4 +64,5 @@ PY
 fi
 
 cd "$work"
+export LSAN_OPTIONS="suppressions=$root/scripts/fuzz-zipengine.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 "$fuzzer" -max_total_time="$seconds" -max_len=200000 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 "$corpus" "$seeds"
