@@ -98,6 +98,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory too small for its entries"));
     layout.offsetShift = cdStart - cdOffset;
     layout.entryCount = entries;
+    layout.directoryOffset = cdOffset;
+    layout.zip64 = cdEnd != eocdPos;
 
     std::vector<unsigned char> cd(cdSize);
     if (cdSize > 0 && !read.At(cdStart, cd.data(), cdSize))
@@ -165,6 +167,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         if (!sameName)
             layout.nameMismatches.push_back(i);
         spans.push_back({localPos, localPos + 30 + headerRest + compSize});
+        layout.records.push_back({cdOffset + pos, uint32_t(recordLength)});
         pos += recordLength;
     }
     std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });

@@ -68,6 +68,14 @@ ArchiveSource::~ArchiveSource()
     zip_error_fini(&error_);
 }
 
+void ArchiveSource::SetDirectoryOverlay(uint64_t at, const QByteArray &directory)
+{
+    overlaid_ = true;
+    overlayAt_ = at;
+    overlay_ = directory;
+    length_ = at + uint64_t(directory.size());
+}
+
 zip_source_t *ArchiveSource::CreateSource(zip_error_t *error)
 {
     return zip_source_function_create(&ArchiveSource::Callback, this, error);
@@ -101,9 +109,15 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         if (readPos_ >= length_)
             return 0;
         const uint64_t want = std::min<uint64_t>(length, length_ - readPos_);
+        if (overlaid_ && readPos_ >= overlayAt_) {
+            std::memcpy(data, overlay_.constData() + (readPos_ - overlayAt_), size_t(want));
+            readPos_ += want;
+            return zip_int64_t(want);
+        }
         ssize_t n;
         do
-            n = pread(readFd_, data, size_t(want), off_t(readPos_ + shift_));
+            n = pread(readFd_, data, size_t(overlaid_ ? std::min<uint64_t>(want, overlayAt_ - readPos_) : want),
+                      off_t(readPos_ + shift_));
         while (n < 0 && errno == EINTR);
         if (n < 0)
             return Fail(ZIP_ER_READ, errno);

@@ -508,8 +508,18 @@ int UnzipEngine::ExtractEntries()
     Extraction extraction(*this, archive, std::move(plan));
     if (const int code = extraction.OpenDestination(); code != UnzipResult::Ok)
         return code;
+    // Entries whose directory record is damaged are reported; the others
+    // are still extracted.
+    for (const QString &name : std::as_const(archive.excluded)) {
+        RaiseItem(ShownName(name) + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, UnzipResult::InvalidStructure)
+                      + QStringLiteral(" (damaged directory record)"),
+                  0, true);
+        failedEntries_ << ShownName(name) + QStringLiteral(": damaged directory record");
+    }
     extraction.StartWorkers();
-    const int result = extraction.Run();
+    int result = extraction.Run();
+    if (result == UnzipResult::Ok && !archive.excluded.isEmpty())
+        result = UnzipResult::InvalidStructure;
     std::sort(extraction.reasons.begin(), extraction.reasons.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[order, text] : std::as_const(extraction.reasons))

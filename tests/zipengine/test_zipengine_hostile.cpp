@@ -42,6 +42,7 @@ private slots:
     void left_over_partial_files_are_removed_by_the_next_extraction();
     void control_characters_in_names_become_underscores();
     void local_name_other_than_central_name_is_reported();
+    void entry_with_a_damaged_record_does_not_block_the_others();
 };
 
 namespace {
@@ -420,6 +421,37 @@ void TestHostileArchives::local_name_other_than_central_name_is_reported()
     QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), 0);
     QCOMPARE(log.itemTexts.filter(QStringLiteral("local header")),
              QStringList{QStringLiteral("shown.txt: local header holds another name")});
+}
+
+void TestHostileArchives::entry_with_a_damaged_record_does_not_block_the_others()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("one-bad.zip"));
+    // b.txt claims WinZip AES (method 99) without the AES extra field, which
+    // makes libzip refuse the whole directory.
+    QCOMPARE(Generate(QStringLiteral(R"(import sys, zipfile, struct
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for n in ('a.txt', 'b.txt', 'c.txt'): z.writestr(n, n.encode())
+d = bytearray(open(sys.argv[1], 'rb').read())
+struct.pack_into('<H', d, d.find(b'b.txt') - 30 + 8, 99)
+c = d.find(b'PK')
+while d[c+46:c+51] != b'b.txt': c = d.find(b'PK', c + 1)
+struct.pack_into('<H', d, c + 10, 99)
+open(sys.argv[1], 'wb').write(d)
+)"),
+                      archive),
+             QString());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"a.txt", "a.txt"}, {"c.txt", "c.txt"}}));
+    QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("b.txt: damaged directory record")});
+    QVERIFY2(log.itemTexts.contains(QStringLiteral("b.txt: Zip file structure invalid (damaged directory record)")),
+             qPrintable(log.itemTexts.join(u'|')));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("b.txt: damaged directory record")});
 }
 
 QTEST_GUILESS_MAIN(TestHostileArchives)
