@@ -53,6 +53,143 @@ ArchiveLayout Fail(ArchiveLayout layout, ArchiveLayout::Status status, const QSt
 
 } // namespace
 
+namespace {
+
+// The directory that the end record at `eocdPos` (22 bytes at `e`) describes:
+// every entry's local header found and no two entries sharing their data.
+// Every length and offset read from the file is checked against what holds it
+// before it is used.
+ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const unsigned char *e)
+{
+    uint64_t entries = U16(e + 10), cdSize = U32(e + 12), cdOffset = U32(e + 16);
+    uint64_t cdEnd = eocdPos;  // where the central directory must end
+    // A ZIP64 end record and its locator sit between the directory and the
+    // end record whenever the writer used them (libzip does so also when the
+    // plain end record's values fit).
+    unsigned char locator[20];
+    if (eocdPos >= 20 && read.At(eocdPos - 20, locator, 20) && U32(locator) == 0x07064b50) {
+        unsigned char z64[56];
+        const uint64_t declared = U64(locator + 8);
+        uint64_t found = UINT64_MAX;
+        // The locator's offset is shifted like the others by an unadjusted stub.
+        for (const uint64_t candidate : {declared, eocdPos >= 76 ? eocdPos - 76 : UINT64_MAX})
+            if (candidate != UINT64_MAX && eocdPos >= 76 && candidate <= eocdPos - 76 && read.At(candidate, z64, 56)
+                && U32(z64) == 0x06064b50) {
+                found = candidate;
+                break;
+            }
+        if (found == UINT64_MAX)
+            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("ZIP64 end record not found"));
+        if (entries == 0xFFFF)
+            entries = U64(z64 + 32);
+        if (cdSize == 0xFFFFFFFF)
+            cdSize = U64(z64 + 40);
+        if (cdOffset == 0xFFFFFFFF)
+            cdOffset = U64(z64 + 48);
+        cdEnd = found;
+    }
+    if (cdSize > cdEnd)
+        return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory larger than the file"));
+    const uint64_t cdStart = cdEnd - cdSize;
+    if (cdOffset > cdStart)
+        return Fail(layout, ArchiveLayout::Status::Truncated, QStringLiteral("central directory offset past the file"));
+    // Each entry takes 46 bytes of the directory at least.
+    if (entries > cdSize / 46)
+        return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory too small for its entries"));
+    layout.offsetShift = cdStart - cdOffset;
+    layout.entryCount = entries;
+    layout.directoryOffset = cdOffset;
+    layout.zip64 = cdEnd != eocdPos;
+
+    std::vector<unsigned char> cd(cdSize);
+    if (cdSize > 0 && !read.At(cdStart, cd.data(), cdSize))
+        return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
+    if (entries > 0 && (cdSize < 4 || U32(cd.data()) != 0x02014b50)) {
+        // Offsets may count from a stub whose length we cannot see from the end;
+        // the only other sane reading is that they are right as they stand.
+        return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory not found"));
+    }
+
+    std::vector<Span> spans;
+    spans.reserve(size_t(entries));
+    uint64_t pos = 0;
+    for (uint64_t i = 0; i < entries; ++i) {
+        if (cdSize - pos < 46 || U32(cd.data() + pos) != 0x02014b50)
+            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
+        const unsigned char *c = cd.data() + pos;
+        uint64_t compSize = U32(c + 20), size = U32(c + 24), localOffset = U32(c + 42);
+        const uint32_t nameLength = U16(c + 28), extraLength = U16(c + 30), commentLength = U16(c + 32);
+        const uint64_t recordLength = 46 + uint64_t(nameLength) + extraLength + commentLength;
+        if (recordLength > cdSize - pos)
+            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
+        // ZIP64 extra field: the values that read all ones follow in order.
+        // A record may not run past the extra field that holds it.
+        const unsigned char *x = c + 46 + nameLength;
+        for (uint32_t k = 0; extraLength - k >= 4 && k < extraLength;) {
+            const uint16_t id = U16(x + k);
+            const uint32_t length = U16(x + k + 2);
+            if (length > extraLength - k - 4)
+                return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("extra field of entry %1 damaged").arg(i));
+            if (id == 0x0001) {
+                const unsigned char *v = x + k + 4;
+                uint32_t left = length;
+                auto take = [&](uint64_t &field, uint64_t marker) {
+                    if (field == marker && left >= 8) {
+                        field = U64(v);
+                        v += 8;
+                        left -= 8;
+                    }
+                };
+                take(size, 0xFFFFFFFF);
+                take(compSize, 0xFFFFFFFF);
+                take(localOffset, 0xFFFFFFFF);
+            }
+            k += 4 + length;
+        }
+        layout.declaredBytes = size > UINT64_MAX - layout.declaredBytes ? UINT64_MAX : layout.declaredBytes + size;
+        if (localOffset > cdStart || layout.offsetShift > cdStart - localOffset || cdStart - localOffset - layout.offsetShift < 30)
+            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
+        const uint64_t localPos = localOffset + layout.offsetShift;
+        unsigned char local[30];
+        if (!read.At(localPos, local, 30) || U32(local) != 0x04034b50)
+            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
+        const uint64_t room = cdStart - localPos - 30;  // what lies between the header and the directory
+        const uint32_t localNameLength = U16(local + 26);
+        const uint64_t headerRest = uint64_t(localNameLength) + U16(local + 28);
+        if (headerRest > room || compSize > room - headerRest)
+            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
+        // The local name is read only when the lengths agree; otherwise they differ anyway.
+        bool sameName = localNameLength == nameLength;
+        if (sameName && nameLength > 0) {
+            unsigned char localName[65535];
+            sameName = read.At(localPos + 30, localName, nameLength) && std::equal(localName, localName + nameLength, c + 46);
+        }
+        if (!sameName)
+            layout.nameMismatches.push_back(i);
+        spans.push_back({localPos, localPos + 30 + headerRest + compSize});
+        layout.records.push_back({cdOffset + pos, uint32_t(recordLength)});
+        pos += recordLength;
+    }
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].begin < spans[i - 1].end)
+            return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
+    layout.status = ArchiveLayout::Status::Ok;
+    return layout;
+}
+
+} // namespace
+
+bool ArchiveLayout::HasNameMismatch(uint64_t index) const
+{
+    return std::binary_search(nameMismatches.cbegin(), nameMismatches.cend(), index);
+}
+
+bool ArchiveLayout::Covers(uint64_t openedEntries) const
+{
+    return status == Status::Ok && std::find(checkedCounts.cbegin(), checkedCounts.cend(), openedEntries) != checkedCounts.cend();
+}
+
 ArchiveLayout ScanArchiveLayout(const QString &path)
 {
     ArchiveLayout layout;
@@ -76,113 +213,48 @@ ArchiveLayout ScanArchiveLayout(const QString &path)
     std::vector<unsigned char> end(tail);
     if (tail > 0 && !read.At(layout.fileSize - tail, end.data(), tail))
         return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
-    int64_t eocd = -1;
-    for (int64_t i = int64_t(tail) - 22; i >= 0; --i)
-        if (end[i] == 'P' && end[i + 1] == 'K' && end[i + 2] == 5 && end[i + 3] == 6) {
-            eocd = i;
-            break;
+    // libzip weighs every end record signature in the tail and opens the
+    // directory it likes best, which need not be the last one: a comment can
+    // hold a fake end record. So every directory that some end record there
+    // describes is checked; one with shared data refuses the archive, and the
+    // entry counts of the sound ones are kept for the check after libzip's
+    // open (Covers).
+    // The directory opened is the sound one with the most entries (libzip
+    // prefers the directory that covers most of the file).
+    ArchiveLayout chosen, first;
+    bool haveChosen = false, haveFirst = false;
+    std::vector<std::pair<uint64_t, uint64_t>> sound;  // (entry count, offset shift)
+    for (int64_t i = int64_t(tail) - 22; i >= 0; --i) {
+        if (!(end[i] == 'P' && end[i + 1] == 'K' && end[i + 2] == 5 && end[i + 3] == 6))
+            continue;
+        const uint64_t eocdPos = layout.fileSize - tail + uint64_t(i);
+        ArchiveLayout result = ScanDirectory(layout, read, eocdPos, end.data() + i);
+        if (result.status == ArchiveLayout::Status::Overlapping)
+            return result;
+        if (!haveFirst) {
+            first = result;
+            haveFirst = true;
         }
-    if (eocd < 0) {
-        unsigned char head[4] = {};
-        const bool looksLikeZip = layout.fileSize >= 4 && read.At(0, head, 4) && head[0] == 'P' && head[1] == 'K'
-                                  && head[2] == 3 && head[3] == 4;
-        return Fail(layout, looksLikeZip ? ArchiveLayout::Status::Truncated : ArchiveLayout::Status::Invalid,
-                    QStringLiteral("end of central directory not found"));
-    }
-    const uint64_t eocdPos = layout.fileSize - tail + uint64_t(eocd);
-    const unsigned char *e = end.data() + eocd;
-    uint64_t entries = U16(e + 10), cdSize = U32(e + 12), cdOffset = U32(e + 16);
-    uint64_t cdEnd = eocdPos;  // where the central directory must end
-    // A ZIP64 end record and its locator sit between the directory and the
-    // end record whenever the writer used them (libzip does so also when the
-    // plain end record's values fit).
-    unsigned char locator[20];
-    if (eocdPos >= 20 && read.At(eocdPos - 20, locator, 20) && U32(locator) == 0x07064b50) {
-        unsigned char z64[56];
-        const uint64_t declared = U64(locator + 8);
-        uint64_t found = UINT64_MAX;
-        // The locator's offset is shifted like the others by an unadjusted stub.
-        for (const uint64_t candidate : {declared, eocdPos >= 76 ? eocdPos - 76 : UINT64_MAX})
-            if (candidate != UINT64_MAX && candidate + 56 <= eocdPos - 20 && read.At(candidate, z64, 56)
-                && U32(z64) == 0x06064b50) {
-                found = candidate;
-                break;
-            }
-        if (found == UINT64_MAX)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("ZIP64 end record not found"));
-        if (entries == 0xFFFF)
-            entries = U64(z64 + 32);
-        if (cdSize == 0xFFFFFFFF)
-            cdSize = U64(z64 + 40);
-        if (cdOffset == 0xFFFFFFFF)
-            cdOffset = U64(z64 + 48);
-        cdEnd = found;
-    }
-    if (cdSize > cdEnd)
-        return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory larger than the file"));
-    const uint64_t cdStart = cdEnd - cdSize;
-    if (cdOffset > cdStart)
-        return Fail(layout, ArchiveLayout::Status::Truncated, QStringLiteral("central directory offset past the file"));
-    layout.offsetShift = cdStart - cdOffset;
-    layout.entryCount = entries;
-
-    std::vector<unsigned char> cd(cdSize);
-    if (cdSize > 0 && !read.At(cdStart, cd.data(), cdSize))
-        return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
-    if (entries > 0 && (cdSize < 4 || U32(cd.data()) != 0x02014b50)) {
-        // Offsets may count from a stub whose length we cannot see from the end;
-        // the only other sane reading is that they are right as they stand.
-        return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory not found"));
-    }
-
-    std::vector<Span> spans;
-    spans.reserve(size_t(std::min<uint64_t>(entries, 1u << 20)));
-    uint64_t pos = 0;
-    for (uint64_t i = 0; i < entries; ++i) {
-        if (pos + 46 > cdSize || U32(cd.data() + pos) != 0x02014b50)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
-        const unsigned char *c = cd.data() + pos;
-        uint64_t compSize = U32(c + 20), size = U32(c + 24), localOffset = U32(c + 42);
-        const uint16_t nameLength = U16(c + 28), extraLength = U16(c + 30), commentLength = U16(c + 32);
-        if (pos + 46 + nameLength + extraLength + commentLength > cdSize)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
-        // ZIP64 extra field: the values that read all ones follow in order.
-        const unsigned char *x = c + 46 + nameLength;
-        for (uint32_t k = 0; k + 4 <= extraLength;) {
-            const uint16_t id = U16(x + k), length = U16(x + k + 2);
-            if (id == 0x0001) {
-                const unsigned char *v = x + k + 4;
-                uint32_t left = length;
-                auto take = [&](uint64_t &field, uint64_t marker) {
-                    if (field == marker && left >= 8) {
-                        field = U64(v);
-                        v += 8;
-                        left -= 8;
-                    }
-                };
-                take(size, 0xFFFFFFFF);
-                take(compSize, 0xFFFFFFFF);
-                take(localOffset, 0xFFFFFFFF);
-            }
-            k += 4 + length;
+        if (result.status != ArchiveLayout::Status::Ok)
+            continue;
+        sound.emplace_back(result.entryCount, result.offsetShift);
+        if (!haveChosen || result.entryCount > chosen.entryCount) {
+            chosen = result;
+            haveChosen = true;
         }
-        (void)size;
-        const uint64_t localPos = localOffset + layout.offsetShift;
-        unsigned char local[30];
-        if (localPos + 30 > cdStart || !read.At(localPos, local, 30) || U32(local) != 0x04034b50)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
-        const uint64_t dataEnd = localPos + 30 + U16(local + 26) + U16(local + 28) + compSize;
-        if (dataEnd > cdStart)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
-        spans.push_back({localPos, dataEnd});
-        pos += 46 + nameLength + extraLength + commentLength;
     }
-    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
-    for (size_t i = 1; i < spans.size(); ++i)
-        if (spans[i].begin < spans[i - 1].end)
-            return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
-    layout.status = ArchiveLayout::Status::Ok;
-    return layout;
+    for (const auto &[count, shift] : sound)
+        if (shift == chosen.offsetShift)
+            chosen.checkedCounts.push_back(count);
+    if (haveChosen)
+        return chosen;
+    if (haveFirst)
+        return first;
+    unsigned char head[4] = {};
+    const bool looksLikeZip = layout.fileSize >= 4 && read.At(0, head, 4) && head[0] == 'P' && head[1] == 'K'
+                              && head[2] == 3 && head[3] == 4;
+    return Fail(layout, looksLikeZip ? ArchiveLayout::Status::Truncated : ArchiveLayout::Status::Invalid,
+                QStringLiteral("end of central directory not found"));
 }
 
 } // namespace zipengine

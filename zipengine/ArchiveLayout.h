@@ -7,6 +7,7 @@
 #include <QVector>
 
 #include <cstdint>
+#include <vector>
 
 namespace zipengine {
 
@@ -18,7 +19,29 @@ struct ArchiveLayout {
     uint64_t offsetShift = 0;
     uint64_t fileSize = 0;
     uint64_t entryCount = 0;
+    uint64_t declaredBytes = 0;  // expanded sizes of all entries, as declared
+    // Entry counts of every sound directory seen under this offset shift: the
+    // directory libzip opens must be one of them.
+    std::vector<uint64_t> checkedCounts;
+    // Entries (central directory order) whose local header holds another name.
+    std::vector<uint64_t> nameMismatches;
+    // Where the chosen directory lies (logical offsets, without the shift),
+    // and each record's place and length in it; zip64 tells whether it has
+    // ZIP64 end records.
+    uint64_t directoryOffset = 0;
+    bool zip64 = false;
+    struct Record {
+        uint64_t offset;
+        uint32_t length;
+    };
+    std::vector<Record> records;
     QString problem;  // what was wrong, for status texts
+
+    bool HasNameMismatch(uint64_t index) const;
+
+    // Whether libzip, having opened `openedEntries` entries, read a directory
+    // that this scan checked.
+    bool Covers(uint64_t openedEntries) const;
 };
 
 // Reads the end records, the central directory and every local header.

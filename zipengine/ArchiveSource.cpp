@@ -63,7 +63,17 @@ ArchiveSource::~ArchiveSource()
     if (readFd_ >= 0)
         close(readFd_);
     DiscardWorkFile();
+    if (lockFd_ >= 0)
+        close(lockFd_);
     zip_error_fini(&error_);
+}
+
+void ArchiveSource::SetDirectoryOverlay(uint64_t at, const QByteArray &directory)
+{
+    overlaid_ = true;
+    overlayAt_ = at;
+    overlay_ = directory;
+    length_ = at + uint64_t(directory.size());
 }
 
 zip_source_t *ArchiveSource::CreateSource(zip_error_t *error)
@@ -99,9 +109,15 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         if (readPos_ >= length_)
             return 0;
         const uint64_t want = std::min<uint64_t>(length, length_ - readPos_);
+        if (overlaid_ && readPos_ >= overlayAt_) {
+            std::memcpy(data, overlay_.constData() + (readPos_ - overlayAt_), size_t(want));
+            readPos_ += want;
+            return zip_int64_t(want);
+        }
         ssize_t n;
         do
-            n = pread(readFd_, data, size_t(want), off_t(readPos_ + shift_));
+            n = pread(readFd_, data, size_t(overlaid_ ? std::min<uint64_t>(want, overlayAt_ - readPos_) : want),
+                      off_t(readPos_ + shift_));
         while (n < 0 && errno == EINTR);
         if (n < 0)
             return Fail(ZIP_ER_READ, errno);
@@ -184,7 +200,12 @@ bool ArchiveSource::BeginWrite()
     }
     // Held while the file is open: a clean-up of left-over work files in a
     // shared temporary folder knows this one is still being written.
+    // A second descriptor keeps the lock after the write descriptor is closed
+    // at the commit, up to the rename into place (released by ~ArchiveSource).
     flock(writeFd_, LOCK_EX | LOCK_NB);
+    if (lockFd_ >= 0)
+        close(lockFd_);
+    lockFd_ = fcntl(writeFd_, F_DUPFD_CLOEXEC, 0);
     workPath_ = QFile::decodeName(pattern);
     committed_ = false;
     writePos_ = writeEnd_ = bufferStart_ = 0;
@@ -322,6 +343,8 @@ int ReplaceWithWorkFile(const QString &workPath, const QString &targetPath, bool
     // step is still a rename within one folder.
     QByteArray sibling = QFile::encodeName(QDir(targetFolder).filePath(QStringLiteral("_zXXXXXX")));
     const int out = mkostemp(sibling.data(), O_CLOEXEC);
+    if (out >= 0)
+        flock(out, LOCK_EX | LOCK_NB);  // ours until renamed: no clean-up takes it
     if (out < 0) {
         const int saved = errno;
         unlink(work.constData());

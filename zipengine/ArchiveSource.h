@@ -25,6 +25,11 @@ public:
     // (copying the entries that stay); false cancels.
     void SetReadPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
 
+    // Reads show `directory` from logical offset `at` on, and the archive's
+    // end there: a central directory and end record put in place of the
+    // archive's own, for opening an archive without its damaged records.
+    void SetDirectoryOverlay(uint64_t at, const QByteArray &directory);
+
     // A new libzip source over this object (the object stays ours).
     zip_source_t *CreateSource(zip_error_t *error);
 
@@ -63,6 +68,10 @@ private:
     time_t mtime_ = 0;
     mode_t mode_ = 0;
     int writeFd_ = -1;
+    int lockFd_ = -1;
+    bool overlaid_ = false;
+    uint64_t overlayAt_ = 0;
+    QByteArray overlay_;  // holds the work file's flock up to the rename
     uint64_t writePos_ = 0;   // logical position in the new archive
     uint64_t writeEnd_ = 0;   // logical size written so far
     std::vector<unsigned char> buffer_;  // pending bytes at bufferStart_

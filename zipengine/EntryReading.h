@@ -11,8 +11,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryFile>
 #include <QString>
+#include <QStringList>
+#include <QTemporaryFile>
 
 #include <cerrno>
 #include <functional>
@@ -54,19 +55,14 @@ public:
         case ArchiveLayout::Status::Invalid:
         case ArchiveLayout::Status::Overlapping: return UnzipResult::InvalidStructure;
         }
-        source = std::make_unique<ArchiveSource>(path, layout.offsetShift, QString());
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t *src = source->CreateSource(&error);
-        if (src)
-            za = zip_open_from_source(src, ZIP_RDONLY, &error);
-        const int code = zip_error_code_zip(&error);
-        zip_error_fini(&error);
-        if (!za) {
-            if (src)
-                zip_source_free(src);
+        const int code = OpenWith(nullptr);
+        if (!za && code == ZIP_ER_INCONS)
+            return OpenWithoutDamagedRecords();
+        if (!za)
             return code == ZIP_ER_MEMORY ? UnzipResult::OutOfMemory : UnzipResult::InvalidStructure;
-        }
+        // Our scan and libzip must have looked at the same directory.
+        if (!layout.Covers(uint64_t(zip_get_num_entries(za, 0))))
+            return UnzipResult::InvalidStructure;
         return UnzipResult::Ok;
     }
 
@@ -76,6 +72,103 @@ public:
     ArchiveLayout layout;
     std::unique_ptr<ArchiveSource> source;
     zip_t *za = nullptr;
+    // Entries whose central record libzip refuses, left out of the directory
+    // opened so that the others can be read.
+    QStringList excluded;
+
+private:
+    // Opens through our source; with `directory`, that central directory
+    // (and its end record) in place of the archive's own. The libzip error code.
+    int OpenWith(const QByteArray *directory)
+    {
+        if (za) {
+            zip_discard(za);
+            za = nullptr;
+        }
+        source = std::make_unique<ArchiveSource>(path, layout.offsetShift, QString());
+        if (directory)
+            source->SetDirectoryOverlay(layout.directoryOffset, *directory);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t *src = source->CreateSource(&error);
+        if (src)
+            za = zip_open_from_source(src, ZIP_RDONLY, &error);
+        const int code = zip_error_code_zip(&error);
+        zip_error_fini(&error);
+        if (!za && src)
+            zip_source_free(src);
+        return code;
+    }
+
+    // libzip refuses a whole archive for one inconsistent central record.
+    // The directory our scan found sound is offered again without the
+    // records libzip refuses (found by halving), so that every other entry
+    // can be read; the ones left out are named in `excluded`.
+    int OpenWithoutDamagedRecords()
+    {
+        if (layout.zip64 || layout.records.size() > 0xFFFF)
+            return UnzipResult::InvalidStructure;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return UnzipResult::OpenError;
+        std::vector<QByteArray> records;
+        records.reserve(layout.records.size());
+        for (const ArchiveLayout::Record &record : layout.records) {
+            file.seek(qint64(record.offset + layout.offsetShift));
+            records.push_back(file.read(record.length));
+            if (records.back().size() != qsizetype(record.length))
+                return UnzipResult::InvalidStructure;
+        }
+        auto directoryOf = [&](const std::vector<size_t> &chosen) {
+            QByteArray directory;
+            for (const size_t i : chosen)
+                directory += records[i];
+            const auto put16 = [&](uint32_t v) { directory += char(v & 0xFF); directory += char((v >> 8) & 0xFF); };
+            const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+            const uint32_t size = uint32_t(directory.size());
+            put32(0x06054b50);
+            put16(0);
+            put16(0);
+            put16(uint32_t(chosen.size()));
+            put16(uint32_t(chosen.size()));
+            put32(size);
+            put32(uint32_t(layout.directoryOffset));
+            put16(0);
+            return directory;
+        };
+        std::vector<size_t> kept, refused;
+        const std::function<void(size_t, size_t)> accept = [&](size_t from, size_t to) {
+            std::vector<size_t> trial = kept;
+            for (size_t i = from; i < to; ++i)
+                trial.push_back(i);
+            const QByteArray directory = directoryOf(trial);
+            if (OpenWith(&directory) == ZIP_ER_OK && za) {
+                kept = std::move(trial);
+            } else if (to - from == 1) {
+                refused.push_back(from);
+            } else {
+                accept(from, from + (to - from) / 2);
+                accept(from + (to - from) / 2, to);
+            }
+        };
+        accept(0, records.size());
+        const QByteArray directory = directoryOf(kept);
+        if (OpenWith(&directory) != ZIP_ER_OK || !za)
+            return UnzipResult::InvalidStructure;
+        for (const size_t i : refused) {
+            const QByteArray &record = records[i];
+            const int nameLength = uchar(record[28]) | (uchar(record[29]) << 8);
+            excluded << QString::fromUtf8(record.mid(46, nameLength));
+        }
+        // Name checks by the new indexes.
+        std::vector<uint64_t> mismatches;
+        for (size_t k = 0; k < kept.size(); ++k)
+            if (layout.HasNameMismatch(kept[k]))
+                mismatches.push_back(k);
+        layout.nameMismatches = std::move(mismatches);
+        return UnzipResult::Ok;
+    }
+
 };
 
 
@@ -155,8 +248,12 @@ public:
 
     EntryReader(OpenArchive &archive, const QByteArray &password) : archive_(archive), password_(password) {}
 
+    // Why the last Read failed, where the result code alone says too little.
+    QString Reason() const { return reason_; }
+
     int Read(zip_uint64_t index, const EntryInfo &info, const Sink &sink, const Tick &tick, int *writeError)
     {
+        reason_.clear();
         if (info.encrypted && password_.isEmpty())
             return UnzipResult::BadPassword;
         if (info.aesWithoutCrc)
@@ -178,6 +275,7 @@ public:
             total += n;
             // An entry that inflates past its declared size is stopped here.
             if (total > info.size) {
+                reason_ = QStringLiteral("longer than declared");
                 result = UnzipResult::InvalidStructure;
                 break;
             }
@@ -231,8 +329,13 @@ private:
         qint64 total = 0;
         for (;;) {
             const qint64 n = aes_->Read(buffer_.data(), buffer_.size(), &status);
-            if (n < 0)
-                return status == AesEntryReader::Status::BadPassword ? UnzipResult::BadPassword : UnzipResult::CrcFailure;
+            if (n < 0) {
+                if (status == AesEntryReader::Status::BadPassword)
+                    return UnzipResult::BadPassword;
+                // The code stays the CRC failure's; the notice says what failed.
+                reason_ = QStringLiteral("authentication code does not match");
+                return UnzipResult::CrcFailure;
+            }
             if (n == 0)
                 break;
             total += n;
@@ -250,6 +353,7 @@ private:
     QByteArray password_;
     std::vector<char> buffer_ = std::vector<char>(1 << 18);
     std::unique_ptr<AesEntryReader> aes_;
+    QString reason_;
 };
 
 

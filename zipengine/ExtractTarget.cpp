@@ -1,5 +1,7 @@
 #include "zipengine/ExtractTarget.h"
 
+#include "zipengine/LeftOvers.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,7 +40,15 @@ EntryPath CheckEntryName(const QString &entryName, bool dropFolders)
             result.refusal = QStringLiteral("invalid name");
             return result;
         }
-        parts << part;
+        // Newlines, tabs and other control characters make names that
+        // scripts and listings misread: each becomes "_".
+        QString clean = part;
+        for (QChar &c : clean)
+            if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+                c = u'_';
+                result.controlsReplaced = true;
+            }
+        parts << clean;
     }
     const bool folderEntry = name.endsWith(u'/');
     if (parts.isEmpty()) {
@@ -56,20 +67,26 @@ EntryPath CheckEntryName(const QString &entryName, bool dropFolders)
     return result;
 }
 
-bool LinkStaysInside(const EntryPath &path, const QString &linkTarget)
+bool LinkStaysInside(int linkFolder, int depth, const QByteArray &linkTarget)
 {
-    if (linkTarget.isEmpty() || linkTarget.startsWith(u'/') || linkTarget.contains(u'\\'))
+    if (linkTarget.isEmpty() || linkTarget.startsWith('/') || linkTarget.contains('\\') || linkTarget.contains('\0'))
         return false;
-    int depth = int(path.folders.size());
-    for (const QString &part : linkTarget.split(u'/')) {
-        if (part.isEmpty() || part == QLatin1String("."))
+    const QList<QByteArray> parts = linkTarget.split('/');
+    QByteArray walked;  // the target's parts so far, from the link's folder
+    bool named = false;
+    for (const QByteArray &part : parts) {
+        if (part.isEmpty() || part == ".")
             continue;
-        if (part == QLatin1String("..")) {
-            if (--depth < 0)
+        if (part == "..") {
+            if (named || --depth < 0)
                 return false;
         } else {
-            ++depth;
+            named = true;
         }
+        walked += walked.isEmpty() ? part : '/' + part;
+        struct stat st {};
+        if (fstatat(linkFolder, walked.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return false;
     }
     return true;
 }
@@ -113,6 +130,7 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
     *outside = false;
     int current = dup(root_);
     QString relative;
+    CleanOnce(current, relative);
     for (const QString &folder : folders) {
         const QByteArray name = QFile::encodeName(folder);
         relative += relative.isEmpty() ? folder : u'/' + folder;
@@ -140,8 +158,28 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
             return -1;
         }
         current = next;
+        CleanOnce(current, relative);
     }
     return current;
+}
+
+void ExtractFolder::CleanOnce(int folderFd, const QString &relative)
+{
+    if (cleaned_.contains(relative))
+        return;
+    cleaned_.insert(relative);
+    RemoveLeftOvers(folderFd, LeftOverKind::PartialFile);
+}
+
+int ExtractFolder::DepthOf(int folderFd) const
+{
+    const QString real = RealPathOf(folderFd);
+    if (real == rootPath_)
+        return 0;
+    const QString prefix = rootPath_ == QLatin1String("/") ? rootPath_ : rootPath_ + u'/';
+    if (rootPath_.isEmpty() || !real.startsWith(prefix))
+        return -1;
+    return int(real.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts).size());
 }
 
 void ExtractFolder::KeepFolder(const QStringList &folders)
@@ -172,6 +210,10 @@ OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), n
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
+    // Held while the file is ours: a later run's clean-up of partial files
+    // left by a killed one leaves it alone.
+    if (fd_ >= 0)
+        flock(fd_, LOCK_EX | LOCK_NB);
     if (fd_ < 0)
         error_ = errno;
 }

@@ -16,14 +16,20 @@ struct EntryPath {
     QStringList folders;  // folders below the destination, in order
     QString fileName;     // empty for a folder entry
     QString refusal;      // why the entry may not be written; empty when it may
+    bool controlsReplaced = false;  // control characters of the name became "_"
 };
 
 // Checks an entry name; with dropFolders only its last part is kept.
 EntryPath CheckEntryName(const QString &entryName, bool dropFolders);
 
-// Whether a link stored at `path` with target `linkTarget` stays inside the
-// destination.
-bool LinkStaysInside(const EntryPath &path, const QString &linkTarget);
+// Whether a link made in the open folder `linkFolder`, `depth` real folders
+// below the destination, with target `linkTarget`, resolves inside the
+// destination. The target must be relative, hold no NUL or backslash, climb
+// with ".." only at its start and no higher than `depth`, and pass through no
+// link (every part of it that exists is a real file or folder): a ".." after
+// a name, or a part that is a link, could lead anywhere once the links of the
+// archive are in place.
+bool LinkStaysInside(int linkFolder, int depth, const QByteArray &linkTarget);
 
 class ExtractFolder {
 public:
@@ -45,6 +51,9 @@ public:
     // failure leaves no empty tree behind. Folders that were there before,
     // or that hold anything, stay.
     void RemoveEmptyMadeFolders();
+    // How many real folders below the destination an open folder lies; -1
+    // when it is not inside.
+    int DepthOf(int folderFd) const;
 
     QString RootPath() const { return rootPath_; }
 
@@ -54,6 +63,9 @@ private:
     QStringList madeDestination_;   // missing parts of the destination, deepest last
     QStringList made_;              // folders made below the destination, parents first
     QSet<QString> kept_;
+    // Folders whose partial files of a killed run are removed already.
+    void CleanOnce(int folderFd, const QString &relative);
+    QSet<QString> cleaned_;
 };
 
 // A new file in an open folder, written under a temporary name and put in

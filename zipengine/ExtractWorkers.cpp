@@ -134,7 +134,7 @@ void ExtractWorkers::Work()
                     }
                 close(job.folderFd);
             }
-            outcomes_.append({job.order, job.info.name, code});
+            outcomes_.append({job.order, job.info.name, code, reader && code != UnzipResult::Ok ? reader->Reason() : QString()});
             --running_;
         }
         done_.notify_all();

@@ -30,6 +30,7 @@ public:
         qsizetype order;
         QString name;
         int code;
+        QString reason;  // what the reader saw, where it says more than the code
     };
     struct Current {
         QString name;

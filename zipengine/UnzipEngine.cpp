@@ -11,12 +11,15 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 #include <zip.h>
@@ -166,11 +169,23 @@ ExtractPlan PlanEntries(zip_t *za, const QString &selection)
             take = take || WildcardMatch(pattern, info.name);
         if (!take)
             continue;
-        plan.totalBytes += info.size;
+        // Saturating: a size past 63 bits counts as the most there can be.
+        const qint64 size = info.size < 0 ? std::numeric_limits<qint64>::max() : info.size;
+        plan.totalBytes = size > std::numeric_limits<qint64>::max() - plan.totalBytes ? std::numeric_limits<qint64>::max()
+                                                                                     : plan.totalBytes + size;
         plan.chosen << zip_uint64_t(i);
         plan.infos << info;
     }
     return plan;
+}
+
+// An entry name for a notice: control characters shown as "_".
+QString ShownName(QString name)
+{
+    for (QChar &c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'_';
+    return name;
 }
 
 // Closes a folder descriptor at the end of the scope.
@@ -204,6 +219,7 @@ struct UnzipEngine::Extraction {
     }
 
     int OpenDestination();
+    bool FitsFreeSpace();
     void StartWorkers();
     int Run();
 
@@ -214,7 +230,15 @@ struct UnzipEngine::Extraction {
     void WriteFile(qsizetype k, int dir, const EntryPath &where);
 
     // The workers' side.
-    void Note(qsizetype k, int code) { failures.append({k, code}); }
+    // A failed or refused entry: its code, and why in words for the list of
+    // failed entries (the code's text when nothing more is known).
+    void Note(qsizetype k, int code, const QString &why = QString())
+    {
+        failures.append({k, code});
+        if (code != UnzipResult::Cancelled)
+            reasons.append({k, ShownName(plan.infos[k].name) + QStringLiteral(": ")
+                                   + (why.isEmpty() ? GetResultText(ResultTable::Unzip, code) : why)});
+    }
     void CollectOutcomes();
     bool Pump();
     int Finish(int code);
@@ -232,6 +256,7 @@ struct UnzipEngine::Extraction {
     std::optional<ExtractWorkers> workers;
     int threads = 1;
     QVector<QPair<qsizetype, int>> failures;  // entry order, code
+    QVector<QPair<qsizetype, QString>> reasons;  // entry order, "name: why"
 };
 
 int UnzipEngine::Extraction::OpenDestination()
@@ -239,10 +264,32 @@ int UnzipEngine::Extraction::OpenDestination()
     if (test)
         return UnzipResult::Ok;
     folder = std::make_unique<ExtractFolder>(engine.properties_.String(Destination));
+    if (folder->Ok() && !FitsFreeSpace())
+        return UnzipResult::DiskFull;
     if (folder->Ok())
         return UnzipResult::Ok;
     folder->RemoveEmptyMadeFolders();  // what part of the destination could be made
     return UnzipResult::OutputFileError;
+}
+
+// The sum of the declared sizes must fit the destination's free space before
+// anything is written: a ceiling on what a small archive can make (entries
+// that inflate past their declared size are stopped while reading).
+bool UnzipEngine::Extraction::FitsFreeSpace()
+{
+    struct statvfs fs {};
+    if (statvfs(QFile::encodeName(folder->RootPath()).constData(), &fs) != 0)
+        return true;  // nothing known: the writes report a full disk themselves
+    const unsigned long long free = (unsigned long long)fs.f_bavail * fs.f_frsize;
+    if (static_cast<unsigned long long>(plan.totalBytes) <= free)
+        return true;
+    engine.RaiseItem(QStringLiteral("Refused %1: its entries need %2 bytes, the destination has %3 bytes free")
+                         .arg(QFileInfo(archive.path).fileName())
+                         .arg(plan.totalBytes)
+                         .arg(free),
+                     0, true);
+    folder->RemoveEmptyMadeFolders();
+    return false;
 }
 
 void UnzipEngine::Extraction::StartWorkers()
@@ -258,8 +305,10 @@ void UnzipEngine::Extraction::CollectOutcomes()
         if (outcome.code == UnzipResult::Ok)
             continue;
         if (outcome.code != UnzipResult::Cancelled)
-            engine.RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code), 0, true);
-        Note(outcome.order, outcome.code);
+            engine.RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code)
+                                 + (outcome.reason.isEmpty() ? QString() : QStringLiteral(" (") + outcome.reason + u')'),
+                             0, true);
+        Note(outcome.order, outcome.code, outcome.reason);
     }
 }
 
@@ -296,11 +345,17 @@ int UnzipEngine::Extraction::Run()
         workers->WaitUntilAtMost(4 * threads, pump);
         const EntryInfo &info = plan.infos[k];
         engine.RaiseItem(verb + info.name, 0, true);
+        if (archive.layout.HasNameMismatch(plan.chosen[k]))
+            engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
         if (test) {
             workers->Submit({k, plan.chosen[k], info, -1, QString()});
             continue;
         }
         const EntryPath where = CheckEntryName(info.name, dropFolders);
+        if (where.controlsReplaced)
+            engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(info.name)
+                                 + QStringLiteral(": control characters in the name written as \"_\""),
+                             0, true);
         const int dir = PlaceEntry(k, where);
         if (dir < 0)
             continue;
@@ -343,7 +398,7 @@ int UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
     const EntryInfo &info = plan.infos[k];
     if (!where.refusal.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": ") + where.refusal, 0, true);
-        Note(k, UnzipResult::OutputFileError);
+        Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, ") + where.refusal);
         return -1;
     }
     bool outside = false;
@@ -351,7 +406,9 @@ int UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
     if (dir < 0) {
         if (outside)
             engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
-        Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(errno));
+        const int saved = errno;
+        Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved),
+             outside ? QStringLiteral("refused, folder leads outside the destination") : QString::fromLocal8Bit(strerror(saved)));
     }
     return dir;
 }
@@ -371,7 +428,7 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
         return Course::Skip;
     if (exists && S_ISDIR(existing.st_mode)) {
         engine.RaiseItem(QStringLiteral("Cannot replace folder ") + info.name, 0, true);
-        Note(k, UnzipResult::OutputFileError);
+        Note(k, UnzipResult::OutputFileError, QStringLiteral("a folder of that name exists"));
         return Course::Skip;
     }
     if (!exists || overwriteAll)
@@ -411,9 +468,9 @@ void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const EntryPath &w
         Note(k, code);
         return;
     }
-    if (!LinkStaysInside(where, QFile::decodeName(target))) {
+    if (!LinkStaysInside(dir, folder->DepthOf(dir), target)) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": link points outside the destination"), 0, true);
-        Note(k, UnzipResult::OutputFileError);
+        Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, link points outside the destination"));
         return;
     }
     const QByteArray temporary = ".~kwlink" + QByteArray::number(qint64(k));
@@ -438,6 +495,7 @@ void UnzipEngine::Extraction::WriteFile(qsizetype k, int dir, const EntryPath &w
 
 int UnzipEngine::ExtractEntries()
 {
+    failedEntries_.clear();
     archive_.reset();
     stepIndex_ = 0;
     OpenArchive archive;
@@ -450,8 +508,22 @@ int UnzipEngine::ExtractEntries()
     Extraction extraction(*this, archive, std::move(plan));
     if (const int code = extraction.OpenDestination(); code != UnzipResult::Ok)
         return code;
+    // Entries whose directory record is damaged are reported; the others
+    // are still extracted.
+    for (const QString &name : std::as_const(archive.excluded)) {
+        RaiseItem(ShownName(name) + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, UnzipResult::InvalidStructure)
+                      + QStringLiteral(" (damaged directory record)"),
+                  0, true);
+        failedEntries_ << ShownName(name) + QStringLiteral(": damaged directory record");
+    }
     extraction.StartWorkers();
-    const int result = extraction.Run();
+    int result = extraction.Run();
+    if (result == UnzipResult::Ok && !archive.excluded.isEmpty())
+        result = UnzipResult::InvalidStructure;
+    std::sort(extraction.reasons.begin(), extraction.reasons.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &[order, text] : std::as_const(extraction.reasons))
+        failedEntries_ << text;
     if (result != UnzipResult::Ok && extraction.folder)
         extraction.folder->RemoveEmptyMadeFolders();
     return result;

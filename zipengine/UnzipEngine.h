@@ -59,6 +59,10 @@ public:
     QVariant Property(int number) const;
     void Reset();
 
+    // After action 8: the entries that failed or were refused, in entry
+    // order, each as "name: why" (the driver shows them after the result).
+    QStringList FailedEntries() const { return failedEntries_; }
+
 signals:
     // Asked before an existing file is replaced, unless property 10 (replace
     // without asking) or 11 (quiet: skip) is set. `path` is the file's full
@@ -80,6 +84,7 @@ private:
     std::unique_ptr<OpenArchive> archive_;  // kept between steps
     qint64 stepIndex_ = 0;
     bool running_ = false;
+    QStringList failedEntries_;
 };
 
 } // namespace zipengine

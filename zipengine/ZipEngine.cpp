@@ -1,6 +1,8 @@
 #include "zipengine/ZipEngine.h"
 
 #include "zipengine/ArchiveLayout.h"
+#include "zipengine/ArchiveLock.h"
+#include "zipengine/LeftOvers.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ParallelDeflate.h"
 #include "zipengine/Repair.h"
@@ -407,7 +409,27 @@ int ZipEngine::Run(int action)
         return ZipResult::CannotCreateOutput;
     progressText_ = (action == Delete ? QStringLiteral("Deleting from ") : QStringLiteral("Writing "))
                     + QFileInfo(targetPath).fileName();
-    return RunChanges(action, targetPath, exists && info.size() > 0);
+    // One change of an archive at a time: a second one waits here (a Cancel
+    // still ends it), then reads the archive as the first one left it.
+    const ArchiveLock lock(targetPath, [this, &targetPath] {
+        RaiseItem(QStringLiteral("Waiting for ") + QFileInfo(targetPath).fileName() + QStringLiteral(": in use"), 0);
+        return !cancelled_;
+    });
+    if (cancelled_)
+        return ZipResult::Cancelled;
+    // What killed runs left: work files beside the archive (no other change in
+    // this folder runs while the lock is held) and in the work folder (a
+    // running engine holds its own locked).
+    if (lock.Held()) {
+        RemoveLeftOvers(QFileInfo(targetPath).absolutePath(), LeftOverKind::WorkFile);
+        if (properties_.Bool(UseTempFolder) && !properties_.String(TempFolder).isEmpty())
+            RemoveLeftOvers(properties_.String(TempFolder), LeftOverKind::WorkFile);
+    }
+    const QFileInfo now(targetPath);
+    const bool present = now.isFile() && now.size() > 0;
+    if (!present && (action == Freshen || action == Delete))
+        return ZipResult::MissingZip;
+    return RunChanges(action, targetPath, present);
 }
 
 // The repair passes (12, then 13) over the archive, which is a copy the
@@ -716,8 +738,12 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         bool kept = false;
         const int replaceError = ReplaceWithWorkFile(work, targetPath, &kept);
         if (replaceError != 0) {
-            if (kept)
+            if (kept) {
+                // Read-only marks it as kept for the user: no clean-up of
+                // left-over work files takes it.
+                chmod(QFile::encodeName(work).constData(), 0400);
                 engine.keptWorkFile_ = work;
+            }
             return FromErrno(replaceError);
         }
     }

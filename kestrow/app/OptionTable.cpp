@@ -117,9 +117,19 @@ bool OptionTable::ReadSetFile(const QString &fullPath, const QString &expectedNa
     QFile file(info.dir().filePath(found));
     if (!file.open(QIODevice::ReadOnly))
         return unreadable();
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    // A set is 61 short lines: a file past MaxSetFileBytes, or a line past
+    // MaxSetLineBytes, is no set (and is not read into memory whole).
+    const QByteArray bytes = file.read(MaxSetFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > MaxSetFileBytes)
         return unreadable();
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = start;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        if (end - start > MaxSetLineBytes)
+            return unreadable();
+        start = end + 1;
+    }
     QString text = DecodeSetText(bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');

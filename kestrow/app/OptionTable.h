@@ -11,6 +11,9 @@ namespace kestrow {
 class OptionTable {
 public:
     static constexpr int SlotCount = 61;
+    // Bounds of what ReadSetFile accepts as a set file.
+    static constexpr qsizetype MaxSetFileBytes = 1 << 20;
+    static constexpr qsizetype MaxSetLineBytes = 64 << 10;
 
     struct Slot {
         QString key;  // empty: the slot is free

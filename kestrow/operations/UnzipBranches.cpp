@@ -201,8 +201,17 @@ void RunUnzipAction(OperationRun &run)
     if (run.resultCode == 0)
         run.unusedTempFolder = false;
     const QString text = zipengine::GetResultText(zipengine::ResultTable::Unzip, run.resultCode);
-    if (run.resultCode != 0 && UnzipControl().Property(UnzipEngine::Quiet).toBool())
-        platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);
+    if (run.resultCode != 0 && UnzipControl().Property(UnzipEngine::Quiet).toBool()) {
+        // The entries that failed, each with why, on lines after the text
+        // (the first ten; the status notices name every one).
+        const QStringList failed = UnzipControl().FailedEntries();
+        QString shown = text;
+        for (qsizetype i = 0; i < failed.size() && i < 10; ++i)
+            shown += QStringLiteral("\r\n") + failed[i];
+        if (failed.size() > 10)
+            shown += QStringLiteral("\r\n... and %1 more").arg(failed.size() - 10);
+        platform::ShowMessage(platform::MessageIcon::Exclamation, Title, shown);
+    }
     if (run.resultCode == 0 && UnzipControl().Property(UnzipEngine::TestOnly).toBool())
         platform::ShowMessage(platform::MessageIcon::Information, QStringLiteral("Kestrow Zipfile Test"),
                               QStringLiteral("No errors detected in zip file\r\n") + run.sourcePath);

@@ -89,6 +89,14 @@ private slots:
         QTest::newRow("61 entries read") << Lines(61) << true << "Key60" << "60";
         QTest::newRow("62 entries unreadable") << Lines(62) << false << "" << "";
         QTest::newRow("empty file unreadable") << QByteArray() << false << "" << "";
+        QTest::newRow("long value read") << "SourcePath=" + QByteArray(60000, 'p') + "\r\n" << true << "SourcePath"
+                                         << QString(60000, u'p');
+        QTest::newRow("line past 64 KB unreadable") << "SourcePath=" + QByteArray(70000, 'p') + "\r\nA=1\r\n" << false
+                                                    << "" << "";
+        QByteArray lines;
+        for (int i = 0; i < 20; ++i)
+            lines += "Key" + QByteArray::number(i) + '=' + QByteArray(60000, 'v') + "\r\n";
+        QTest::newRow("file past 1 MB unreadable") << lines << false << "" << "";
     }
     void reading_rule()
     {

@@ -102,6 +102,23 @@ private slots:
         QCOMPARE(ReadAll(f.target("a.txt")), after);
     }
 
+    // With auto-overwrite the result is a message box: the refused entries
+    // are named after its text, each with why.
+    void refused_entries_are_named_after_the_result()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/hostile.zip", {"../evil.txt=x", "a.txt=good", "/abs.txt=y"}));
+        frmKestrow &w = OpenOn(f, "hostile.zip");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().AutoOverwrite->setChecked(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.asked.size(), 1);
+        QCOMPARE(f.services.messages.asked[0].text,
+                 QString("Error creating output file\r\n../evil.txt: refused, path leads outside the destination\r\n"
+                         "/abs.txt: refused, absolute path"));
+        QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("good"));
+    }
+
     // The engine asks before it replaces a file; the program asks the user
     // with its message box and passes the answer back.
     void overwrite_question_is_the_replace_box_data()

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Fuzzes the zip engine with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer for a bounded time: the layout scan
+# (fuzz_archive_layout) or the unzip engine's count, step, test and extract
+# (fuzz_unzip_engine). Seeded with archives written by Info-ZIP zip, 7-Zip,
+# Python's zipfile and the engine itself, so that runs get past the layout
+# scan. Crashing inputs are left in the work folder (crash-*). Not run by CI.
+#   scripts/fuzz-zipengine.sh layout|engine [seconds (default 60)] [work folder]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+case "${1:-}" in
+    layout) target=fuzz_archive_layout ;;
+    engine) target=fuzz_unzip_engine ;;
+    *) echo "usage: $0 layout|engine [seconds] [work folder]" >&2; exit 2 ;;
+esac
+seconds="${2:-60}"
+work="${3:-$root/build-fuzz/fuzz-work-$1}"
+build="${KESTROW_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+
+if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTROW_FUZZ=ON >/dev/null
+fi
+cmake --build "$build" --target "$target" >/dev/null
+fuzzer="$build/fuzz/$target"
+
+corpus="$work/corpus"
+seeds="$work/seeds"
+mkdir -p "$corpus" "$seeds"
+if [ ! -f "$seeds/.made" ]; then
+    tree="$work/tree"
+    rm -rf "$tree" && mkdir -p "$tree/Docs/Deep" "$tree/empty"
+    echo "text" > "$tree/README.TXT"
+    head -c 3000 /dev/urandom > "$tree/Docs/random.bin"
+    echo "deep" > "$tree/Docs/Deep/Ünï.txt"
+    ln -s ../README.TXT "$tree/Docs/link"
+    (cd "$tree" && zip -qry "$seeds/infozip.zip" . && zip -qry -fz "$seeds/infozip-zip64.zip" . \
+        && zip -qry -P secret "$seeds/infozip-encrypted.zip" . && zip -qr0 "$seeds/infozip-stored.zip" .) || true
+    if command -v 7zz >/dev/null; then
+        (cd "$tree" && 7zz a -tzip -bso0 -bsp0 "$seeds/7zip.zip" . >/dev/null \
+            && 7zz a -tzip -psecret -mem=AES256 -bso0 -bsp0 "$seeds/7zip-aes.zip" . >/dev/null) || true
+    fi
+    # The engine's own archive, through its benchmark driver.
+    cmake --build "$build" --target zipengine_bench >/dev/null
+    (cd "$tree" && "$build/tools/zipengine_bench" zip "$seeds/engine.zip" . 5 >/dev/null) || true
+    python3 - "$tree" "$seeds" <<'PY'
+import os, sys, zipfile
+tree, seeds = sys.argv[1], sys.argv[2]
+for name, zip64, comment in (('python.zip', False, b''), ('python-zip64.zip', True, b'comment PK\x05\x06')):
+    with zipfile.ZipFile(os.path.join(seeds, name), 'w', zipfile.ZIP_DEFLATED) as z:
+        for folder, _, files in os.walk(tree):
+            for f in files:
+                path = os.path.join(folder, f)
+                if os.path.islink(path):
+                    continue
+                with open(path, 'rb') as src, z.open(os.path.relpath(path, tree), 'w', force_zip64=zip64) as dst:
+                    dst.write(src.read())
+        z.writestr(zipfile.ZipInfo('folder/'), b'')
+        z.comment = comment
+with zipfile.ZipFile(os.path.join(seeds, 'empty.zip'), 'w'):
+    pass
+PY
+    touch "$seeds/.made"
+fi
+
+cd "$work"
+export LSAN_OPTIONS="suppressions=$root/scripts/fuzz-zipengine.lsan${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+"$fuzzer" -max_total_time="$seconds" -max_len=200000 -timeout=20 -rss_limit_mb=4096 -print_final_stats=1 "$corpus" "$seeds"

@@ -1,0 +1,458 @@
+// The unzip engine against hostile archives built here byte by byte: the
+// layout scan and libzip read the same directory, no length read from the
+// file runs past what holds it, links never resolve outside the destination,
+// and a small archive cannot fill the disk.
+#include "EngineRunner.h"
+#include "ZipTestSupport.h"
+
+#include "zipengine/ArchiveLayout.h"
+#include "zipengine/ResultCodes.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <atomic>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <semaphore>
+#include <thread>
+
+using namespace ziptest;
+using zipengine::UnzipEngine;
+namespace UR = zipengine::UnzipResult;
+
+class TestHostileArchives : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fake_end_record_in_the_comment_does_not_hide_overlapping_entries();
+    void declared_sizes_past_the_free_space_write_nothing();
+    void damaged_extra_records_are_refused_data();
+    void damaged_extra_records_are_refused();
+    void links_that_resolve_outside_are_refused_data();
+    void links_that_resolve_outside_are_refused();
+    void links_inside_are_still_restored();
+    void two_updates_at_once_both_land();
+    void left_over_work_files_are_removed_by_the_next_update();
+    void left_over_partial_files_are_removed_by_the_next_extraction();
+    void control_characters_in_names_become_underscores();
+    void local_name_other_than_central_name_is_reported();
+    void entry_with_a_damaged_record_does_not_block_the_others();
+};
+
+namespace {
+
+// Writes an archive with Python's zipfile from rows of (name, data, mode):
+// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777).
+QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries)
+{
+    QString script = QStringLiteral("import sys, zipfile, base64\n"
+                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                    "for row in sys.argv[2:]:\n"
+                                    "    n, d, m = row.split(':')\n"
+                                    "    i = zipfile.ZipInfo(base64.b64decode(n).decode(), (2024, 5, 6, 7, 8, 10))\n"
+                                    "    i.compress_type = zipfile.ZIP_DEFLATED\n"
+                                    "    if int(m):\n"
+                                    "        i.create_system = 3\n"
+                                    "        i.external_attr = int(m) << 16\n"
+                                    "    z.writestr(i, base64.b64decode(d))\n"
+                                    "z.close()\n");
+    QStringList arguments{path};
+    for (const auto &[name, data, mode] : entries)
+        arguments << QString::fromLatin1(name.toUtf8().toBase64() + ':' + data.toBase64() + ':' + QByteArray::number(mode));
+    const RunResult run = Python(script, arguments);
+    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
+}
+
+// Runs a Python generator that writes sys.argv[1]; "" on success.
+QString Generate(const QString &script, const QString &path)
+{
+    const RunResult run = Python(script, {path});
+    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
+}
+
+Properties ExtractProperties(const QString &archive, const QString &destination)
+{
+    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")}, {UnzipEngine::Destination, destination},
+            {UnzipEngine::DropFolders, false}, {UnzipEngine::DropFoldersToo, false}};
+}
+
+Properties TestProperties(const QString &archive)
+{
+    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+            {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}};
+}
+
+// Every name below a folder, hidden ones too, links not followed.
+QStringList AllNames(const QString &folder)
+{
+    QStringList names;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        names << QDir(folder).relativeFilePath(it.next());
+    names.sort();
+    return names;
+}
+
+using LinkRows = QList<std::tuple<QString, QByteArray, int>>;
+
+// Two stored entries with their own local headers, the first one's data
+// holding the whole second entry (a quoted-overlap bomb); the comment holds a
+// fake end record of an empty directory.
+const char *const kOverlapping = R"(import sys, zlib, struct
+def local(name, data):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0) + name + data
+def central(name, data, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+inner = b'B' * 100000
+second = local(b'b.txt', inner)
+first = local(b'a.txt', second)
+body = first
+cd = central(b'a.txt', second, 0) + central(b'b.txt', inner, 30 + 5)
+real = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body), 22)
+fake = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 0, 0, 0, len(body) + len(cd) + 22, 0)
+open(sys.argv[1], 'wb').write(body + cd + real + fake)
+)";
+
+} // namespace
+
+void TestHostileArchives::fake_end_record_in_the_comment_does_not_hide_overlapping_entries()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("bomb.zip"));
+    QCOMPARE(Generate(QString::fromLatin1(kOverlapping), archive), QString());
+    QCOMPARE(zipengine::ScanArchiveLayout(archive).status, zipengine::ArchiveLayout::Status::Overlapping);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(AllNames(out), QStringList());
+}
+
+void TestHostileArchives::declared_sizes_past_the_free_space_write_nothing()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("huge.zip"));
+    // A small entry, then one whose central record declares 2^50 bytes
+    // through a ZIP64 extra field.
+    QCOMPARE(Generate(QStringLiteral(R"(import sys, zlib, struct
+def entry(name, data, declared, offset):
+    n = name.encode(); crc = zlib.crc32(data)
+    lh = struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0x21, crc, len(data), len(data), len(n), 0) + n + data
+    x = struct.pack('<HHQ', 1, 8, declared) if declared else b''
+    size = 0xFFFFFFFF if declared else len(data)
+    ch = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0, 0x21, crc, len(data), size, len(n), len(x), 0, 0, 0, 0, offset) + n + x
+    return lh, ch
+a_l, a_c = entry('small.txt', b'small', 0, 0)
+b_l, b_c = entry('huge.bin', b'tiny', 1 << 50, len(a_l))
+body = a_l + b_l; cd = a_c + b_c
+open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body), 0))
+)"),
+                      archive),
+             QString());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    const QString out = dir.filePath(QStringLiteral("new/out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::DiskFull));
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
+    const QStringList refused = log.itemTexts.filter(QStringLiteral("Refused huge.zip: its entries need 1125899906842629 bytes"));
+    QVERIFY2(refused.size() == 1 && refused.first().endsWith(QStringLiteral(" bytes free")), qPrintable(log.itemTexts.join(u'|')));
+}
+
+void TestHostileArchives::damaged_extra_records_are_refused_data()
+{
+    QTest::addColumn<bool>("marked");  // sizes marked as held in the ZIP64 record
+    QTest::newRow("plain sizes") << false;
+    QTest::newRow("sizes in the record") << true;
+}
+
+void TestHostileArchives::damaged_extra_records_are_refused()
+{
+    QFETCH(bool, marked);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("extra.zip"));
+    // The extra field is 4 bytes long, the ZIP64 record in it claims 24.
+    QCOMPARE(Generate(QStringLiteral(R"(import sys, zlib, struct
+marked = %1
+n = b'a'; data = b'x'; crc = zlib.crc32(data)
+lh = struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0x21, crc, 1, 1, 1, 0) + n + data
+x = struct.pack('<HH', 1, 24)
+s = 0xFFFFFFFF if marked else 1
+ch = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0, 0x21, crc, s, s, 1, len(x), 0, 0, 0, 0, 0) + n + x
+open(sys.argv[1], 'wb').write(lh + ch + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(ch), len(lh), 0))
+)")
+                          .arg(marked ? QStringLiteral("True") : QStringLiteral("False")),
+                      archive),
+             QString());
+    const zipengine::ArchiveLayout layout = zipengine::ScanArchiveLayout(archive);
+    QCOMPARE(layout.status, zipengine::ArchiveLayout::Status::Invalid);
+    QCOMPARE(layout.problem, QStringLiteral("extra field of entry 0 damaged"));
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+}
+
+void TestHostileArchives::links_that_resolve_outside_are_refused_data()
+{
+    QTest::addColumn<LinkRows>("entries");
+    QTest::addColumn<QString>("refused");  // the entry refused
+    using Rows = LinkRows;
+    QTest::newRow("chain") << Rows{{"d/l", "..", 0120777}, {"d/l2", "l/..", 0120777}} << "d/l2";
+    QTest::newRow("dot trick") << Rows{{"here", ".", 0120777}, {"up", "here/..", 0120777}} << "up";
+    QTest::newRow("NUL in the target") << Rows{{"d/x", QByteArray("..\0/inside", 10), 0120777}} << "d/x";
+    // The link's folder is reached through a link to the destination itself.
+    QTest::newRow("climb from a linked folder") << Rows{{"l", ".", 0120777}, {"l/l/l/x", "../../..", 0120777}} << "l/l/l/x";
+    // Made before the link it passes through.
+    QTest::newRow("link made first") << Rows{{"a", "x/..", 0120777}, {"x", ".", 0120777}} << "a";
+    QTest::newRow("through an earlier link") << Rows{{"d/l", "..", 0120777}, {"e", "d/l/sub", 0120777}} << "e";
+}
+
+void TestHostileArchives::links_that_resolve_outside_are_refused()
+{
+    QFETCH(LinkRows, entries);
+    QFETCH(QString, refused);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("links.zip"));
+    entries.append({"good.txt", "good", 0});
+    QCOMPARE(MakeArchive(archive, entries), QString());
+    const QString out = dir.filePath(QStringLiteral("deep/out"));
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::OutputFileError));
+    QVERIFY2(log.itemTexts.contains(QStringLiteral("Refused ") + refused + QStringLiteral(": link points outside the destination")),
+             qPrintable(log.itemTexts.join(u'|')));
+    QCOMPARE(engine.FailedEntries(), QStringList{refused + QStringLiteral(": refused, link points outside the destination")});
+    QCOMPARE(ReadFile(out + QStringLiteral("/good.txt")), QByteArray("good"));
+    // Every link made resolves inside, as readlink -f sees it.
+    const QString root = QFileInfo(out).canonicalFilePath();
+    for (const QString &name : AllNames(out)) {
+        const QString path = out + u'/' + name;
+        if (!QFileInfo(path).isSymLink())
+            continue;
+        const RunResult resolved = Run(QStringLiteral("readlink"), {QStringLiteral("-f"), path});
+        const QString real = QString::fromUtf8(resolved.output).trimmed();
+        QVERIFY2(real == root || real.startsWith(root + u'/'), qPrintable(name + QStringLiteral(" -> ") + real));
+    }
+    QVERIFY(!QFileInfo(out + u'/' + refused).isSymLink());
+}
+
+void TestHostileArchives::links_inside_are_still_restored()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("links.zip"));
+    QCOMPARE(MakeArchive(archive, {{"data/t.txt", "target", 0},
+                                   {"data/sub/up", "../t.txt", 0120777},
+                                   {"data/here", ".", 0120777},
+                                   {"top", "data/t.txt", 0120777}}),
+             QString());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(ReadFile(out + QStringLiteral("/data/sub/up")), QByteArray("target"));
+    QCOMPARE(ReadFile(out + QStringLiteral("/top")), QByteArray("target"));
+    QCOMPARE(QFileInfo(out + QStringLiteral("/data/here")).symLinkTarget(), QFileInfo(out + QStringLiteral("/data")).canonicalFilePath());
+}
+
+void TestHostileArchives::two_updates_at_once_both_land()
+{
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("src/a.txt")), b = dir.filePath(QStringLiteral("src/b.bin")),
+                  c = dir.filePath(QStringLiteral("src/c.txt"));
+    QVERIFY(WriteFile(a, "first"));
+    QVERIFY(WriteFile(b, Noise(1 << 20, 3)));
+    QVERIFY(WriteFile(c, "third"));
+    const QString archive = dir.filePath(QStringLiteral("shared.zip"));
+    zipengine::ZipEngine first;
+    QCOMPARE(RunZip(first, {{1, archive}, {2, a}, {37, 1}}, 4), 0);
+
+    // The first update stops for a second in the middle of its work; the
+    // second one starts meanwhile.
+    std::binary_semaphore started(0);
+    std::atomic<int> slowResult{-1}, quickResult{-1};
+    std::atomic<bool> paused{false};
+    std::thread slow([&] {
+        zipengine::ZipEngine engine;
+        EventLog log;
+        log.cancelWhen = [&](const QString &text, int) {
+            if (text.startsWith(QStringLiteral("Including")) && !paused.exchange(true)) {
+                started.release();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            }
+            return false;
+        };
+        log.Attach(engine);
+        engine.Reset();
+        const Properties properties{{1, archive}, {2, b}, {37, 1}};
+        for (const auto &[number, value] : properties)
+            engine.SetProperty(number, value);
+        engine.SetProperty(39, 4);
+        slowResult = engine.Property(38).toInt();
+    });
+    const bool began = started.try_acquire_for(std::chrono::seconds(30));
+    std::thread quick([&] {
+        zipengine::ZipEngine engine;
+        engine.Reset();
+        const Properties properties{{1, archive}, {2, c}, {37, 1}};
+        for (const auto &[number, value] : properties)
+            engine.SetProperty(number, value);
+        engine.SetProperty(39, 4);
+        quickResult = engine.Property(38).toInt();
+    });
+    slow.join();
+    quick.join();
+    QVERIFY(began);
+    QCOMPARE(slowResult.load(), 0);
+    QCOMPARE(quickResult.load(), 0);
+    QCOMPARE(PythonRead(archive),
+             (QMap<QString, QByteArray>{{"a.txt", "first"}, {"b.bin", Noise(1 << 20, 3)}, {"c.txt", "third"}}));
+}
+
+namespace {
+
+// Opens a file and holds an flock on it, as a running engine does.
+struct HeldFile {
+    explicit HeldFile(const QString &path) : fd(open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC))
+    {
+        locked = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldFile()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+    int fd;
+    bool locked = false;
+};
+
+QStringList NamesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+void TestHostileArchives::left_over_work_files_are_removed_by_the_next_update()
+{
+    QTemporaryDir dir;
+    const QString temp = dir.filePath(QStringLiteral("temp"));
+    QVERIFY(QDir().mkpath(temp));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("zips"))));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/a.txt")), "a"));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/b.txt")), "b"));
+    const QString archive = dir.filePath(QStringLiteral("zips/kept.zip"));
+    zipengine::ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/a.txt"))}, {37, 1}}, 4), 0);
+    // Left by killed runs: beside the archive and in the temporary folder.
+    // Held by a running engine, kept for the user (read-only), or not named
+    // like a work file: these stay.
+    const QString zips = dir.filePath(QStringLiteral("zips"));
+    for (const QString &folder : {zips, temp})
+        for (const char *name : {"_zAbC123", "_zLocked", "_zKept01", "_zLonger99", "_z12345"})
+            QVERIFY(WriteFile(folder + u'/' + QLatin1String(name), QByteArray(5000, 'w')));
+    QVERIFY(QFile::setPermissions(zips + QStringLiteral("/_zKept01"), QFile::ReadOwner));
+    QVERIFY(QFile::setPermissions(temp + QStringLiteral("/_zKept01"), QFile::ReadOwner));
+    const HeldFile heldBeside(zips + QStringLiteral("/_zLocked")), heldInTemp(temp + QStringLiteral("/_zLocked"));
+    QVERIFY(heldBeside.locked && heldInTemp.locked);
+
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/b.txt"))}, {37, 1}, {10, true}, {11, temp}}, 4), 0);
+    const QStringList stay{"_z12345", "_zKept01", "_zLocked", "_zLonger99"};
+    QCOMPARE(NamesIn(zips), QStringList(stay) << "kept.zip");
+    QCOMPARE(NamesIn(temp), stay);
+    QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"a.txt", "a"}, {"b.txt", "b"}}));
+}
+
+void TestHostileArchives::left_over_partial_files_are_removed_by_the_next_extraction()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("p.zip"));
+    QCOMPARE(MakeArchive(archive, {{"top.txt", "top", 0}, {"sub/inner.txt", "inner", 0}}), QString());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    for (const char *name : {".~kwabc12", ".~kwlocked", ".~kwUPPER", "sub/.~kw9z", "sub/.~kw-not", "elsewhere/.~kwabc"})
+        QVERIFY(WriteFile(out + u'/' + QLatin1String(name), QByteArray(5000, 'p')));
+    const HeldFile held(out + QStringLiteral("/.~kwlocked"));
+    QVERIFY(held.locked);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    // Removed where the extraction writes; held, misnamed and untouched
+    // folders' files stay.
+    QCOMPARE(NamesIn(out), (QStringList{".~kwUPPER", ".~kwlocked", "top.txt"}));
+    QCOMPARE(NamesIn(out + QStringLiteral("/sub")), (QStringList{".~kw-not", "inner.txt"}));
+    QCOMPARE(NamesIn(out + QStringLiteral("/elsewhere")), QStringList{".~kwabc"});
+}
+
+void TestHostileArchives::control_characters_in_names_become_underscores()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("names.zip"));
+    QCOMPARE(MakeArchive(archive, {{"line\nbreak.txt", "1", 0}, {"tab\there/x.txt", "2", 0}, {"plain.txt", "3", 0}}),
+             QString());
+    const QString out = dir.filePath(QStringLiteral("out"));
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"line_break.txt", "1"}, {"tab_here/x.txt", "2"}, {"plain.txt", "3"}}));
+    const QStringList renamed = log.itemTexts.filter(QStringLiteral("Renamed "));
+    QCOMPARE(renamed, (QStringList{QStringLiteral("Renamed line_break.txt: control characters in the name written as \"_\""),
+                                   QStringLiteral("Renamed tab_here/x.txt: control characters in the name written as \"_\"")}));
+}
+
+void TestHostileArchives::local_name_other_than_central_name_is_reported()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("names.zip"));
+    QCOMPARE(MakeArchive(archive, {{"first.txt", "1", 0}, {"shown.txt", "2", 0}}), QString());
+    QByteArray bytes = ReadFile(archive);
+    const qsizetype local = bytes.indexOf("shown.txt");  // the local header's copy comes first
+    QVERIFY(local > 0 && bytes.indexOf("shown.txt", local + 1) > local);
+    bytes.replace(local, 9, "other.txt");
+    QVERIFY(WriteFile(archive, bytes));
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), 0);
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("local header")),
+             QStringList{QStringLiteral("shown.txt: local header holds another name")});
+}
+
+void TestHostileArchives::entry_with_a_damaged_record_does_not_block_the_others()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("one-bad.zip"));
+    // b.txt claims WinZip AES (method 99) without the AES extra field, which
+    // makes libzip refuse the whole directory.
+    QCOMPARE(Generate(QStringLiteral(R"(import sys, zipfile, struct
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for n in ('a.txt', 'b.txt', 'c.txt'): z.writestr(n, n.encode())
+d = bytearray(open(sys.argv[1], 'rb').read())
+struct.pack_into('<H', d, d.find(b'b.txt') - 30 + 8, 99)
+c = d.find(b'PK')
+while d[c+46:c+51] != b'b.txt': c = d.find(b'PK', c + 1)
+struct.pack_into('<H', d, c + 10, 99)
+open(sys.argv[1], 'wb').write(d)
+)"),
+                      archive),
+             QString());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"a.txt", "a.txt"}, {"c.txt", "c.txt"}}));
+    QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("b.txt: damaged directory record")});
+    QVERIFY2(log.itemTexts.contains(QStringLiteral("b.txt: Zip file structure invalid (damaged directory record)")),
+             qPrintable(log.itemTexts.join(u'|')));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("b.txt: damaged directory record")});
+}
+
+QTEST_GUILESS_MAIN(TestHostileArchives)
+#include "test_zipengine_hostile.moc"
