@@ -4,6 +4,9 @@
 // adjusting the offsets moves it), and whether entries share their data
 // (the "overlapping files" zip bomb), which libzip does not check.
 #include <QString>
+
+#include <cstdint>
+#include <vector>
 #include <QVector>
 
 #include <cstdint>
@@ -19,6 +22,10 @@ struct ArchiveLayout {
     uint64_t fileSize = 0;
     uint64_t entryCount = 0;
     QString problem;  // what was wrong, for status texts
+    // Per entry, in directory order: the UTC time of the central Info-ZIP
+    // time stamp, NoTime where there is none.
+    static constexpr int64_t NoTime = INT64_MIN;
+    std::vector<int64_t> utcTimes;
 };
 
 // Reads the end records, the central directory and every local header.

@@ -51,6 +51,17 @@ void ExtractWorkers::Submit(Job job)
     work_.notify_one();
 }
 
+void ExtractWorkers::RunHere(Job job, EntryReader &reader)
+{
+    const int code = cancelled_ ? int(UnzipResult::Cancelled) : Run(job, reader);
+    if (code == UnzipResult::DiskFull)
+        diskFull_ = true;
+    if (job.folderFd >= 0)
+        close(job.folderFd);
+    std::lock_guard lock(mutex_);
+    outcomes_.append({job.order, job.info.name, code});
+}
+
 bool ExtractWorkers::Busy()
 {
     std::lock_guard lock(mutex_);
@@ -119,7 +130,7 @@ void ExtractWorkers::Work()
         } else {
             if (!reader)
                 reader = std::make_unique<EntryReader>(archive, password_);
-            code = Run(job, archive, *reader);
+            code = Run(job, *reader);
         }
         if (code == UnzipResult::DiskFull)
             diskFull_ = true;
@@ -141,7 +152,7 @@ void ExtractWorkers::Work()
     }
 }
 
-int ExtractWorkers::Run(Job &job, OpenArchive &, EntryReader &reader)
+int ExtractWorkers::Run(Job &job, EntryReader &reader)
 {
     qint64 entryDone = 0;
     auto tick = [&](qint64 n) {

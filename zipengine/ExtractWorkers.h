@@ -42,6 +42,10 @@ public:
     ExtractWorkers &operator=(const ExtractWorkers &) = delete;
 
     void Submit(Job job);
+    // Works on a job on the caller's thread with the caller's reader (an
+    // entry with no data, not worth a hand-over); its outcome is kept as a
+    // worker's would be.
+    void RunHere(Job job, EntryReader &reader);
     // Waits until every job handed over has finished; `tick` runs about every
     // 20 ms on the caller's thread and returns false to cancel the rest.
     void WaitAll(const std::function<bool()> &tick) { WaitUntilAtMost(0, tick); }
@@ -60,7 +64,7 @@ public:
 
 private:
     void Work();
-    int Run(Job &job, OpenArchive &archive, EntryReader &reader);
+    int Run(Job &job, EntryReader &reader);
 
     QString archivePath_;
     QByteArray password_;
