@@ -164,6 +164,7 @@ ArchiveLayout ScanArchiveLayout(const QString &path)
     std::vector<Span> spans;
     spans.reserve(size_t(std::min<uint64_t>(entries, 1u << 20)));
     layout.utcTimes.reserve(spans.capacity());
+    layout.dataStarts.reserve(spans.capacity());
     uint64_t pos = 0;
     for (uint64_t i = 0; i < entries; ++i) {
         if (pos + 46 > cdSize || U32(cd.data() + pos) != 0x02014b50)
@@ -206,6 +207,7 @@ ArchiveLayout ScanArchiveLayout(const QString &path)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
         spans.push_back({localPos, dataEnd});
         layout.utcTimes.push_back(utc);
+        layout.dataStarts.push_back(localPos + 30 + U16(local + 26) + U16(local + 28));
         pos += 46 + nameLength + extraLength + commentLength;
     }
     std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });

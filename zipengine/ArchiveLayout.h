@@ -26,6 +26,8 @@ struct ArchiveLayout {
     // time stamp, NoTime where there is none.
     static constexpr int64_t NoTime = INT64_MIN;
     std::vector<int64_t> utcTimes;
+    // Per entry: where its data begins in the file (after the local header).
+    std::vector<uint64_t> dataStarts;
 };
 
 // Reads the end records, the central directory and every local header.

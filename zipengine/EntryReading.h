@@ -71,6 +71,8 @@ struct EntryInfo {
     bool encrypted = false;
     bool aesWithoutCrc = false;
     zip_uint32_t crc = 0;  // as the directory declares it
+    int method = -1;        // compression method
+    qint64 dataStart = -1;  // where the data begins in the file, when our scan knows
     bool link = false;
     bool unixMade = false;
     zip_uint32_t external = 0;
@@ -94,6 +96,9 @@ inline EntryInfo ReadInfo(zip_t *za, zip_uint64_t index, const ArchiveLayout *la
                                         || st.encryption_method == ZIP_EM_AES_256);
     info.aesWithoutCrc = aes && st.crc == 0 && st.size > 0;
     info.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    info.method = (st.valid & ZIP_STAT_COMP_METHOD) ? int(st.comp_method) : -1;
+    if (layout && index < layout->dataStarts.size())
+        info.dataStart = qint64(layout->dataStarts[index]);
     // The UTC time of Info-ZIP's extended time stamp, where there is one.
     if (layout && index < layout->utcTimes.size()) {
         if (layout->utcTimes[index] != ArchiveLayout::NoTime)

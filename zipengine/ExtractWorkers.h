@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -36,7 +37,11 @@ public:
         qint64 done = 0, size = 0;
     };
 
-    ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads);
+    // `fileSize`: the archive's size when its layout was scanned. Plain
+    // entries whose data start the scan found are read straight from the
+    // file, shared by the workers; the rest through libzip (each worker then
+    // opens the archive for itself).
+    ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads, quint64 fileSize);
     ~ExtractWorkers();
     ExtractWorkers(const ExtractWorkers &) = delete;
     ExtractWorkers &operator=(const ExtractWorkers &) = delete;
@@ -64,9 +69,11 @@ public:
 
 private:
     void Work();
-    int Run(Job &job, EntryReader &reader);
+    using ReadEntry = std::function<int(const EntryReader::Sink &, const EntryReader::Tick &, int *)>;
+    int Run(Job &job, const ReadEntry &read);
 
     QString archivePath_;
+    int archiveFd_ = -1;  // for the entries read straight from the file
     QByteArray password_;
     std::mutex mutex_;
     std::condition_variable work_, done_;

@@ -263,7 +263,7 @@ void UnzipEngine::Extraction::StartWorkers()
 {
     reader.emplace(archive, password);
     threads = std::clamp(UsableCores(), 1, 8);
-    workers.emplace(archive.path, password, threads);
+    workers.emplace(archive.path, password, threads, archive.layout.fileSize);
 }
 
 void UnzipEngine::Extraction::CollectOutcomes()

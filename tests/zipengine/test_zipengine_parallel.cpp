@@ -101,6 +101,8 @@ private slots:
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
     void entries_without_data_are_tested_and_extracted();
+    void plain_entries_are_read_and_checked_data();
+    void plain_entries_are_read_and_checked();
     void entries_of_folders_in_turn_land_in_their_folders();
 };
 
@@ -325,6 +327,71 @@ void TestParallelPaths::entries_without_data_are_tested_and_extracted()
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"e/a.txt", {}}, {"e/f/b.txt", {}}, {"c.txt", {}},
                                                            {"e/d.txt", {}}, {"full.txt", QByteArray("data").repeated(100)}}));
     QCOMPARE(FilesIn(out, QStringLiteral(".~kw*")), QStringList());
+}
+
+void TestParallelPaths::plain_entries_are_read_and_checked_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("intact") << "" << 0;
+    QTest::newRow("deflated entry declared one byte longer") << "size" << int(UR::InvalidStructure);
+    QTest::newRow("deflated data changed") << "flip" << int(UR::CrcFailure);
+    QTest::newRow("stored data changed") << "flipstored" << int(UR::CrcFailure);
+}
+
+// Stored and deflated entries, large and small, read by the workers: the
+// bytes come out as written, and a damaged entry fails alone, with the same
+// result in a test and in an extraction.
+void TestParallelPaths::plain_entries_are_read_and_checked()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QByteArray text = MixedData(3 << 20, 6), noise = Noise((2 << 20) + 5, 7);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("text.txt")), text));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("noise.bin")), noise));
+    const QString archive = dir.filePath(QStringLiteral("plain.zip"));
+    const RunResult made = Python(QStringLiteral(
+        "import sys, zipfile, struct\n"
+        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "z.write(sys.argv[2] + '/text.txt', 'big/text.txt', zipfile.ZIP_DEFLATED)\n"
+        "z.write(sys.argv[2] + '/noise.bin', 'raw/noise.bin', zipfile.ZIP_STORED)\n"
+        "z.writestr('small.txt', b'small ' * 30, zipfile.ZIP_DEFLATED)\n"
+        "z.close()\n"
+        "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "def data_at(name):\n"
+        "    i = z.getinfo(name); h = i.header_offset\n"
+        "    return h + 30 + struct.unpack('<H', d[h + 26:h + 28])[0] + struct.unpack('<H', d[h + 28:h + 30])[0], i\n"
+        "if sys.argv[3] == 'size':\n"
+        "    c = d.find(b'PK\\x01\\x02')\n"
+        "    d[c + 24:c + 28] = struct.pack('<I', struct.unpack('<I', d[c + 24:c + 28])[0] + 1)\n"
+        "elif sys.argv[3].startswith('flip'):\n"
+        "    at, i = data_at('raw/noise.bin' if sys.argv[3] == 'flipstored' else 'big/text.txt')\n"
+        "    d[at + i.compress_size // 2] ^= 0x55\n"
+        "open(sys.argv[1], 'wb').write(d)\n"),
+                                  {archive, dir.path(), damage.isEmpty() ? QStringLiteral("none") : damage});
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}},
+                      UnzipEngine::Extract),
+             expected);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
+                               {UnzipEngine::DropFoldersToo, false}},
+                      UnzipEngine::Extract),
+             expected);
+    QMap<QString, QByteArray> tree{{"big/text.txt", text}, {"raw/noise.bin", noise}, {"small.txt", QByteArray("small ").repeated(30)}};
+    if (damage == QLatin1String("size") || damage == QLatin1String("flip"))
+        tree.remove(QStringLiteral("big/text.txt"));
+    if (damage == QLatin1String("flipstored"))
+        tree.remove(QStringLiteral("raw/noise.bin"));
+    QCOMPARE(TreeContents(out), tree);
+    QCOMPARE(FilesIn(out + QStringLiteral("/big"), QStringLiteral(".~kw*")), QStringList());
 }
 
 // Entries of one folder, then another, then the first again: each file is
