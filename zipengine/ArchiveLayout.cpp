@@ -20,24 +20,50 @@ uint64_t U64(const unsigned char *p) { return uint64_t(U32(p)) | (uint64_t(U32(p
 class Reader {
 public:
     explicit Reader(int fd) : fd_(fd) {}
+    // Small reads (the local headers, one after the other in the file) come
+    // from a block read once, not from a system call each.
     bool At(uint64_t offset, void *buffer, size_t length) const
     {
+        if (length <= SmallRead) {
+            if (offset < blockStart_ || offset + length > blockStart_ + block_.size()) {
+                block_.resize(BlockSize);
+                const size_t got = ReadSome(offset, block_.data(), BlockSize);
+                block_.resize(got);
+                blockStart_ = offset;
+                if (got < length)
+                    return false;
+            }
+            std::copy_n(block_.data() + (offset - blockStart_), length, static_cast<unsigned char *>(buffer));
+            return true;
+        }
+        return ReadSome(offset, buffer, length) == length;
+    }
+
+private:
+    static constexpr size_t SmallRead = 4096, BlockSize = 64 << 10;
+
+    // Up to `length` bytes at `offset`: fewer at the end of the file or on an error.
+    size_t ReadSome(uint64_t offset, void *buffer, size_t length) const
+    {
+        size_t total = 0;
         auto *out = static_cast<unsigned char *>(buffer);
         while (length > 0) {
             const ssize_t n = pread(fd_, out, length, off_t(offset));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)
-                return false;
+                break;
             out += n;
             offset += uint64_t(n);
             length -= size_t(n);
+            total += size_t(n);
         }
-        return true;
+        return total;
     }
 
-private:
     int fd_;
+    mutable std::vector<unsigned char> block_;
+    mutable uint64_t blockStart_ = 0;
 };
 
 struct Span {
@@ -112,6 +138,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
 
     std::vector<Span> spans;
     spans.reserve(size_t(entries));
+    layout.utcTimes.reserve(size_t(entries));
+    layout.dataStarts.reserve(size_t(entries));
     uint64_t pos = 0;
     for (uint64_t i = 0; i < entries; ++i) {
         if (cdSize - pos < 46 || U32(cd.data() + pos) != 0x02014b50)
@@ -125,11 +153,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         // ZIP64 extra field: the values that read all ones follow in order.
         // A record may not run past the extra field that holds it.
         const unsigned char *x = c + 46 + nameLength;
+        int64_t utc = ArchiveLayout::NoTime;
         for (uint32_t k = 0; extraLength - k >= 4 && k < extraLength;) {
             const uint16_t id = U16(x + k);
             const uint32_t length = U16(x + k + 2);
             if (length > extraLength - k - 4)
                 return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("extra field of entry %1 damaged").arg(i));
+            if (id == 0x5455 && length >= 5 && (x[k + 4] & 1))
+                utc = int32_t(U32(x + k + 5));  // Info-ZIP's time stamp: UTC seconds
             if (id == 0x0001) {
                 const unsigned char *v = x + k + 4;
                 uint32_t left = length;
@@ -167,6 +198,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         if (!sameName)
             layout.nameMismatches.push_back(i);
         spans.push_back({localPos, localPos + 30 + headerRest + compSize});
+        layout.utcTimes.push_back(utc);
+        layout.dataStarts.push_back(localPos + 30 + headerRest);
         layout.records.push_back({cdOffset + pos, uint32_t(recordLength)});
         pos += recordLength;
     }

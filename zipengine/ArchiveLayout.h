@@ -42,6 +42,12 @@ struct ArchiveLayout {
     // Whether libzip, having opened `openedEntries` entries, read a directory
     // that this scan checked.
     bool Covers(uint64_t openedEntries) const;
+    // Per entry, in directory order: the UTC time of the central Info-ZIP
+    // time stamp, NoTime where there is none.
+    static constexpr int64_t NoTime = INT64_MIN;
+    std::vector<int64_t> utcTimes;
+    // Per entry: where its data begins in the file (after the local header).
+    std::vector<uint64_t> dataStarts;
 };
 
 // Reads the end records, the central directory and every local header.

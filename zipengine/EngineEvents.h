@@ -26,12 +26,7 @@ signals:
     void Progress(const QString &text, int percent, bool &cancel);
 
 protected:
-    void StartEvents()
-    {
-        cancelled_ = false;
-        itemThrottle_.Restart();
-        progressThrottle_.Restart();
-    }
+    void StartEvents();
     // Raise when due (percentage moved or 50 ms passed); a notice always.
     void RaiseItem(const QString &text, int percent, bool always = false);
     void RaiseProgress(const QString &text, int percent, bool always = false);
@@ -39,6 +34,9 @@ protected:
     bool cancelled_ = false;
 
 private:
+    void LetWindowEventsRun();
+
+    QElapsedTimer windowEvents_;  // since pending window events last ran
     EventThrottle itemThrottle_;
     EventThrottle progressThrottle_;
 };

@@ -166,6 +166,15 @@ private:
             if (layout.HasNameMismatch(kept[k]))
                 mismatches.push_back(k);
         layout.nameMismatches = std::move(mismatches);
+        // The per-entry figures of the scan follow the new indexes too.
+        std::vector<int64_t> utcTimes;
+        std::vector<uint64_t> dataStarts;
+        for (const size_t i : kept) {
+            utcTimes.push_back(i < layout.utcTimes.size() ? layout.utcTimes[i] : ArchiveLayout::NoTime);
+            dataStarts.push_back(i < layout.dataStarts.size() ? layout.dataStarts[i] : 0);
+        }
+        layout.utcTimes = std::move(utcTimes);
+        layout.dataStarts = std::move(dataStarts);
         return UnzipResult::Ok;
     }
 
@@ -179,12 +188,17 @@ struct EntryInfo {
     time_t mtime = 0;
     bool encrypted = false;
     bool aesWithoutCrc = false;
+    zip_uint32_t crc = 0;  // as the directory declares it
+    int method = -1;        // compression method
+    qint64 dataStart = -1;  // where the data begins in the file, when our scan knows
     bool link = false;
     bool unixMade = false;
     zip_uint32_t external = 0;
 };
 
-inline EntryInfo ReadInfo(zip_t *za, zip_uint64_t index)
+// `layout`, when given, is the archive's own scan, whose central time stamps
+// save libzip a read of the local header for each entry.
+inline EntryInfo ReadInfo(zip_t *za, zip_uint64_t index, const ArchiveLayout *layout = nullptr)
 {
     EntryInfo info;
     zip_stat_t st;
@@ -199,11 +213,20 @@ inline EntryInfo ReadInfo(zip_t *za, zip_uint64_t index)
     const bool aes = info.encrypted && (st.encryption_method == ZIP_EM_AES_128 || st.encryption_method == ZIP_EM_AES_192
                                         || st.encryption_method == ZIP_EM_AES_256);
     info.aesWithoutCrc = aes && st.crc == 0 && st.size > 0;
+    info.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
+    info.method = (st.valid & ZIP_STAT_COMP_METHOD) ? int(st.comp_method) : -1;
+    if (layout && index < layout->dataStarts.size())
+        info.dataStart = qint64(layout->dataStarts[index]);
     // The UTC time of Info-ZIP's extended time stamp, where there is one.
-    zip_uint16_t length = 0;
-    const zip_uint8_t *ut = zip_file_extra_field_get_by_id(za, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
-    if (ut && length >= 5 && (ut[0] & 1))
-        info.mtime = time_t(qint32(ut[1] | (ut[2] << 8) | (ut[3] << 16) | (zip_uint32_t(ut[4]) << 24)));
+    if (layout && index < layout->utcTimes.size()) {
+        if (layout->utcTimes[index] != ArchiveLayout::NoTime)
+            info.mtime = time_t(layout->utcTimes[index]);
+    } else {
+        zip_uint16_t length = 0;
+        const zip_uint8_t *ut = zip_file_extra_field_get_by_id(za, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
+        if (ut && length >= 5 && (ut[0] & 1))
+            info.mtime = time_t(qint32(ut[1] | (ut[2] << 8) | (ut[3] << 16) | (zip_uint32_t(ut[4]) << 24)));
+    }
     zip_uint8_t system = 0;
     if (zip_file_get_external_attributes(za, index, 0, &system, &info.external) == 0) {
         info.unixMade = system == ZIP_OPSYS_UNIX;
@@ -293,6 +316,10 @@ public:
             result = FromZipError(closed, info);
         if (result == UnzipResult::Ok && total != info.size)
             result = UnzipResult::InvalidStructure;
+        // libzip checks the CRC as the data ends, and an empty entry has none
+        // to read: its CRC must be that of no bytes (0).
+        if (result == UnzipResult::Ok && total == 0 && info.crc != 0 && !info.aesWithoutCrc)
+            result = UnzipResult::CrcFailure;
         // Traditional encryption checks a password against one byte only, so
         // one wrong password in 256 gets through and decrypts to garbage: data
         // that does not inflate, inflates to the wrong size or fails its CRC.

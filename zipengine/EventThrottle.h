@@ -32,4 +32,8 @@ private:
 // Lets pending window events run, so a Cancel click reaches its handler.
 void LetEventsRun();
 
+// Local times (DOS dates) are converted in the zone the system names, read
+// once for the process instead of at every conversion.
+void PinLocalTimeZone();
+
 } // namespace zipengine

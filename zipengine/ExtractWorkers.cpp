@@ -3,11 +3,111 @@
 #include "zipengine/ExtractTarget.h"
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+#include <zlib.h>
 
 namespace zipengine {
 
 namespace {
+
+// Reads a stored or deflated entry that is not encrypted straight from the
+// archive, at the data start our own scan of the layout found: no libzip
+// handle, so the workers need not open and parse the archive each. The same
+// checks as through libzip: the declared size (no more, no less) and the CRC.
+class DirectEntryReader {
+public:
+    explicit DirectEntryReader(int fd) : fd_(fd), in_(256 << 10), out_(256 << 10) {}
+    ~DirectEntryReader()
+    {
+        if (zReady_)
+            inflateEnd(&z_);
+    }
+    DirectEntryReader(const DirectEntryReader &) = delete;
+    DirectEntryReader &operator=(const DirectEntryReader &) = delete;
+
+    static bool Takes(const EntryInfo &info)
+    {
+        return !info.encrypted && info.dataStart >= 0 && (info.method == ZIP_CM_STORE || info.method == ZIP_CM_DEFLATE);
+    }
+
+    int Read(const EntryInfo &info, const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *writeError)
+    {
+        uint64_t offset = uint64_t(info.dataStart);
+        uint64_t left = uint64_t(info.compressedSize);
+        const bool stored = info.method == ZIP_CM_STORE;
+        if (!stored) {
+            if (!zReady_) {
+                if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
+                    return UnzipResult::OutOfMemory;
+                zReady_ = true;
+            } else if (inflateReset(&z_) != Z_OK) {
+                return UnzipResult::OutOfMemory;
+            }
+            z_.avail_in = 0;
+        }
+        uLong crc = crc32_z(0, nullptr, 0);
+        qint64 total = 0;
+        // Hands on `n` bytes of entry data; a result code when the entry ends here.
+        const auto deliver = [&](const unsigned char *data, size_t n) -> int {
+            total += qint64(n);
+            if (total > info.size)
+                return UnzipResult::InvalidStructure;  // longer than declared
+            crc = crc32_z(crc, data, n);
+            if (sink && !sink(reinterpret_cast<const char *>(data), n))
+                return FromWriteErrno(*writeError);
+            if (!tick(qint64(n)))
+                return UnzipResult::Cancelled;
+            return UnzipResult::Ok;
+        };
+        for (;;) {
+            if ((stored || z_.avail_in == 0) && left > 0) {
+                const ssize_t n = pread(fd_, in_.data(), size_t(std::min<uint64_t>(left, in_.size())), off_t(offset));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return UnzipResult::UnexpectedEnd;
+                offset += uint64_t(n);
+                left -= uint64_t(n);
+                if (stored) {
+                    if (const int code = deliver(in_.data(), size_t(n)); code != UnzipResult::Ok)
+                        return code;
+                    continue;
+                }
+                z_.next_in = in_.data();
+                z_.avail_in = uInt(n);
+            }
+            if (stored)
+                break;
+            z_.next_out = out_.data();
+            z_.avail_out = uInt(out_.size());
+            const int result = inflate(&z_, Z_NO_FLUSH);
+            const size_t produced = out_.size() - z_.avail_out;
+            if (produced > 0)
+                if (const int code = deliver(out_.data(), produced); code != UnzipResult::Ok)
+                    return code;
+            if (result == Z_STREAM_END)
+                break;
+            if (result == Z_MEM_ERROR)
+                return UnzipResult::OutOfMemory;
+            if (result != Z_OK && !(result == Z_BUF_ERROR && (z_.avail_in > 0 || left > 0)))
+                return UnzipResult::InvalidStructure;  // data that does not inflate, or ends before its stream
+        }
+        if (total != info.size)
+            return UnzipResult::InvalidStructure;
+        if (uint32_t(crc) != info.crc)
+            return UnzipResult::CrcFailure;
+        return UnzipResult::Ok;
+    }
+
+private:
+    int fd_;
+    std::vector<unsigned char> in_, out_;
+    z_stream z_{};
+    bool zReady_ = false;
+};
 
 QPair<dev_t, ino_t> FolderKey(int fd)
 {
@@ -18,9 +118,16 @@ QPair<dev_t, ino_t> FolderKey(int fd)
 
 } // namespace
 
-ExtractWorkers::ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads)
+ExtractWorkers::ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads, quint64 fileSize)
     : archivePath_(archivePath), password_(password)
 {
+    // Straight reads only from the file that was scanned (same size still).
+    archiveFd_ = open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (archiveFd_ >= 0 && (fstat(archiveFd_, &st) != 0 || quint64(st.st_size) != fileSize)) {
+        close(archiveFd_);
+        archiveFd_ = -1;
+    }
     for (int i = 0; i < std::max(1, threads); ++i)
         threads_.emplace_back([this] { Work(); });
 }
@@ -38,6 +145,8 @@ ExtractWorkers::~ExtractWorkers()
     for (const Job &job : queue_)
         if (job.folderFd >= 0)
             close(job.folderFd);
+    if (archiveFd_ >= 0)
+        close(archiveFd_);
 }
 
 void ExtractWorkers::Submit(Job job)
@@ -49,6 +158,20 @@ void ExtractWorkers::Submit(Job job)
         queue_.push_back(std::move(job));
     }
     work_.notify_one();
+}
+
+void ExtractWorkers::RunHere(Job job, EntryReader &reader)
+{
+    const int code = cancelled_ ? int(UnzipResult::Cancelled)
+                                : Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+                                      return reader.Read(job.index, job.info, sink, tick, error);
+                                  });
+    if (code == UnzipResult::DiskFull)
+        diskFull_ = true;
+    if (job.folderFd >= 0)
+        close(job.folderFd);
+    std::lock_guard lock(mutex_);
+    outcomes_.append({job.order, job.info.name, code});
 }
 
 bool ExtractWorkers::Busy()
@@ -99,6 +222,7 @@ void ExtractWorkers::Work()
 {
     OpenArchive archive;
     std::unique_ptr<EntryReader> reader;
+    std::unique_ptr<DirectEntryReader> direct;
     for (;;) {
         Job job;
         {
@@ -114,12 +238,20 @@ void ExtractWorkers::Work()
         int code;
         if (cancelled_) {
             code = UnzipResult::Cancelled;
+        } else if (archiveFd_ >= 0 && DirectEntryReader::Takes(job.info)) {
+            if (!direct)
+                direct = std::make_unique<DirectEntryReader>(archiveFd_);
+            code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+                return direct->Read(job.info, sink, tick, error);
+            });
         } else if (!reader && (code = archive.Open(archivePath_)) != UnzipResult::Ok) {
             // the archive changed under us; the code says how
         } else {
             if (!reader)
                 reader = std::make_unique<EntryReader>(archive, password_);
-            code = Run(job, archive, *reader);
+            code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+                return reader->Read(job.index, job.info, sink, tick, error);
+            });
         }
         if (code == UnzipResult::DiskFull)
             diskFull_ = true;
@@ -141,7 +273,7 @@ void ExtractWorkers::Work()
     }
 }
 
-int ExtractWorkers::Run(Job &job, OpenArchive &, EntryReader &reader)
+int ExtractWorkers::Run(Job &job, const ReadEntry &read)
 {
     qint64 entryDone = 0;
     auto tick = [&](qint64 n) {
@@ -156,18 +288,18 @@ int ExtractWorkers::Run(Job &job, OpenArchive &, EntryReader &reader)
     };
     int writeError = 0;
     if (job.folderFd < 0)
-        return reader.Read(job.index, job.info, nullptr, tick, &writeError);
+        return read(nullptr, tick, &writeError);
     OutputFile out(job.folderFd, job.fileName);
     if (!out.Ok())
         return FromWriteErrno(out.Error());
-    const int code = reader.Read(job.index, job.info,
-                                 [&](const char *data, size_t n) {
-                                     if (out.Write(data, n))
-                                         return true;
-                                     writeError = out.Error();
-                                     return false;
-                                 },
-                                 tick, &writeError);
+    const int code = read(
+        [&](const char *data, size_t n) {
+            if (out.Write(data, n))
+                return true;
+            writeError = out.Error();
+            return false;
+        },
+        tick, &writeError);
     if (code != UnzipResult::Ok) {
         out.Abandon();
         return code;

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -37,12 +38,20 @@ public:
         qint64 done = 0, size = 0;
     };
 
-    ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads);
+    // `fileSize`: the archive's size when its layout was scanned. Plain
+    // entries whose data start the scan found are read straight from the
+    // file, shared by the workers; the rest through libzip (each worker then
+    // opens the archive for itself).
+    ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads, quint64 fileSize);
     ~ExtractWorkers();
     ExtractWorkers(const ExtractWorkers &) = delete;
     ExtractWorkers &operator=(const ExtractWorkers &) = delete;
 
     void Submit(Job job);
+    // Works on a job on the caller's thread with the caller's reader (an
+    // entry with no data, not worth a hand-over); its outcome is kept as a
+    // worker's would be.
+    void RunHere(Job job, EntryReader &reader);
     // Waits until every job handed over has finished; `tick` runs about every
     // 20 ms on the caller's thread and returns false to cancel the rest.
     void WaitAll(const std::function<bool()> &tick) { WaitUntilAtMost(0, tick); }
@@ -61,9 +70,11 @@ public:
 
 private:
     void Work();
-    int Run(Job &job, OpenArchive &archive, EntryReader &reader);
+    using ReadEntry = std::function<int(const EntryReader::Sink &, const EntryReader::Tick &, int *)>;
+    int Run(Job &job, const ReadEntry &read);
 
     QString archivePath_;
+    int archiveFd_ = -1;  // for the entries read straight from the file
     QByteArray password_;
     std::mutex mutex_;
     std::condition_variable work_, done_;

@@ -1,5 +1,7 @@
 #include "zipengine/ParallelDeflate.h"
 
+#include "zipengine/Cores.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -34,7 +36,10 @@ bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
 
 } // namespace
 
-ParallelDeflate::ParallelDeflate(int level, WaitTick tick) : level_(level), tick_(std::move(tick)) {}
+ParallelDeflate::ParallelDeflate(int level, WaitTick tick, int workers)
+    : level_(level), tick_(std::move(tick)), workers_(workers)
+{
+}
 
 ParallelDeflate::~ParallelDeflate()
 {
@@ -69,22 +74,33 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
         file.chunkCount = chunks_.size() - file.firstChunk;
     }
     started_ = true;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned count = std::min<unsigned>(cores, 16);
-    for (unsigned i = 0; i < count; ++i)
+    const int count = threads_.empty() ? std::min(workers_ > 0 ? workers_ : UsableCores(), 16) : 0;
+    for (int i = 0; i < count; ++i)
         threads_.emplace_back([this] { Work(); });
     ScheduleAhead(0);
 }
 
 void ParallelDeflate::ScheduleAhead(size_t needed)
 {
-    // A bounded number of chunks ahead of libzip keeps the memory in use small.
-    const size_t ahead = std::max<size_t>(16, threads_.size() * 4);
-    std::lock_guard lock(mutex_);
-    while (scheduled_ < chunks_.size() && (scheduled_ < consumed_ + ahead || scheduled_ <= needed))
-        queue_.push_back(scheduled_++);
-    work_.notify_all();
+    // A bounded number of chunks ahead of libzip keeps the memory in use
+    // small: a chunk's input is gone once it is deflated, its output once
+    // libzip has it, so at most `ahead` outputs (about 1 MB each) are held.
+    const size_t ahead = AheadLimit();
+    size_t added = 0;
+    {
+        std::lock_guard lock(mutex_);
+        while (scheduled_ < chunks_.size() && (scheduled_ < consumed_ + ahead || scheduled_ <= needed)) {
+            queue_.push_back(scheduled_++);
+            ++added;
+        }
+    }
+    if (added == 1)
+        work_.notify_one();
+    else if (added > 1)
+        work_.notify_all();
 }
+
+size_t ParallelDeflate::AheadLimit() const { return std::max<size_t>(8, threads_.size() * 3); }
 
 void ParallelDeflate::Work()
 {
@@ -103,8 +119,10 @@ void ParallelDeflate::Work()
         {
             std::lock_guard lock(mutex_);
             chunk.done = true;
+            peakHeld_ = std::max(peakHeld_, ++held_);
         }
-        done_.notify_all();
+        // Only the writer waits for a chunk.
+        done_.notify_one();
     }
 }
 
@@ -143,8 +161,37 @@ void ParallelDeflate::Compress(Chunk &chunk)
     const int result = deflate(&z, chunk.last ? Z_FINISH : Z_SYNC_FLUSH);
     if ((chunk.last && result != Z_STREAM_END) || (!chunk.last && result != Z_OK) || z.avail_in != 0 || z.avail_out == 0)
         chunk.error = EIO;
+    const bool shrank = z.total_out < chunk.length;
     chunk.output.resize(z.total_out);
+    chunk.output.shrink_to_fit();  // held until libzip takes it: no slack
     deflateEnd(&z);
+    // A whole file that does not shrink is stored, as Info-ZIP does.
+    if (!chunk.error && !shrank && chunk.offset == 0 && chunk.last) {
+        chunk.output.swap(input);  // no dictionary before the first chunk
+        chunk.stored = true;
+    }
+}
+
+bool ParallelDeflate::WaitFor(const Chunk &chunk)
+{
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        if (done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return chunk.done; }))
+            return true;
+        lock.unlock();
+        if (!tick_())
+            return false;
+    }
+}
+
+bool ParallelDeflate::StoresBetter(int f)
+{
+    const File &file = files_[size_t(f)];
+    if (!started_ || file.chunkCount != 1 || file.nextChunk != 0)
+        return false;
+    ScheduleAhead(file.firstChunk);
+    const Chunk &chunk = *chunks_[file.firstChunk];
+    return WaitFor(chunk) && !chunk.error && chunk.stored;
 }
 
 bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *error)
@@ -160,29 +207,28 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     const size_t index = file.firstChunk + file.nextChunk;
     ScheduleAhead(index);
     Chunk &chunk = *chunks_[index];
-    for (;;) {
-        std::unique_lock lock(mutex_);
-        if (done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return chunk.done; }))
-            break;
-        lock.unlock();
-        if (!tick_()) {
-            *error = ECANCELED;
-            return false;
-        }
+    if (!WaitFor(chunk)) {
+        *error = ECANCELED;
+        return false;
     }
     if (chunk.error) {
         *error = chunk.error;
         return false;
     }
+    // The piece takes the chunk's buffer; the chunk itself is not needed again.
     piece.swap(chunk.output);
-    file.crc = uint32_t(file.nextChunk == 0 ? chunk.crc : crc32_combine(file.crc, chunk.crc, z_off_t(chunk.length)));
-    file.compressed += piece.size();
-    file.delivered += chunk.length;
-    ++file.nextChunk;
+    const uint64_t length = chunk.length;
+    const uint32_t crc = chunk.crc;
     {
         std::lock_guard lock(mutex_);
+        chunks_[index].reset();
+        --held_;
         consumed_ = std::max(consumed_, index + 1);
     }
+    file.crc = uint32_t(file.nextChunk == 0 ? crc : crc32_combine(file.crc, crc, z_off_t(length)));
+    file.compressed += piece.size();
+    file.delivered += length;
+    ++file.nextChunk;
     ScheduleAhead(0);
     return true;
 }

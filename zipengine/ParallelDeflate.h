@@ -27,7 +27,8 @@ public:
     // Called on the caller's thread while it waits; false stops the wait (cancel).
     using WaitTick = std::function<bool()>;
 
-    ParallelDeflate(int level, WaitTick tick);
+    // `workers`: threads to use; 0 takes one for each usable core (at most 16).
+    ParallelDeflate(int level, WaitTick tick, int workers = 0);
     ~ParallelDeflate();
     ParallelDeflate(const ParallelDeflate &) = delete;
     ParallelDeflate &operator=(const ParallelDeflate &) = delete;
@@ -40,11 +41,22 @@ public:
     // The next piece of a file's deflated data: false on a read error (errno
     // in *error) or when the wait was stopped; an empty piece at the end.
     bool NextPiece(int file, std::vector<unsigned char> &piece, int *error);
+    // For a file of one chunk, once deflating has started: waits until the
+    // chunk is done and tells whether the file is better stored (its deflated
+    // data is not smaller); the pieces are then the file's own bytes. False
+    // for larger files, on an error and when the wait was stopped.
+    bool StoresBetter(int file);
+    bool Started() const { return started_; }
     bool Finished(int file) const { return started_ && files_[file].nextChunk == files_[file].chunkCount; }
     uint32_t Crc(int file) const { return files_[file].crc; }
     uint64_t CompressedSize(int file) const { return files_[file].compressed; }
     uint64_t Size(int file) const { return files_[file].size; }
     uint64_t Delivered(int file) const { return files_[file].delivered; }
+    // Chunks deflated or being deflated ahead of libzip, at most.
+    size_t AheadLimit() const;
+    // The most chunk outputs held at one time so far (deflated, not yet
+    // taken by libzip).
+    size_t PeakHeld() const { return peakHeld_; }
 
 private:
     struct Chunk {
@@ -52,6 +64,7 @@ private:
         uint64_t offset, length;
         bool last;
         bool done = false;
+        bool stored = false;  // output holds the input: deflate did not make it smaller
         int error = 0;
         uint32_t crc = 0;
         std::vector<unsigned char> output;
@@ -67,9 +80,12 @@ private:
     void Work();
     void Compress(Chunk &chunk);
     void ScheduleAhead(size_t needed);
+    bool WaitFor(const Chunk &chunk);
 
     int level_;
     WaitTick tick_;
+    int workers_;
+    size_t held_ = 0, peakHeld_ = 0;
     std::vector<File> files_;
     std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order
     bool started_ = false;

@@ -1,5 +1,6 @@
 #include "zipengine/UnzipEngine.h"
 
+#include "zipengine/Cores.h"
 #include "zipengine/EntryReading.h"
 #include "zipengine/ExtractWorkers.h"
 #include "zipengine/ExtractTarget.h"
@@ -135,7 +136,7 @@ int UnzipEngine::StepEntry()
         return code;
     if (stepIndex_ >= zip_get_num_entries(archive_->za, 0))
         return UnzipResult::IndexOutOfBounds;
-    const EntryInfo info = ReadInfo(archive_->za, zip_uint64_t(stepIndex_++));
+    const EntryInfo info = ReadInfo(archive_->za, zip_uint64_t(stepIndex_++), &archive_->layout);
     properties_.Report(EntrySize, info.size);
     properties_.Report(EntryCompressedSize, info.compressedSize);
     properties_.Report(EntryDateTime, QDateTime::fromSecsSinceEpoch(info.mtime).toString(QStringLiteral("MM/dd/yy HH:mm")));
@@ -155,7 +156,7 @@ struct ExtractPlan {
 };
 
 // The entries matched by the selection (every entry when it is empty).
-ExtractPlan PlanEntries(zip_t *za, const QString &selection)
+ExtractPlan PlanEntries(zip_t *za, const ArchiveLayout &layout, const QString &selection)
 {
     QStringList patterns = SplitSelection(selection);
     for (QString &pattern : patterns)
@@ -163,7 +164,7 @@ ExtractPlan PlanEntries(zip_t *za, const QString &selection)
     ExtractPlan plan;
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
-        EntryInfo info = ReadInfo(za, zip_uint64_t(i));
+        EntryInfo info = ReadInfo(za, zip_uint64_t(i), &layout);
         bool take = patterns.isEmpty();
         for (const QString &pattern : std::as_const(patterns))
             take = take || WildcardMatch(pattern, info.name);
@@ -251,7 +252,20 @@ struct UnzipEngine::Extraction {
     const QByteArray password;
     const QString progressText, verb;
 
+    ~Extraction()
+    {
+        workers.reset();  // before the folders the jobs write into are closed
+        if (openFolderFd >= 0)
+            close(openFolderFd);
+    }
+
+    // An entry with no data to read beyond its headers (an empty file) is
+    // worked on here rather than handed to a worker.
+    static bool WithoutData(const EntryInfo &info) { return info.size == 0 && info.compressedSize <= 16; }
+
     std::unique_ptr<ExtractFolder> folder;  // none for a test
+    QStringList openFolder;                 // the last folder opened, and its descriptor
+    int openFolderFd = -1;
     std::optional<EntryReader> reader;
     std::optional<ExtractWorkers> workers;
     int threads = 1;
@@ -295,8 +309,8 @@ bool UnzipEngine::Extraction::FitsFreeSpace()
 void UnzipEngine::Extraction::StartWorkers()
 {
     reader.emplace(archive, password);
-    threads = std::clamp(int(std::thread::hardware_concurrency()), 1, 8);
-    workers.emplace(archive.path, password, threads);
+    threads = std::clamp(UsableCores(), 1, 8);
+    workers.emplace(archive.path, password, threads, archive.layout.fileSize);
 }
 
 void UnzipEngine::Extraction::CollectOutcomes()
@@ -348,7 +362,10 @@ int UnzipEngine::Extraction::Run()
         if (archive.layout.HasNameMismatch(plan.chosen[k]))
             engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
         if (test) {
-            workers->Submit({k, plan.chosen[k], info, -1, QString()});
+            if (WithoutData(info))
+                workers->RunHere({k, plan.chosen[k], info, -1, QString()}, *reader);
+            else
+                workers->Submit({k, plan.chosen[k], info, -1, QString()});
             continue;
         }
         const EntryPath where = CheckEntryName(info.name, dropFolders);
@@ -401,8 +418,18 @@ int UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
         Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, ") + where.refusal);
         return -1;
     }
+    // Entries of one folder mostly follow each other: its descriptor, once
+    // opened and checked, serves the next entry of the same folder.
+    if (openFolderFd >= 0 && where.folders == openFolder)
+        return dup(openFolderFd);
     bool outside = false;
     const int dir = folder->OpenFolders(where.folders, &outside);
+    if (dir >= 0) {
+        if (openFolderFd >= 0)
+            close(openFolderFd);
+        openFolderFd = dup(dir);
+        openFolder = where.folders;
+    }
     if (dir < 0) {
         if (outside)
             engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
@@ -490,7 +517,10 @@ void UnzipEngine::Extraction::WriteFile(qsizetype k, int dir, const EntryPath &w
         Note(k, UnzipResult::OutputFileError);
         return;
     }
-    workers->Submit({k, plan.chosen[k], plan.infos[k], jobFolder, where.fileName});
+    if (WithoutData(plan.infos[k]))
+        workers->RunHere({k, plan.chosen[k], plan.infos[k], jobFolder, where.fileName}, *reader);
+    else
+        workers->Submit({k, plan.chosen[k], plan.infos[k], jobFolder, where.fileName});
 }
 
 int UnzipEngine::ExtractEntries()
@@ -502,7 +532,7 @@ int UnzipEngine::ExtractEntries()
     const int opened = archive.Open(properties_.String(ZipFile));
     if (opened != UnzipResult::Ok)
         return opened;
-    ExtractPlan plan = PlanEntries(archive.za, properties_.String(Entries));
+    ExtractPlan plan = PlanEntries(archive.za, archive.layout, properties_.String(Entries));
     if (plan.chosen.isEmpty())
         return UnzipResult::NothingToExtract;
     Extraction extraction(*this, archive, std::move(plan));

@@ -131,6 +131,17 @@ public:
         zip_error_init(&error_);
     }
 
+    // The archive entry the feed is the data of.
+    // `stagedStored`: the entry is staged as stored (the entry it replaces
+    // is), else deflated at `level`.
+    void SetEntry(zip_t *za, zip_uint64_t index, bool stagedStored, zip_uint32_t level)
+    {
+        za_ = za;
+        index_ = index;
+        stagedStored_ = stagedStored;
+        level_ = level;
+    }
+
     // The libzip source over a new feed, which the source owns from then on;
     // nullptr when libzip cannot make one (the feed is gone too).
     static zip_source_t *Source(EntryFeed *feed)
@@ -257,7 +268,7 @@ private:
         return zip_int64_t(n);
     }
 
-    void Stat(zip_stat_t *st) const
+    void Stat(zip_stat_t *st)
     {
         zip_stat_init(st);
         st->mtime = mtime_;
@@ -267,8 +278,23 @@ private:
             return;
         }
         st->size = deflate_->Size(deflateFile_);
-        st->comp_method = ZIP_CM_DEFLATE;
+        // libzip asks before it writes the entry: a small file that does not
+        // shrink is written stored instead (the entry is told so first).
+        if (!decided_ && za_ && deflate_->Started()) {
+            decided_ = true;
+            stored_ = deflate_->StoresBetter(deflateFile_);
+            // libzip keeps a method set back to the replaced entry's own
+            // without changing it: the entry was staged with that method, and
+            // only a different one is set here.
+            if (stored_ != stagedStored_)
+                zip_set_file_compression(za_, index_, stored_ ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored_ ? 0 : level_);
+        }
         st->valid |= ZIP_STAT_COMP_METHOD;
+        if (stored_) {
+            st->comp_method = ZIP_CM_STORE;
+            return;
+        }
+        st->comp_method = ZIP_CM_DEFLATE;
         if (deflate_->Finished(deflateFile_) && used_ == piece_.size()) {
             st->crc = deflate_->Crc(deflateFile_);
             st->comp_size = deflate_->CompressedSize(deflateFile_);
@@ -298,6 +324,10 @@ private:
     std::vector<unsigned char> piece_;
     size_t used_ = 0;
     bool opened_ = false;
+    zip_t *za_ = nullptr;
+    zip_uint64_t index_ = 0;
+    bool decided_ = false, stored_ = false, stagedStored_ = false;
+    zip_uint32_t level_ = 0;
 };
 
 int FromLayout(ArchiveLayout::Status status)
@@ -674,7 +704,15 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, const Ent
     if (!SetTimeStamp(za, i, file.mtime))
         return ZipResult::InternalError;
     const int level = coding.level;
-    if (zip_set_file_compression(za, i, level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, zip_uint32_t(level)) != 0
+    // Data deflated ahead replacing a stored entry is staged as stored; the
+    // entry's feed sets the method once it knows whether the file shrinks.
+    zip_stat_t replaced;
+    const bool stagedStored = ahead && zip_stat_index(za, i, ZIP_FL_UNCHANGED, &replaced) == 0
+                              && (replaced.valid & ZIP_STAT_COMP_METHOD) && replaced.comp_method == ZIP_CM_STORE;
+    if (ahead)
+        feed->SetEntry(za, i, stagedStored, zip_uint32_t(level));
+    if (zip_set_file_compression(za, i, level == 0 || stagedStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 stagedStored ? 0 : zip_uint32_t(level)) != 0
         || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
         || zip_file_set_mtime(za, i, file.mtime, 0) != 0
         || (coding.encrypt && zip_file_set_encryption(za, i, coding.method, coding.password.constData()) != 0))
@@ -786,7 +824,16 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
     ParallelDeflate deflate(coding.level, [this] {
         RaiseProgress(progressText_, lastPercent_);
         return !cancelled_;
-    });
+    }, deflateThreads_);
+    struct DeflateFigures {
+        ZipEngine &engine;
+        ParallelDeflate &deflate;
+        ~DeflateFigures()
+        {
+            engine.deflateAhead_ = deflate.AheadLimit();
+            engine.deflatePeakHeld_ = deflate.PeakHeld();
+        }
+    } figures{*this, deflate};
     if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
         zip_discard(za);
         return ZipResult::MissingZip;  // "Missing or empty zip file"

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 // The zip engine: adds, updates, freshens and deletes entries of one archive.
 // Set its numbered properties, then assign the action to property 39; the
 // action runs to its end inside that call and leaves its result in 38.
@@ -67,6 +68,13 @@ public:
     // The work files of the last action are removed unless a disk-full
     // failure left a complete one for the recovery (code 14): its path.
     QString KeptWorkFile() const { return keptWorkFile_; }
+    // Deflate threads for the next actions; 0 (the start) takes one for each
+    // core the process may use. The archive written is the same either way.
+    void SetDeflateThreads(int threads) { deflateThreads_ = std::max(0, threads); }
+    // Of the last action: chunks the deflate threads may run ahead of the
+    // writer, and the most deflated chunks that waited for it at one time.
+    size_t DeflateAheadLimit() const { return deflateAhead_; }
+    size_t DeflatePeakHeld() const { return deflatePeakHeld_; }
     // The input file (or folder) that stopped the last action: named but
     // missing, unreadable, or failing while it was read (results 18 and 11);
     // empty when none did.
@@ -95,6 +103,8 @@ private:
     PropertyTable properties_;
     QString progressText_;
     int lastPercent_ = 0;
+    int deflateThreads_ = 0;
+    size_t deflateAhead_ = 0, deflatePeakHeld_ = 0;
     QString keptWorkFile_;
     QString failedInput_;
     bool running_ = false;

@@ -9,6 +9,7 @@
 #include "platform/StatusBar.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -18,6 +19,20 @@
 namespace kestrow {
 
 namespace {
+
+// A status bar is painted at once at most every 50 ms (what a person can
+// follow); in between it is only marked for painting, so many small items do
+// not each pay for a paint.
+void PaintSoon(platform::StatusBar *bar)
+{
+    static QElapsedTimer lastPaint;
+    if (!lastPaint.isValid() || lastPaint.elapsed() >= 50) {
+        bar->repaintNow();
+        lastPaint.start();
+    } else {
+        bar->update();
+    }
+}
 
 // Item status: texts beginning with "I" name the item at work (top bar);
 // the others are notices for the lower bar.
@@ -34,7 +49,7 @@ void ItemStatus(const QString &text, int percent, bool &cancel)
         w.DZStat1->setPercent(percent);
         w.DZStat1->setStatusText(text);
     }
-    w.DZStat1->repaintNow();
+    PaintSoon(w.DZStat1);
 }
 
 void Progress(const QString &text, int percent, bool &cancel)
@@ -46,7 +61,7 @@ void Progress(const QString &text, int percent, bool &cancel)
     frmKestrow &w = MainWindow();
     w.DZStat2->setPercent(percent);
     w.DZStat2->setStatusText(text);
-    w.DZStat2->repaintNow();
+    PaintSoon(w.DZStat2);
     const int frame = QRandomGenerator::global()->bounded(5);
     w.picLights->setPixmap(w.picHold[frame]->pixmap());
 }

@@ -4,6 +4,7 @@
 //   zipengine_bench unzip ARCHIVE DESTINATION
 //   zipengine_bench test ARCHIVE
 //   zipengine_bench span ARCHIVE FOLDER PARTBYTES   (a split set, parts of PARTBYTES)
+//   zipengine_bench list ARCHIVE   (count, then a step for every entry)
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
@@ -62,6 +63,25 @@ int main(int argc, char **argv)
         }
         engine.SetProperty(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::Extract);
         code = engine.Property(zipengine::UnzipEngine::Result).toInt();
+    } else if (command == QLatin1String("list")) {
+        table = zipengine::ResultTable::Unzip;
+        zipengine::UnzipEngine engine;
+        engine.Reset();
+        engine.SetProperty(zipengine::UnzipEngine::ZipFile, archive);
+        engine.SetProperty(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::Count);
+        code = engine.Property(zipengine::UnzipEngine::Result).toInt();
+        qint64 entries = 0, bytes = 0;
+        while (code == 0) {
+            engine.SetProperty(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::NextEntry);
+            code = engine.Property(zipengine::UnzipEngine::Result).toInt();
+            if (code != 0)
+                break;
+            ++entries;
+            bytes += engine.Property(32).toString().size() + engine.Property(31).toString().size();
+        }
+        if (code == 25)
+            code = 0;
+        QTextStream(stdout) << entries << " entries, " << bytes << " characters of names and dates\n";
     } else {
         err << "unknown command\n";
         return 2;

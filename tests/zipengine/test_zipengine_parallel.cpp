@@ -1,0 +1,424 @@
+// The engines' parallel paths at work: deflate chunks made ahead of the
+// writer under a fixed bound, the same archive from one thread and from many,
+// a cancel among many files, and entries without data worked on by the
+// engine's own thread. Archives are checked by Info-ZIP and Python.
+#include "EngineRunner.h"
+#include "ZipTestSupport.h"
+
+#include "zipengine/ParallelDeflate.h"
+#include "zipengine/ResultCodes.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
+#include <zlib.h>
+
+using namespace ziptest;
+using zipengine::ParallelDeflate;
+using zipengine::UnzipEngine;
+using zipengine::ZipEngine;
+namespace ZR = zipengine::ZipResult;
+namespace UR = zipengine::UnzipResult;
+
+namespace {
+
+// Text that compresses, with a run of noise in every megabyte, so chunks
+// differ from each other.
+QByteArray MixedData(qsizetype size, quint32 seed)
+{
+    QByteArray data;
+    data.reserve(size);
+    const QByteArray noise = Noise(64 << 10, seed);
+    for (int line = 0; data.size() < size; ++line) {
+        data += "line " + QByteArray::number(line) + " of the mixed data, seed " + QByteArray::number(seed) + "\n";
+        if (line % 20000 == 19999)
+            data += noise;
+    }
+    data.truncate(size);
+    return data;
+}
+
+QByteArray RawInflate(const QByteArray &stream, qsizetype expected)
+{
+    QByteArray out(expected + 1, '\0');
+    z_stream z{};
+    if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
+        return {};
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(stream.constData()));
+    z.avail_in = uInt(stream.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    const int result = inflate(&z, Z_FINISH);
+    out.truncate(qsizetype(z.total_out));
+    inflateEnd(&z);
+    return result == Z_STREAM_END ? out : QByteArray();
+}
+
+// Entry name -> SHA-256 of its data as Python's zipfile reads it.
+QMap<QString, QByteArray> PythonDigests(const QString &archive)
+{
+    const RunResult run = Python(QStringLiteral("import sys, zipfile, hashlib\n"
+                                                "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                "    if not i.is_dir():\n"
+                                                "        print(hashlib.sha256(zipfile.ZipFile(sys.argv[1]).read(i)).hexdigest(), i.filename)\n"),
+                                 {archive});
+    QMap<QString, QByteArray> digests;
+    if (run.exitCode != 0)
+        return digests;
+    for (const QByteArray &line : run.output.split('\n'))
+        if (line.size() > 65)
+            digests.insert(QString::fromUtf8(line.mid(65)), line.left(64));
+    return digests;
+}
+
+QByteArray Digest(const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
+
+QStringList FilesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
+}
+
+Properties TreeZip(const QString &archive, const QString &folder)
+{
+    return {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, folder}, {ZipEngine::SubFolders, true},
+            {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}};
+}
+
+} // namespace
+
+class TestParallelPaths : public QObject {
+    Q_OBJECT
+private slots:
+    void chunks_inflate_to_the_file_under_back_pressure_data();
+    void chunks_inflate_to_the_file_under_back_pressure();
+    void archive_written_under_back_pressure_is_read_by_peers();
+    void one_thread_and_many_write_the_same_archive();
+    void cancel_among_many_files_leaves_the_old_archive();
+    void files_that_do_not_shrink_are_stored();
+    void entries_without_data_are_tested_and_extracted();
+    void plain_entries_are_read_and_checked_data();
+    void plain_entries_are_read_and_checked();
+    void entries_of_folders_in_turn_land_in_their_folders();
+};
+
+void TestParallelPaths::chunks_inflate_to_the_file_under_back_pressure_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("three threads") << 3;
+    QTest::newRow("eight threads") << 8;
+}
+
+// The writer takes chunks slowly: the threads run ahead only so far, and the
+// chunks joined are one deflate stream of the whole file.
+void TestParallelPaths::chunks_inflate_to_the_file_under_back_pressure()
+{
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.dat"));
+    const QByteArray data = MixedData(30 << 20, 5);
+    QVERIFY(WriteFile(path, data));
+    ParallelDeflate deflate(5, [] { return true; }, threads);
+    const int file = deflate.AddFile(QFile::encodeName(path), uint64_t(data.size()));
+    deflate.Start({file});
+    QByteArray stream;
+    std::vector<unsigned char> piece;
+    int pieces = 0;
+    while (!deflate.Finished(file)) {
+        int error = 0;
+        QVERIFY(deflate.NextPiece(file, piece, &error));
+        stream.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size()));
+        ++pieces;
+        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+    }
+    QCOMPARE(pieces, 30);
+    QVERIFY(deflate.AheadLimit() < 30);
+    QVERIFY2(deflate.PeakHeld() <= deflate.AheadLimit(),
+             qPrintable(QStringLiteral("%1 > %2").arg(deflate.PeakHeld()).arg(deflate.AheadLimit())));
+    QVERIFY(deflate.PeakHeld() >= 1);
+    QCOMPARE(deflate.CompressedSize(file), uint64_t(stream.size()));
+    QCOMPARE(deflate.Crc(file), uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size()))));
+    QVERIFY(RawInflate(stream, data.size()) == data);
+}
+
+void TestParallelPaths::archive_written_under_back_pressure_is_read_by_peers()
+{
+    QTemporaryDir dir;
+    const QByteArray big = MixedData(40 << 20, 9);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/big.dat")), big));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/noise.bin")), Noise(3 << 20, 2)));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/small.txt")), "small"));
+    const QString archive = dir.filePath(QStringLiteral("bp.zip"));
+    ZipEngine engine;
+    engine.SetDeflateThreads(2);
+    QCOMPARE(RunZip(engine, TreeZip(archive, dir.filePath(QStringLiteral("src"))), ZipEngine::Add), 0);
+    QVERIFY(engine.DeflatePeakHeld() >= 1);
+    QVERIFY(engine.DeflatePeakHeld() <= engine.DeflateAheadLimit());
+    QVERIFY(engine.DeflateAheadLimit() < 43);
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    QVERIFY2(tested.exitCode == 0, tested.output.constData());
+    QCOMPARE(PythonDigests(archive), (QMap<QString, QByteArray>{{"big.dat", Digest(big)},
+                                                                {"noise.bin", Digest(Noise(3 << 20, 2))},
+                                                                {"small.txt", Digest("small")}}));
+    if (HaveTool(QStringLiteral("7zz"))) {
+        const RunResult seven = Run(QStringLiteral("7zz"), {QStringLiteral("t"), archive});
+        QVERIFY2(seven.exitCode == 0, seven.output.constData());
+    }
+}
+
+// Chunks are cut and deflated the same way whatever thread takes them: the
+// archives are the same byte for byte, and so are the items the events name.
+void TestParallelPaths::one_thread_and_many_write_the_same_archive()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QMap<QString, QByteArray> tree = MakeSampleTree(source);
+    QVERIFY(WriteFile(source + QStringLiteral("/data/mixed.dat"), MixedData(5 << 20, 3)));
+    tree.insert(QStringLiteral("data/mixed.dat"), MixedData(5 << 20, 3));
+    QVERIFY(WriteFile(source + QStringLiteral("/data/noise.bin"), Noise((2 << 20) + 77, 4)));
+    tree.insert(QStringLiteral("data/noise.bin"), Noise((2 << 20) + 77, 4));
+    for (int i = 0; i < 40; ++i) {
+        const QString name = QStringLiteral("many/f%1.txt").arg(i);
+        QVERIFY(WriteFile(source + u'/' + name, QByteArray(i * 100, char('a' + i % 26))));
+        tree.insert(name, QByteArray(i * 100, char('a' + i % 26)));
+    }
+    QByteArray archives[2];
+    QStringList itemsNamed[2];
+    const int threads[2] = {1, 6};
+    for (int k = 0; k < 2; ++k) {
+        const QString archive = dir.filePath(QStringLiteral("t%1.zip").arg(threads[k]));
+        ZipEngine engine;
+        engine.SetDeflateThreads(threads[k]);
+        EventLog log;
+        log.Attach(engine);
+        QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+        archives[k] = ReadFile(archive);
+        for (const QString &text : std::as_const(log.itemTexts))
+            if (text.startsWith(QStringLiteral("Including ")) && !itemsNamed[k].contains(text))
+                itemsNamed[k] << text;
+        QCOMPARE(PythonRead(archive), tree);
+        const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+        QVERIFY2(tested.exitCode == 0, tested.output.constData());
+    }
+    QVERIFY(archives[0] == archives[1]);
+    QCOMPARE(itemsNamed[0], itemsNamed[1]);
+    QCOMPARE(itemsNamed[0].size(), tree.size());
+}
+
+void TestParallelPaths::cancel_among_many_files_leaves_the_old_archive()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    for (int i = 0; i < 400; ++i)
+        QVERIFY(WriteFile(source + QStringLiteral("/f%1.txt").arg(i, 3, 10, QChar(u'0')), MixedData(3000 + i, quint32(i))));
+    const QString archive = dir.filePath(QStringLiteral("old.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, TreeZip(archive, source + QStringLiteral("/f00*.txt")), ZipEngine::Add), 0);
+    const QByteArray before = ReadFile(archive);
+    EventLog log;
+    int including = 0;
+    QString cancelledAt;
+    log.cancelWhen = [&](const QString &text, int) {
+        if (!text.startsWith(QStringLiteral("Including ")) || ++including < 150)
+            return false;
+        if (cancelledAt.isEmpty())
+            cancelledAt = text;
+        return true;
+    };
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), int(ZR::Cancelled));
+    QVERIFY(!cancelledAt.isEmpty());
+    // Answered at once: no file after the cancel is named.
+    QCOMPARE(log.itemTexts.last(), cancelledAt);
+    QCOMPARE(ReadFile(archive), before);
+    QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
+}
+
+// As Info-ZIP does: a file whose deflated data would not be smaller is
+// stored, also when it replaces an entry that was deflated.
+void TestParallelPaths::files_that_do_not_shrink_are_stored()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QVERIFY(WriteFile(source + QStringLiteral("/noise.bin"), QByteArray(5000, 'n')));
+    QVERIFY(WriteFile(source + QStringLiteral("/text.txt"), MixedData(200000, 1)));
+    QVERIFY(WriteFile(source + QStringLiteral("/tiny.txt"), "ab"));
+    const QString archive = dir.filePath(QStringLiteral("s.zip"));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+    const QString methods = QStringLiteral("import sys, zipfile\n"
+                                           "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                           "    print(i.filename, i.compress_type, i.compress_size)\n");
+    const QStringList first = QString::fromUtf8(Python(methods, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(first.size(), 3);
+    QVERIFY2(first[0].startsWith(QStringLiteral("noise.bin 8 ")), qPrintable(first[0]));
+    QCOMPARE(first[2], QStringLiteral("tiny.txt 0 2"));
+    // Noise replaces the compressible data: stored now, read back the same.
+    const QByteArray noise = Noise(300000, 8);
+    QVERIFY(WriteFile(source + QStringLiteral("/noise.bin"), noise));
+    QVERIFY(WriteFile(source + QStringLiteral("/tiny.txt"), "abc"));
+    QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+    const QStringList rows = QString::fromUtf8(Python(methods, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(rows, (QStringList{QStringLiteral("noise.bin 0 300000"),
+                                QStringLiteral("text.txt 8 ") + rows.value(1).section(u' ', 2),
+                                QStringLiteral("tiny.txt 0 3")}));
+    QVERIFY(rows.value(1).section(u' ', 2).toInt() < 100000);
+    QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"noise.bin", noise}, {"text.txt", MixedData(200000, 1)},
+                                                             {"tiny.txt", "abc"}}));
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    QVERIFY2(tested.exitCode == 0, tested.output.constData());
+    // And back: data that shrinks replaces the stored entry deflated.
+    QVERIFY(WriteFile(source + QStringLiteral("/tiny.txt"), QByteArray(5000, 't')));
+    QCOMPARE(RunZip(engine, TreeZip(archive, source + QStringLiteral("/tiny.txt")), ZipEngine::Add), 0);
+    const QStringList last = QString::fromUtf8(Python(methods, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(last.value(0), QStringLiteral("noise.bin 0 300000"));
+    QVERIFY2(last.value(2).startsWith(QStringLiteral("tiny.txt 8 ")) && last.value(2).section(u' ', 2).toInt() < 100,
+             qPrintable(last.value(2)));
+    QCOMPARE(PythonRead(archive).value(QStringLiteral("tiny.txt")), QByteArray(5000, 't'));
+}
+
+// Empty files are checked by the engine's own thread: a damaged one is still
+// named and fails, the others are written, each in its folder.
+void TestParallelPaths::entries_without_data_are_tested_and_extracted()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("empty.zip"));
+    const RunResult made = Python(QStringLiteral(
+                                      "import sys, zipfile, struct\n"
+                                      "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                      "for n in ['e/a.txt', 'bad.txt', 'e/f/b.txt', 'c.txt', 'e/d.txt']:\n"
+                                      "    z.writestr(n, b'')\n"
+                                      "z.writestr('full.txt', b'data' * 100)\n"
+                                      "z.close()\n"
+                                      "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                      "for sig, at, length, name in ((b'PK\\x03\\x04', 14, 26, 30), (b'PK\\x01\\x02', 16, 28, 46)):\n"
+                                      "    i = d.find(sig)\n"
+                                      "    while i >= 0:\n"
+                                      "        n = struct.unpack('<H', d[i + length:i + length + 2])[0]\n"
+                                      "        if d[i + name:i + name + n] == b'bad.txt':\n"
+                                      "            d[i + at:i + at + 4] = struct.pack('<I', 0x12345678)\n"
+                                      "        i = d.find(sig, i + 4)\n"
+                                      "open(sys.argv[1], 'wb').write(d)\n"),
+                                  {archive});
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    QVERIFY(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode != 0);  // Info-ZIP sees it too
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}},
+                      UnzipEngine::Extract),
+             int(UR::CrcFailure));
+    QVERIFY(log.itemTexts.contains(QStringLiteral("bad.txt: Failed CRC check")));
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("Failed")).size(), 1);
+    QVERIFY(log.itemTexts.contains(QStringLiteral("Inspecting e/d.txt")));
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
+                               {UnzipEngine::DropFoldersToo, false}},
+                      UnzipEngine::Extract),
+             int(UR::CrcFailure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"e/a.txt", {}}, {"e/f/b.txt", {}}, {"c.txt", {}},
+                                                           {"e/d.txt", {}}, {"full.txt", QByteArray("data").repeated(100)}}));
+    QCOMPARE(FilesIn(out, QStringLiteral(".~kw*")), QStringList());
+}
+
+void TestParallelPaths::plain_entries_are_read_and_checked_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("intact") << "" << 0;
+    QTest::newRow("deflated entry declared one byte longer") << "size" << int(UR::InvalidStructure);
+    QTest::newRow("deflated data changed") << "flip" << int(UR::CrcFailure);
+    QTest::newRow("stored data changed") << "flipstored" << int(UR::CrcFailure);
+}
+
+// Stored and deflated entries, large and small, read by the workers: the
+// bytes come out as written, and a damaged entry fails alone, with the same
+// result in a test and in an extraction.
+void TestParallelPaths::plain_entries_are_read_and_checked()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QByteArray text = MixedData(3 << 20, 6), noise = Noise((2 << 20) + 5, 7);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("text.txt")), text));
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("noise.bin")), noise));
+    const QString archive = dir.filePath(QStringLiteral("plain.zip"));
+    const RunResult made = Python(QStringLiteral(
+        "import sys, zipfile, struct\n"
+        "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+        "z.write(sys.argv[2] + '/text.txt', 'big/text.txt', zipfile.ZIP_DEFLATED)\n"
+        "z.write(sys.argv[2] + '/noise.bin', 'raw/noise.bin', zipfile.ZIP_STORED)\n"
+        "z.writestr('small.txt', b'small ' * 30, zipfile.ZIP_DEFLATED)\n"
+        "z.close()\n"
+        "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "def data_at(name):\n"
+        "    i = z.getinfo(name); h = i.header_offset\n"
+        "    return h + 30 + struct.unpack('<H', d[h + 26:h + 28])[0] + struct.unpack('<H', d[h + 28:h + 30])[0], i\n"
+        "if sys.argv[3] == 'size':\n"
+        "    c = d.find(b'PK\\x01\\x02')\n"
+        "    d[c + 24:c + 28] = struct.pack('<I', struct.unpack('<I', d[c + 24:c + 28])[0] + 1)\n"
+        "elif sys.argv[3].startswith('flip'):\n"
+        "    at, i = data_at('raw/noise.bin' if sys.argv[3] == 'flipstored' else 'big/text.txt')\n"
+        "    d[at + i.compress_size // 2] ^= 0x55\n"
+        "open(sys.argv[1], 'wb').write(d)\n"),
+                                  {archive, dir.path(), damage.isEmpty() ? QStringLiteral("none") : damage});
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}},
+                      UnzipEngine::Extract),
+             expected);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
+                               {UnzipEngine::DropFoldersToo, false}},
+                      UnzipEngine::Extract),
+             expected);
+    QMap<QString, QByteArray> tree{{"big/text.txt", text}, {"raw/noise.bin", noise}, {"small.txt", QByteArray("small ").repeated(30)}};
+    if (damage == QLatin1String("size") || damage == QLatin1String("flip"))
+        tree.remove(QStringLiteral("big/text.txt"));
+    if (damage == QLatin1String("flipstored"))
+        tree.remove(QStringLiteral("raw/noise.bin"));
+    QCOMPARE(TreeContents(out), tree);
+    QCOMPARE(FilesIn(out + QStringLiteral("/big"), QStringLiteral(".~kw*")), QStringList());
+}
+
+// Entries of one folder, then another, then the first again: each file is
+// written in its own folder (the folder kept open from one entry to the next
+// is the right one).
+void TestParallelPaths::entries_of_folders_in_turn_land_in_their_folders()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("turns.zip"));
+    const RunResult made = Python(QStringLiteral("import sys, zipfile\n"
+                                                 "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                                 "for n in ['a/1', 'a/2', 'b/1', 'a/3', 'a/b/1', 'a/b/2', 'b/2', '3', 'a/4']:\n"
+                                                 "    z.writestr(n, n.encode() * 50)\n"),
+                                  {archive});
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    UnzipEngine engine;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
+                               {UnzipEngine::DropFoldersToo, false}},
+                      UnzipEngine::Extract),
+             0);
+    QMap<QString, QByteArray> expected;
+    for (const char *name : {"a/1", "a/2", "b/1", "a/3", "a/b/1", "a/b/2", "b/2", "3", "a/4"})
+        expected.insert(QString::fromLatin1(name), QByteArray(name).repeated(50));
+    QCOMPARE(TreeContents(out), expected);
+}
+
+QTEST_GUILESS_MAIN(TestParallelPaths)
+#include "test_zipengine_parallel.moc"
