@@ -1,5 +1,7 @@
 #include "zipengine/ArchiveSource.h"
 
+#include "zipengine/FdWriting.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,23 +24,6 @@ mode_t DefaultMode()
     const mode_t mask = umask(0);
     umask(mask);
     return 0666 & ~mask;
-}
-
-bool WriteFd(int fd, const unsigned char *data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        length -= size_t(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -216,7 +201,7 @@ bool ArchiveSource::BeginWrite()
         std::vector<unsigned char> stub(shift_);
         const int fd = open(archivePath_.constData(), O_RDONLY | O_CLOEXEC);
         const bool ok = fd >= 0 && pread(fd, stub.data(), stub.size(), 0) == ssize_t(stub.size())
-                        && WriteFd(writeFd_, stub.data(), stub.size());
+                        && WriteAllToFd(writeFd_, stub.data(), stub.size());
         const int saved = errno;
         if (fd >= 0)
             close(fd);
@@ -366,7 +351,7 @@ int ReplaceWithWorkFile(const QString &workPath, const QString &targetPath, bool
         }
         if (n == 0)
             break;
-        if (!WriteFd(out, chunk.data(), size_t(n)))
+        if (!WriteAllToFd(out, chunk.data(), size_t(n)))
             failure = errno;
     }
     if (!failure && (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0))

@@ -1,6 +1,7 @@
 #include "zipengine/Spanning.h"
 
 #include "zipengine/ArchiveLayout.h"
+#include "zipengine/FdWriting.h"
 #include "zipengine/ResultCodes.h"
 
 #include <QDir>
@@ -65,23 +66,6 @@ bool ReadAt(int fd, uint64_t offset, char *out, size_t length)
             return false;
         out += n;
         offset += uint64_t(n);
-        length -= size_t(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char *data, size_t length)
-{
-    while (length > 0) {
-        const ssize_t n = write(fd, data, length);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        data += n;
         length -= size_t(n);
     }
     return true;
@@ -319,7 +303,7 @@ public:
 
     int Put(const char *data, uint64_t length)
     {
-        if (!WriteAll(fd_, data, size_t(length)))
+        if (!WriteAllToFd(fd_, data, size_t(length)))
             return ErrnoResult(errno);
         used_ += length;
         return ZipResult::Ok;
@@ -706,7 +690,7 @@ int JoinSplitSet(const QString &lastPartPath, const QString &joinedPath)
             const uint64_t n = std::min<uint64_t>(until - from, buffer.size());
             if (!ReadAt(parts[i].fd, from, buffer.data(), size_t(n)))
                 return UnzipResult::UnexpectedEnd;
-            if (!WriteAll(out.fd, buffer.data(), size_t(n)))
+            if (!WriteAllToFd(out.fd, buffer.data(), size_t(n)))
                 return errno == ENOSPC ? UnzipResult::DiskFull : UnzipResult::OutputFileError;
             from += n;
         }
@@ -714,7 +698,7 @@ int JoinSplitSet(const QString &lastPartPath, const QString &joinedPath)
     const QByteArray block = EndBlock(end, 0, 0, count, count, uint64_t(joinedDirectory.size()), dataEnd,
                                       dataEnd + uint64_t(joinedDirectory.size()));
     const QByteArray rest = joinedDirectory + block;
-    if (!WriteAll(out.fd, rest.constData(), size_t(rest.size())))
+    if (!WriteAllToFd(out.fd, rest.constData(), size_t(rest.size())))
         return errno == ENOSPC ? UnzipResult::DiskFull : UnzipResult::OutputFileError;
     return UnzipResult::Ok;
 }
