@@ -87,14 +87,14 @@ frmKeyHint::frmKeyHint()
 
 frmDragHint::frmDragHint()
     : HintWindow(QStringLiteral("frmDragHint"),
-                 {QStringLiteral("Drag one or more files from My Computer, Explorer, or other suitable filing utility "
+                 {QStringLiteral("Drag one or more files from your file manager, or other suitable filing utility "
                                  "and drop them onto the Source files list to set the Source File Specification. "),
                   QStringLiteral("Dragging more than one file places these in the Selected Files list in the File "
                                  "Selector window and sets the Source to {Selected Files} automatically. "),
                   QStringLiteral("Drag and Drop can be disabled in Advanced Options."),
-                  QStringLiteral("Kestrow also adds itself to your 'Send To' menu."),
-                  QStringLiteral("Right-click on a file (or a selection of files) in almost any Windows 95 file list "
-                                 "and select Kestrow Pro from the short-cut menu that appears.")},
+                  QStringLiteral("Kestrow also adds itself to your file manager's 'Open With' menu for zip files."),
+                  QStringLiteral("Right-click on a zip file in your file manager "
+                                 "and select Kestrow Pro from the 'Open With' menu that appears.")},
                  4380, 2445)
 {
     DTimer = new QTimer(this);

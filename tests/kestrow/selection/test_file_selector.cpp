@@ -10,6 +10,7 @@
 #include "kestrow/selection/frmZipList.h"
 
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 
 using namespace kestrow;
@@ -371,6 +372,14 @@ private slots:
         QVERIFY(DragHint());
         QVERIFY(!App().DragHintPending);
         QCOMPARE(DragHint()->DTimer->interval(), 15000);
+        // The hint speaks of this desktop's file manager.
+        QStringList shown;
+        for (const QLabel *label : DragHint()->findChildren<QLabel *>())
+            shown << label->text();
+        const QString all = shown.join('\n');
+        for (const char *word : {"My Computer", "Explorer", "Send To", "Windows"})
+            QVERIFY2(!all.contains(QLatin1String(word)), word);
+        QVERIFY(all.contains("from your file manager"));
         QVERIFY(DragHint()->DTimer->isActive());
         QVERIFY(DragHint()->DTimer->remainingTime() > 14000);
         DragHint()->DTimer->start(1);
