@@ -94,13 +94,13 @@ void ReadOnce(const QByteArray &input)
         Check(!kestrow::CommaDelimitedFields(line).isEmpty(), "a line has at least one field");
 
     // Written back and read again, a table gives the same slots, as long as no
-    // value holds a comma (the writer does not quote) and no line grows past
-    // the reader's bound in UTF-8.
+    // slot holds both a comma and a double quote (which no line of a set file
+    // can carry) and no line grows past the reader's bound in UTF-8.
     if (!read || input.size() > 16384)
         return;
     const Pairs before = UsedSlots(table);
     for (const auto &[key, value] : before)
-        if (key.contains(u',') || value.contains(u','))
+        if ((key + value).contains(u',') && (key + value).contains(u'"'))
             return;
     const QString copy = Folder().filePath(QStringLiteral("COPY.SET"));
     Check(table.WriteSetFile(copy), "the table written back");

@@ -68,12 +68,13 @@ void ReadOnce(const QByteArray &input)
             Check(!field.contains(u'"'), "a separator only inside quotes");
     }
 
-    // Written back and read again, the entries that need no quotes come back
-    // as they were; the selection string stays within its limit.
+    // Written back and read again, the entries a list file can carry (no line
+    // end, no leading quote, not both a comma and a quote) come back as they
+    // were; the selection string stays within its limit.
     QStringList plain;
     for (const QString &field : fields) {
         const QString entry = field.trimmed();
-        if (!entry.isEmpty() && !entry.startsWith(u'"') && !entry.contains(u',')
+        if (!entry.isEmpty() && !entry.startsWith(u'"') && !(entry.contains(u',') && entry.contains(u'"'))
             && std::none_of(entry.begin(), entry.end(), IsLineEnd))
             plain << entry;
     }
