@@ -176,9 +176,16 @@ bool OptionTable::WriteSetFile(const QString &fullPath) const
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QByteArray text;
-    for (const Slot &slot : slots_)
-        if (!slot.key.isEmpty())
-            text += (TrimBlanks(slot.key) + u'=' + TrimBlanks(slot.value)).toUtf8() + "\r\n";
+    for (const Slot &slot : slots_) {
+        if (slot.key.isEmpty())
+            continue;
+        QString line = TrimBlanks(slot.key) + u'=' + TrimBlanks(slot.value);
+        // A comma would split the line into two fields on reading: such a
+        // line is written between double quotes, which the reader keeps whole.
+        if (line.contains(u',') && !line.contains(u'"'))
+            line = u'"' + line + u'"';
+        text += line.toUtf8() + "\r\n";
+    }
     if (file.write(text) != text.size() || !file.flush() || ::fsync(file.handle()) != 0) {
         file.cancelWriting();
         return false;

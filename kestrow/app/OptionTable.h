@@ -27,7 +27,8 @@ public:
     std::optional<QString> GetOption(const QString &key) const;
     // Stores at the first slot that is free or holds the key; false when full.
     bool PutOption(const QString &key, const QString &value);
-    // Writes every used slot as key=value with CR LF. The file is written
+    // Writes every used slot as key=value with CR LF, between double quotes
+    // when it holds a comma (and no double quote). The file is written
     // beside the old one and renamed over it, so a failure never leaves a
     // half-written set. An existing file whose name differs only in case is
     // the one replaced.

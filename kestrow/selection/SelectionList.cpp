@@ -94,8 +94,13 @@ ListWrite WriteSelectionFile(const QString &folder, const QString &name, const Q
     if (!file.open(QIODevice::WriteOnly))
         return fail(ListWrite::Failed);
     QByteArray bytes;
-    for (const QString &entry : entries)
-        bytes += entry.trimmed().toUtf8() + "\r\n";
+    for (const QString &raw : entries) {
+        const QString entry = raw.trimmed();
+        // A comma would split the entry on reading: between double quotes
+        // the reader keeps it whole.
+        const bool quoted = entry.contains(u',') && !entry.contains(u'"');
+        bytes += (quoted ? u'"' + entry + u'"' : entry).toUtf8() + "\r\n";
+    }
     if (file.write(bytes) != bytes.size() || !file.commit())
         return fail(ListWrite::Failed);
     return ListWrite::Written;

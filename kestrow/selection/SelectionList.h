@@ -28,7 +28,8 @@ ListRead ReadSelectionFile(const QString &folder, const QString &name, int maxFi
 bool JoinSelection(const QStringList &entries, QString &selection);
 
 enum class ListWrite { Written, TooLong, Failed };
-// Writes the entries (without surrounding blanks) to the list file `name` in
+// Writes the entries (without surrounding blanks; between double quotes when
+// they hold a comma and no double quote) to the list file `name` in
 // `folder` and builds the selection string. A write failure or a string over
 // the limit deletes the list file and empties the string.
 ListWrite WriteSelectionFile(const QString &folder, const QString &name, const QStringList &entries,

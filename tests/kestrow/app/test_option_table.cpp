@@ -139,6 +139,23 @@ private slots:
         QCOMPARE(ReadBytes(path), QByteArray("KestrowVer=32.00\r\nMaxCompress=1\r\nMaxCompress=0\r\n"));
     }
 
+    void a_value_with_a_comma_reads_back_whole()
+    {
+        // Written back, the comma split the line and the set no longer read.
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir, "A.SET", QByteArray("\"Comment=one, two\"\r\nLevel=9\r\n"));
+        OptionTable table;
+        QVERIFY(table.ReadSetFile(path, "A.SET"));
+        QCOMPARE(table.GetOption("Comment").value(), QString("one, two"));
+        QVERIFY(table.WriteSetFile(path));
+        QCOMPARE(ReadBytes(path), QByteArray("\"Comment=one, two\"\r\nLevel=9\r\n"));
+        OptionTable again;
+        QVERIFY(again.ReadSetFile(path, "A.SET"));
+        QCOMPARE(again.usedCount(), 2);
+        QCOMPARE(again.GetOption("Comment").value(), QString("one, two"));
+        QCOMPARE(again.GetOption("Level").value(), QString("9"));
+    }
+
     void full_table_drops_new_keys()
     {
         OptionTable table;

@@ -77,6 +77,25 @@ private slots:
         QCOMPARE(selection, QString("/a/x.txt \"/b/My File.txt\""));
     }
 
+    void an_entry_with_a_comma_reads_back_whole()
+    {
+        // Written back without quotes, the entry came back as two.
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        QVERIFY(testsupport::WriteFile(folder + "~SELECT.LST", QByteArray("\"/a/x, y.txt\"\r\n/b\r\n")));
+        QStringList entries;
+        QCOMPARE(ReadSelectionFile(folder, "~SELECT.LST", ListFileFieldLimit, entries), ListRead::Read);
+        QCOMPARE(entries, QStringList({"/a/x, y.txt", "/b"}));
+        QString selection;
+        QCOMPARE(WriteSelectionFile(folder, "~SELECT.LST", entries, selection), ListWrite::Written);
+        QFile file(folder + "~SELECT.LST");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\"/a/x, y.txt\"\r\n/b\r\n"));
+        QStringList again;
+        QCOMPARE(ReadSelectionFile(folder, "~SELECT.LST", ListFileFieldLimit, again), ListRead::Read);
+        QCOMPARE(again, entries);
+    }
+
     void a_list_that_cannot_be_written_fails()
     {
         QString selection;

@@ -1,0 +1,119 @@
+// Fuzz harness of the selected-files list reader: any bytes as the list file
+// in the program's set folder (a temporary folder here), read as the File
+// Selector reads it, then written back and read again. Built with libFuzzer
+// (KESTROW_FUZZ with clang) it fuzzes; built without it, main() replays the
+// files named on the command line.
+#include "kestrow/app/ProgramState.h"
+#include "kestrow/selection/SelectionList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace kestrow;
+
+namespace {
+
+void Check(bool holds, const char *what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// The program's folders point into a temporary folder, set up once.
+ProgramState &State()
+{
+    static const QTemporaryDir dir;
+    static const bool ready = [] {
+        Check(dir.isValid(), "a temporary folder");
+        App().SetFolder = dir.path() + u'/';
+        App().SelListName = QStringLiteral("~SELECT.LST");
+        App().RecomputePaths();
+        return true;
+    }();
+    (void)ready;
+    return App();
+}
+
+bool Write(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+bool IsLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
+
+void ReadOnce(const QByteArray &input)
+{
+    ProgramState &app = State();
+    // Written under another case of the name: the reader finds it regardless.
+    const QString path = app.SetFolder + app.SelListName.toLower();
+    Check(Write(path, input), "the input written");
+    QStringList fields;
+    Check(ReadSelectionFile(app.SetFolder, app.SelListName, ListFileFieldLimit, fields) == ListRead::Read,
+          "an existing list is read");
+    Check(fields.size() <= ListFileFieldLimit, "at most one entry more than the File Selector takes");
+    const QStringList all = ParseSelectionFields(QString::fromUtf8(input), INT_MAX);
+    Check(fields == all.mid(0, ListFileFieldLimit), "the bounded read is the start of the whole list");
+    for (const QString &field : all) {
+        Check(!field.isEmpty(), "no empty entry");
+        // An entry holds a comma or a line end only between quotes, and then no quote.
+        if (field.contains(u',') || field.contains(u'\r') || field.contains(u'\n'))
+            Check(!field.contains(u'"'), "a separator only inside quotes");
+    }
+
+    // Written back and read again, the entries a list file can carry (no line
+    // end, no leading quote, not both a comma and a quote) come back as they
+    // were; the selection string stays within its limit.
+    QStringList plain;
+    for (const QString &field : fields) {
+        const QString entry = field.trimmed();
+        if (!entry.isEmpty() && !entry.startsWith(u'"') && !(entry.contains(u',') && entry.contains(u'"'))
+            && std::none_of(entry.begin(), entry.end(), IsLineEnd))
+            plain << entry;
+    }
+    if (plain.isEmpty())
+        return;
+    QString selection;
+    const ListWrite written = WriteSelectionFile(app.SetFolder, app.SelListName, plain, selection);
+    Check(written != ListWrite::Failed, "the list written back");
+    Check(selection.size() <= SelectionStringLimit, "the selection string within its limit");
+    QStringList again;
+    const ListRead reread = ReadSelectionFile(app.SetFolder, app.SelListName, ListFileFieldLimit, again);
+    if (written == ListWrite::TooLong) {
+        Check(selection.isEmpty() && reread == ListRead::Missing, "a list too long leaves no file and no string");
+        return;
+    }
+    Check(reread == ListRead::Read && again == plain, "the same entries after writing and reading again");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    ReadOnce(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    return 0;
+}
+
+#ifndef KESTROW_LIBFUZZER
+int main(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        QFile file(QString::fromLocal8Bit(argv[i]));
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 2;
+        }
+        const QByteArray input = file.readAll();
+        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
+        std::printf("%s: %lld bytes read\n", argv[i], static_cast<long long>(input.size()));
+    }
+    return 0;
+}
+#endif
