@@ -1,6 +1,7 @@
 // Fuzz harness of the zip directory reader: any bytes as a zip file, read
 // from memory. Built with libFuzzer (KESTROW_FUZZ with clang) it fuzzes;
 // built without it, main() replays the files named on the command line.
+#include "FuzzReplay.h"
 #include "kestrow/contents/ZipDirectory.h"
 
 #include <QFile>
@@ -45,18 +46,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 }
 
 #ifndef KESTROW_LIBFUZZER
-int main(int argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        QFile file(QString::fromLocal8Bit(argv[i]));
-        if (!file.open(QIODevice::ReadOnly)) {
-            std::fprintf(stderr, "cannot read %s\n", argv[i]);
-            return 2;
-        }
-        const QByteArray input = file.readAll();
-        LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t *>(input.constData()), size_t(input.size()));
-        std::printf("%s: %lld bytes read\n", argv[i], static_cast<long long>(input.size()));
-    }
-    return 0;
-}
+int main(int argc, char **argv) { return testsupport::ReplayFuzzInputs(argc, argv, "read"); }
 #endif
