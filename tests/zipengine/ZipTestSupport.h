@@ -4,9 +4,13 @@
 #include "FixtureFiles.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <tuple>
 
 namespace ziptest {
 
@@ -36,6 +40,13 @@ QMap<QString, QByteArray> MakeSampleTree(const QString &folder);
 // What Python's zipfile reads: entry name -> data (empty map on failure).
 QMap<QString, QByteArray> PythonRead(const QString &archive, const QString &password = QString());
 QStringList PythonNames(const QString &archive);
+
+// Writes an archive with Python's zipfile from rows of (name, data, mode):
+// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777). The
+// entries carry `time` (local), or the time of writing when it is not valid.
+// Empty on success, else what Python said.
+QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries,
+                    const QDateTime &time = QDateTime());
 
 // Deterministic bytes that do not compress.
 QByteArray Noise(qsizetype size, quint32 seed);

@@ -47,27 +47,8 @@ private slots:
 
 namespace {
 
-// Writes an archive with Python's zipfile from rows of (name, data, mode):
-// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777).
-QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries)
-{
-    QString script = QStringLiteral("import sys, zipfile, base64\n"
-                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                                    "for row in sys.argv[2:]:\n"
-                                    "    n, d, m = row.split(':')\n"
-                                    "    i = zipfile.ZipInfo(base64.b64decode(n).decode(), (2024, 5, 6, 7, 8, 10))\n"
-                                    "    i.compress_type = zipfile.ZIP_DEFLATED\n"
-                                    "    if int(m):\n"
-                                    "        i.create_system = 3\n"
-                                    "        i.external_attr = int(m) << 16\n"
-                                    "    z.writestr(i, base64.b64decode(d))\n"
-                                    "z.close()\n");
-    QStringList arguments{path};
-    for (const auto &[name, data, mode] : entries)
-        arguments << QString::fromLatin1(name.toUtf8().toBase64() + ':' + data.toBase64() + ':' + QByteArray::number(mode));
-    const RunResult run = Python(script, arguments);
-    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
-}
+// The time every entry of these fixtures carries.
+const QDateTime FixtureTime(QDate(2024, 5, 6), QTime(7, 8, 10));
 
 // Runs a Python generator that writes sys.argv[1]; "" on success.
 QString Generate(const QString &script, const QString &path)
@@ -219,7 +200,7 @@ void TestHostileArchives::links_that_resolve_outside_are_refused()
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("links.zip"));
     entries.append({"good.txt", "good", 0});
-    QCOMPARE(MakeArchive(archive, entries), QString());
+    QCOMPARE(MakeArchive(archive, entries, FixtureTime), QString());
     const QString out = dir.filePath(QStringLiteral("deep/out"));
     UnzipEngine engine;
     EventLog log;
@@ -249,7 +230,7 @@ void TestHostileArchives::links_inside_are_still_restored()
     QCOMPARE(MakeArchive(archive, {{"data/t.txt", "target", 0},
                                    {"data/sub/up", "../t.txt", 0120777},
                                    {"data/here", ".", 0120777},
-                                   {"top", "data/t.txt", 0120777}}),
+                                   {"top", "data/t.txt", 0120777}}, FixtureTime),
              QString());
     const QString out = dir.filePath(QStringLiteral("out"));
     UnzipEngine engine;
@@ -373,7 +354,7 @@ void TestHostileArchives::left_over_partial_files_are_removed_by_the_next_extrac
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("p.zip"));
-    QCOMPARE(MakeArchive(archive, {{"top.txt", "top", 0}, {"sub/inner.txt", "inner", 0}}), QString());
+    QCOMPARE(MakeArchive(archive, {{"top.txt", "top", 0}, {"sub/inner.txt", "inner", 0}}, FixtureTime), QString());
     const QString out = dir.filePath(QStringLiteral("out"));
     for (const char *name : {".~kwabc12", ".~kwlocked", ".~kwUPPER", "sub/.~kw9z", "sub/.~kw-not", "elsewhere/.~kwabc"})
         QVERIFY(WriteFile(out + u'/' + QLatin1String(name), QByteArray(5000, 'p')));
@@ -392,7 +373,7 @@ void TestHostileArchives::control_characters_in_names_become_underscores()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("names.zip"));
-    QCOMPARE(MakeArchive(archive, {{"line\nbreak.txt", "1", 0}, {"tab\there/x.txt", "2", 0}, {"plain.txt", "3", 0}}),
+    QCOMPARE(MakeArchive(archive, {{"line\nbreak.txt", "1", 0}, {"tab\there/x.txt", "2", 0}, {"plain.txt", "3", 0}}, FixtureTime),
              QString());
     const QString out = dir.filePath(QStringLiteral("out"));
     UnzipEngine engine;
@@ -409,7 +390,7 @@ void TestHostileArchives::local_name_other_than_central_name_is_reported()
 {
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("names.zip"));
-    QCOMPARE(MakeArchive(archive, {{"first.txt", "1", 0}, {"shown.txt", "2", 0}}), QString());
+    QCOMPARE(MakeArchive(archive, {{"first.txt", "1", 0}, {"shown.txt", "2", 0}}, FixtureTime), QString());
     QByteArray bytes = ReadFile(archive);
     const qsizetype local = bytes.indexOf("shown.txt");  // the local header's copy comes first
     QVERIFY(local > 0 && bytes.indexOf("shown.txt", local + 1) > local);

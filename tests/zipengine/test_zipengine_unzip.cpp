@@ -25,28 +25,6 @@ namespace UR = zipengine::UnzipResult;
 
 namespace {
 
-// Writes an archive with Python's zipfile from rows of (name, data, mode):
-// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777).
-QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries)
-{
-    QString script = QStringLiteral("import sys, zipfile, base64, time\n"
-                                    "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                                    "for row in sys.argv[2:]:\n"
-                                    "    n, d, m = row.split(':')\n"
-                                    "    i = zipfile.ZipInfo(base64.b64decode(n).decode(), time.localtime()[:6])\n"
-                                    "    i.compress_type = zipfile.ZIP_DEFLATED\n"
-                                    "    if int(m):\n"
-                                    "        i.create_system = 3\n"
-                                    "        i.external_attr = int(m) << 16\n"
-                                    "    z.writestr(i, base64.b64decode(d))\n"
-                                    "z.close()\n");
-    QStringList arguments{path};
-    for (const auto &[name, data, mode] : entries)
-        arguments << QString::fromLatin1(name.toUtf8().toBase64() + ':' + data.toBase64() + ':' + QByteArray::number(mode));
-    const RunResult run = Python(script, arguments);
-    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
-}
-
 Properties ExtractProperties(const QString &archive, const QString &destination)
 {
     return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")}, {UnzipEngine::Destination, destination},
