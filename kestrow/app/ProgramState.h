@@ -50,7 +50,7 @@ struct ProgramState {
     int SourceAttributeMask = 0;
     // SourceNamePattern + "." + SourceExtPattern as the last source evaluation left it.
     QString SourcePattern = QStringLiteral("*.*");
-    // Set while the specification is "... (Changed files)": only files changed
+    // Set while SourceSpec reads "... (Changed files)": only files changed
     // since this moment (the session's start) are listed and zipped.
     QDateTime ChangedSince;
     // Where the source comes from: 0 folder and specification, 1 the File

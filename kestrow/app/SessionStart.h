@@ -28,7 +28,7 @@ QDateTime SessionStart(const SessionStartSources &sources = SessionStartSources:
 QDateTime CurrentSessionStart();
 void SetSessionStartProvider(std::function<QDateTime()> provider);
 
-// The source specification that stands for the files changed during this
+// The SourceSpec text that stands for the files changed during this
 // session: it ends in "(Changed files)" (letter case aside).
 bool IsChangedFilesSpec(const QString &spec);
 
