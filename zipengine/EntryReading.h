@@ -247,10 +247,9 @@ inline int AttributeWord(const EntryInfo &info)
     return word;
 }
 
-inline mode_t FileMode(const EntryInfo &info)
+// The mode of an extracted file; `mask` is the process's umask.
+inline mode_t FileMode(const EntryInfo &info, mode_t mask)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
     if (info.unixMade && (info.external >> 16) & 0777)
         return mode_t(info.external >> 16) & 0777;
     return (info.external & 0x01) ? (0444 & ~mask) : (0666 & ~mask);

@@ -11,8 +11,6 @@
 
 namespace zipengine {
 
-namespace {
-
 // Reads a stored or deflated entry that is not encrypted straight from the
 // archive, at the data start our own scan of the layout found: no libzip
 // handle, so the workers need not open and parse the archive each. The same
@@ -109,18 +107,29 @@ private:
     bool zReady_ = false;
 };
 
-QPair<dev_t, ino_t> FolderKey(int fd)
-{
-    struct stat st {};
-    fstat(fd, &st);
-    return {st.st_dev, st.st_ino};
-}
+namespace {
+
+QPair<dev_t, ino_t> FolderKey(const OpenFolder &folder) { return {folder.device, folder.inode}; }
 
 } // namespace
+
+OpenFolder::OpenFolder(int fd) : fd(fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) == 0) {
+        device = st.st_dev;
+        inode = st.st_ino;
+    }
+}
+
+OpenFolder::~OpenFolder() { close(fd); }
 
 ExtractWorkers::ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads, quint64 fileSize)
     : archivePath_(archivePath), password_(password)
 {
+    // Read once, before any thread makes files: umask() both reads and sets.
+    umask_ = umask(0);
+    umask(umask_);
     // Straight reads only from the file that was scanned (same size still).
     archiveFd_ = open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -142,36 +151,47 @@ ExtractWorkers::~ExtractWorkers()
     work_.notify_all();
     for (std::thread &thread : threads_)
         thread.join();
-    for (const Job &job : queue_)
-        if (job.folderFd >= 0)
-            close(job.folderFd);
+    queue_.clear();
     if (archiveFd_ >= 0)
         close(archiveFd_);
 }
 
 void ExtractWorkers::Submit(Job job)
 {
+    bool wake;
     {
         std::lock_guard lock(mutex_);
-        if (job.folderFd >= 0)
-            pending_.append({FolderKey(job.folderFd), job.fileName});
+        if (job.folder)
+            pending_.append({FolderKey(*job.folder), job.fileName});
         queue_.push_back(std::move(job));
+        wake = idle_ > 0;
     }
-    work_.notify_one();
+    // A busy worker takes the job when it is done: no wake-up needed.
+    if (wake)
+        work_.notify_one();
 }
 
 void ExtractWorkers::RunHere(Job job, EntryReader &reader)
 {
-    const int code = cancelled_ ? int(UnzipResult::Cancelled)
-                                : Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-                                      return reader.Read(job.index, job.info, sink, tick, error);
-                                  });
+    int code = UnzipResult::Cancelled;
+    QString reason;
+    if (!cancelled_ && archiveFd_ >= 0 && DirectEntryReader::Takes(job.info)) {
+        if (!hereDirect_)
+            hereDirect_ = std::make_unique<DirectEntryReader>(archiveFd_);
+        code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+            return hereDirect_->Read(job.info, sink, tick, error);
+        });
+    } else if (!cancelled_) {
+        code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+            return reader.Read(job.index, job.info, sink, tick, error);
+        });
+        reason = reader.Reason();
+    }
     if (code == UnzipResult::DiskFull)
         diskFull_ = true;
-    if (job.folderFd >= 0)
-        close(job.folderFd);
     std::lock_guard lock(mutex_);
-    outcomes_.append({job.order, job.info.name, code});
+    if (code != UnzipResult::Ok)
+        outcomes_.append({job.order, job.info.name, code, reason});
 }
 
 bool ExtractWorkers::Busy()
@@ -180,9 +200,9 @@ bool ExtractWorkers::Busy()
     return running_ > 0 || !queue_.empty();
 }
 
-bool ExtractWorkers::Pending(int folderFd, const QString &fileName)
+bool ExtractWorkers::Pending(const OpenFolder &folder, const QString &fileName)
 {
-    const auto key = FolderKey(folderFd);
+    const auto key = FolderKey(folder);
     std::lock_guard lock(mutex_);
     for (const auto &entry : std::as_const(pending_))
         if (entry.first == key && entry.second == fileName)
@@ -195,13 +215,26 @@ void ExtractWorkers::WaitUntilAtMost(int jobs, const std::function<bool()> &tick
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            if (done_.wait_for(lock, std::chrono::milliseconds(20),
-                               [&] { return running_ + qsizetype(queue_.size()) <= jobs; }))
+            waitLimit_ = jobs;
+            const bool reached = done_.wait_for(lock, std::chrono::milliseconds(20),
+                                                [&] { return running_ + qsizetype(queue_.size()) <= jobs; });
+            waitLimit_ = -1;
+            if (reached)
                 return;
         }
         if (!tick())
             cancelled_ = true;
     }
+}
+
+void ExtractWorkers::WaitForRoom(int high, int low, const std::function<bool()> &tick)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (running_ + qsizetype(queue_.size()) <= high)
+            return;
+    }
+    WaitUntilAtMost(low, tick);
 }
 
 QVector<ExtractWorkers::Outcome> ExtractWorkers::TakeOutcomes()
@@ -210,12 +243,6 @@ QVector<ExtractWorkers::Outcome> ExtractWorkers::TakeOutcomes()
     QVector<Outcome> taken;
     taken.swap(outcomes_);
     return taken;
-}
-
-ExtractWorkers::Current ExtractWorkers::CurrentItem()
-{
-    std::lock_guard lock(mutex_);
-    return current_;
 }
 
 void ExtractWorkers::Work()
@@ -227,14 +254,19 @@ void ExtractWorkers::Work()
         Job job;
         {
             std::unique_lock lock(mutex_);
-            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            while (!stop_ && queue_.empty()) {
+                ++idle_;
+                work_.wait(lock);
+                --idle_;
+            }
             if (stop_)
                 return;
             job = std::move(queue_.front());
             queue_.pop_front();
             ++running_;
-            current_ = {job.info.name, 0, job.info.size};
         }
+        currentDone_ = 0;
+        currentOrder_ = job.order;
         int code;
         if (cancelled_) {
             code = UnzipResult::Cancelled;
@@ -255,22 +287,31 @@ void ExtractWorkers::Work()
         }
         if (code == UnzipResult::DiskFull)
             diskFull_ = true;
-        {
-            std::lock_guard lock(mutex_);
-            if (job.folderFd >= 0) {
-                const auto key = FolderKey(job.folderFd);
-                for (qsizetype i = 0; i < pending_.size(); ++i)
-                    if (pending_[i].first == key && pending_[i].second == job.fileName) {
-                        pending_.remove(i);
-                        break;
-                    }
-                close(job.folderFd);
-            }
-            outcomes_.append({job.order, job.info.name, code, reader && code != UnzipResult::Ok ? reader->Reason() : QString()});
-            --running_;
-        }
-        done_.notify_all();
+        Finished(job, code, reader && code != UnzipResult::Ok ? reader->Reason() : QString());
     }
+}
+
+void ExtractWorkers::Finished(const Job &job, int code, const QString &reason)
+{
+    bool wake;
+    {
+        std::lock_guard lock(mutex_);
+        if (job.folder) {
+            const auto key = FolderKey(*job.folder);
+            for (qsizetype i = 0; i < pending_.size(); ++i)
+                if (pending_[i].first == key && pending_[i].second == job.fileName) {
+                    pending_.remove(i);
+                    break;
+                }
+        }
+        // Only failures are reported: the engine looks at nothing else.
+        if (code != UnzipResult::Ok)
+            outcomes_.append({job.order, job.info.name, code, reason});
+        --running_;
+        wake = waitLimit_ >= 0 && running_ + qsizetype(queue_.size()) <= waitLimit_;
+    }
+    if (wake)
+        done_.notify_all();
 }
 
 int ExtractWorkers::Run(Job &job, const ReadEntry &read)
@@ -279,19 +320,14 @@ int ExtractWorkers::Run(Job &job, const ReadEntry &read)
     auto tick = [&](qint64 n) {
         entryDone += n;
         bytesDone_ += n;
-        {
-            std::lock_guard lock(mutex_);
-            if (current_.name == job.info.name)
-                current_.done = entryDone;
-        }
+        if (currentOrder_ == job.order)
+            currentDone_ = entryDone;
         return !cancelled_ && !diskFull_;
     };
     int writeError = 0;
-    if (job.folderFd < 0)
+    if (!job.folder)
         return read(nullptr, tick, &writeError);
-    OutputFile out(job.folderFd, job.fileName);
-    if (!out.Ok())
-        return FromWriteErrno(out.Error());
+    OutputFile out(job.folder->fd, job.fileName);
     const int code = read(
         [&](const char *data, size_t n) {
             if (out.Write(data, n))
@@ -304,7 +340,7 @@ int ExtractWorkers::Run(Job &job, const ReadEntry &read)
         out.Abandon();
         return code;
     }
-    if (!out.Commit(FileMode(job.info), job.info.mtime))
+    if (!out.Commit(FileMode(job.info, umask_), job.info.mtime))
         return FromWriteErrno(out.Error());
     return UnzipResult::Ok;
 }

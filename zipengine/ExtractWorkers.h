@@ -13,10 +13,27 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <sys/types.h>
 
 namespace zipengine {
+
+class DirectEntryReader;
+
+// An open folder of the destination, shared by the entries written into it
+// and closed when the last of them is done.
+struct OpenFolder {
+    explicit OpenFolder(int fd);
+    ~OpenFolder();
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    const int fd;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+using SharedFolder = std::shared_ptr<const OpenFolder>;
 
 class ExtractWorkers {
 public:
@@ -24,7 +41,7 @@ public:
         qsizetype order;      // position among the chosen entries
         zip_uint64_t index;   // entry index in the archive
         EntryInfo info;
-        int folderFd = -1;    // owned by the job; -1 for a test
+        SharedFolder folder;  // none for a test
         QString fileName;
     };
     struct Outcome {
@@ -34,8 +51,8 @@ public:
         QString reason;  // what the reader saw, where it says more than the code
     };
     struct Current {
-        QString name;
-        qint64 done = 0, size = 0;
+        qsizetype order = -1;  // the entry a worker began last; -1 before any
+        qint64 done = 0;       // its bytes done so far
     };
 
     // `fileSize`: the archive's size when its layout was scanned. Plain
@@ -57,14 +74,17 @@ public:
     void WaitAll(const std::function<bool()> &tick) { WaitUntilAtMost(0, tick); }
     // Waits until at most `jobs` are queued or running (keeps open folders few).
     void WaitUntilAtMost(int jobs, const std::function<bool()> &tick);
+    // Waits, once more than `high` jobs are queued or running, until `low`
+    // are left: the caller is woken once for many jobs, not for each.
+    void WaitForRoom(int high, int low, const std::function<bool()> &tick);
     void Cancel() { cancelled_ = true; }
     bool Busy();
     // Output names handed over and not yet finished (a second entry of the
     // same name waits for the first, so the later one wins as it would in order).
-    bool Pending(int folderFd, const QString &fileName);
+    bool Pending(const OpenFolder &folder, const QString &fileName);
 
     QVector<Outcome> TakeOutcomes();
-    Current CurrentItem();
+    Current CurrentItem() const { return {currentOrder_.load(), currentDone_.load()}; }
     qint64 BytesDone() const { return bytesDone_; }
     bool DiskFull() const { return diskFull_; }
 
@@ -72,6 +92,7 @@ private:
     void Work();
     using ReadEntry = std::function<int(const EntryReader::Sink &, const EntryReader::Tick &, int *)>;
     int Run(Job &job, const ReadEntry &read);
+    void Finished(const Job &job, int code, const QString &reason);
 
     QString archivePath_;
     int archiveFd_ = -1;  // for the entries read straight from the file
@@ -80,13 +101,18 @@ private:
     std::condition_variable work_, done_;
     std::deque<Job> queue_;
     int running_ = 0;
+    int idle_ = 0;              // workers waiting for a job
+    int waitLimit_ = -1;        // what the caller waits for; -1 while it does not
     bool stop_ = false;
+    mode_t umask_ = 0;
     std::atomic<bool> cancelled_{false};
     std::atomic<bool> diskFull_{false};
     std::atomic<qint64> bytesDone_{0};
     QVector<Outcome> outcomes_;
     QVector<QPair<QPair<dev_t, ino_t>, QString>> pending_;
-    Current current_;
+    std::atomic<qsizetype> currentOrder_{-1};
+    std::atomic<qint64> currentDone_{0};
+    std::unique_ptr<DirectEntryReader> hereDirect_;  // for RunHere
     std::vector<std::thread> threads_;
 };
 
