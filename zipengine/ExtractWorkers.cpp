@@ -171,22 +171,28 @@ void ExtractWorkers::Submit(Job job)
         work_.notify_one();
 }
 
+int ExtractWorkers::ReadHere(zip_uint64_t index, const EntryInfo &info, EntryReader &reader, const EntryReader::Sink &sink,
+                             const EntryReader::Tick &tick, int *writeError, QString *reason)
+{
+    if (archiveFd_ >= 0 && DirectEntryReader::Takes(info)) {
+        if (!hereDirect_)
+            hereDirect_ = std::make_unique<DirectEntryReader>(archiveFd_);
+        return hereDirect_->Read(info, sink, tick, writeError);
+    }
+    const int code = reader.Read(index, info, sink, tick, writeError);
+    if (reason)
+        *reason = reader.Reason();
+    return code;
+}
+
 void ExtractWorkers::RunHere(Job job, EntryReader &reader)
 {
     int code = UnzipResult::Cancelled;
     QString reason;
-    if (!cancelled_ && archiveFd_ >= 0 && DirectEntryReader::Takes(job.info)) {
-        if (!hereDirect_)
-            hereDirect_ = std::make_unique<DirectEntryReader>(archiveFd_);
+    if (!cancelled_)
         code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-            return hereDirect_->Read(job.info, sink, tick, error);
+            return ReadHere(job.index, job.info, reader, sink, tick, error, &reason);
         });
-    } else if (!cancelled_) {
-        code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-            return reader.Read(job.index, job.info, sink, tick, error);
-        });
-        reason = reader.Reason();
-    }
     if (code == UnzipResult::DiskFull)
         diskFull_ = true;
     std::lock_guard lock(mutex_);

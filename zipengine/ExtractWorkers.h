@@ -69,6 +69,11 @@ public:
     // entry with no data, not worth a hand-over); its outcome is kept as a
     // worker's would be.
     void RunHere(Job job, EntryReader &reader);
+    // Reads an entry on the caller's thread: straight from the file where it
+    // can be, otherwise with the caller's reader. `reason` gets the reader's
+    // word on a failure.
+    int ReadHere(zip_uint64_t index, const EntryInfo &info, EntryReader &reader, const EntryReader::Sink &sink,
+                 const EntryReader::Tick &tick, int *writeError, QString *reason);
     // Waits until every job handed over has finished; `tick` runs about every
     // 20 ms on the caller's thread and returns false to cancel the rest.
     void WaitAll(const std::function<bool()> &tick) { WaitUntilAtMost(0, tick); }

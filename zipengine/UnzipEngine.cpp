@@ -110,8 +110,9 @@ int UnzipEngine::OpenCurrent()
 {
     if (archive_)
         return UnzipResult::Ok;
+    // Counting and stepping read no entry data: the directory is enough.
     auto archive = std::make_unique<OpenArchive>();
-    const int code = archive->Open(properties_.String(ZipFile));
+    const int code = archive->Open(properties_.String(ZipFile), OpenArchive::Use::List);
     if (code != UnzipResult::Ok)
         return code;
     archive_ = std::move(archive);
@@ -124,7 +125,7 @@ int UnzipEngine::CountEntries()
     const int code = OpenCurrent();
     if (code != UnzipResult::Ok)
         return code;
-    properties_.Report(EntryCount, int(std::min<zip_int64_t>(zip_get_num_entries(archive_->za, 0), 32767)));
+    properties_.Report(EntryCount, int(std::min<uint64_t>(archive_->EntryCount(), 32767)));
     archive_.reset();  // nothing stays open between actions but the steps
     return UnzipResult::Ok;
 }
@@ -134,9 +135,9 @@ int UnzipEngine::StepEntry()
     const int code = OpenCurrent();
     if (code != UnzipResult::Ok)
         return code;
-    if (stepIndex_ >= zip_get_num_entries(archive_->za, 0))
+    if (uint64_t(stepIndex_) >= archive_->EntryCount())
         return UnzipResult::IndexOutOfBounds;
-    const EntryInfo info = ReadInfo(archive_->za, zip_uint64_t(stepIndex_++), &archive_->layout);
+    const EntryInfo info = ReadInfo(*archive_, zip_uint64_t(stepIndex_++));
     properties_.Report(EntrySize, info.size);
     properties_.Report(EntryCompressedSize, info.compressedSize);
     properties_.Report(EntryDateTime, QDateTime::fromSecsSinceEpoch(info.mtime).toString(QStringLiteral("MM/dd/yy HH:mm")));
@@ -156,15 +157,17 @@ struct ExtractPlan {
 };
 
 // The entries matched by the selection (every entry when it is empty).
-ExtractPlan PlanEntries(zip_t *za, const ArchiveLayout &layout, const QString &selection)
+ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
 {
     QStringList patterns = SplitSelection(selection);
     for (QString &pattern : patterns)
         pattern.replace(u'\\', u'/');
     ExtractPlan plan;
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        EntryInfo info = ReadInfo(za, zip_uint64_t(i), &layout);
+    const uint64_t count = archive.EntryCount();
+    plan.chosen.reserve(qsizetype(count));
+    plan.infos.reserve(qsizetype(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        EntryInfo info = ReadInfo(archive, zip_uint64_t(i));
         bool take = patterns.isEmpty();
         for (const QString &pattern : std::as_const(patterns))
             take = take || WildcardMatch(pattern, info.name);
@@ -476,12 +479,12 @@ void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const QByteArray &
     const EntryInfo &info = plan.infos[k];
     QByteArray target;
     int writeError = 0;
-    const int code = reader->Read(plan.chosen[k], info,
-                                  [&](const char *data, size_t n) {
-                                      target.append(data, qsizetype(n));
-                                      return target.size() <= 4096;
-                                  },
-                                  [&](qint64) { return !engine.cancelled_; }, &writeError);
+    const int code = workers->ReadHere(plan.chosen[k], info, *reader,
+                                       [&](const char *data, size_t n) {
+                                           target.append(data, qsizetype(n));
+                                           return target.size() <= 4096;
+                                       },
+                                       [&](qint64) { return !engine.cancelled_; }, &writeError, nullptr);
     if (code != UnzipResult::Ok) {
         Note(k, code);
         return;
@@ -519,7 +522,7 @@ int UnzipEngine::ExtractEntries()
     const int opened = archive.Open(properties_.String(ZipFile));
     if (opened != UnzipResult::Ok)
         return opened;
-    ExtractPlan plan = PlanEntries(archive.za, archive.layout, properties_.String(Entries));
+    ExtractPlan plan = PlanEntries(archive, properties_.String(Entries));
     if (plan.chosen.isEmpty())
         return UnzipResult::NothingToExtract;
     Extraction extraction(*this, archive, std::move(plan));
