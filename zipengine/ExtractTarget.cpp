@@ -255,10 +255,10 @@ bool OutputFile::Write(const char *data, size_t length)
     return WriteOut(fd_, data, length);
 }
 
-bool OutputFile::Finish(int fd, mode_t mode, time_t mtime)
+bool OutputFile::Finish(int fd, mode_t mode, time_t mtime, bool setMode)
 {
     const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    const bool ok = fchmod(fd, mode) == 0 && futimens(fd, times) == 0;
+    const bool ok = (!setMode || fchmod(fd, mode) == 0) && futimens(fd, times) == 0;
     if (!ok)
         error_ = errno;
     if (close(fd) != 0 && ok) {
@@ -268,14 +268,17 @@ bool OutputFile::Finish(int fd, mode_t mode, time_t mtime)
     return ok;
 }
 
-bool OutputFile::Commit(mode_t mode, time_t mtime)
+bool OutputFile::Commit(mode_t mode, time_t mtime, mode_t processUmask)
 {
     if (fd_ < 0) {
-        // A small file under a name that is free: made and written at once.
-        const int fd = openat(folder_, name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        // A small file under a name that is free: made and written at once,
+        // with its mode from the start where the umask leaves it whole.
+        const bool modeAtOnce = (mode & processUmask) == 0;
+        const int fd = openat(folder_, name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              modeAtOnce ? mode : 0600);
         if (fd >= 0) {
             const bool ok = WriteOut(fd, held_.constData(), size_t(held_.size()));
-            if (ok && Finish(fd, mode, mtime))
+            if (ok && Finish(fd, mode, mtime, !modeAtOnce))
                 return true;
             if (!ok)
                 close(fd);

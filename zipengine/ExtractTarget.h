@@ -82,7 +82,9 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
     int Error() const { return error_; }
     bool Write(const char *data, size_t length);
-    bool Commit(mode_t mode, time_t mtime);
+    // Puts the file in place with `mode` and `mtime`; `processUmask` is the
+    // process's umask, which a file made at once gets its mode through.
+    bool Commit(mode_t mode, time_t mtime, mode_t processUmask);
     void Abandon();
 
     // Files up to this size are held in memory until Commit.
@@ -91,7 +93,7 @@ public:
 private:
     bool OpenTemporary();
     bool WriteOut(int fd, const char *data, size_t length);
-    bool Finish(int fd, mode_t mode, time_t mtime);
+    bool Finish(int fd, mode_t mode, time_t mtime, bool setMode = true);
 
     int folder_;
     QByteArray name_;

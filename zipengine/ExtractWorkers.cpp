@@ -107,12 +107,6 @@ private:
     bool zReady_ = false;
 };
 
-namespace {
-
-QPair<dev_t, ino_t> FolderKey(const OpenFolder &folder) { return {folder.device, folder.inode}; }
-
-} // namespace
-
 OpenFolder::OpenFolder(int fd) : fd(fd)
 {
     struct stat st {};
@@ -158,15 +152,30 @@ ExtractWorkers::~ExtractWorkers()
 
 void ExtractWorkers::Submit(Job job)
 {
+    if (job.folder) {
+        std::lock_guard lock(mutex_);
+        ++pending_[{job.folder->device, job.folder->inode, job.fileName}];
+    }
+    gatheredBytes_ += job.info.compressedSize;
+    gathering_.push_back(std::move(job));
+    if (gathering_.size() >= BatchJobs || gatheredBytes_ >= BatchBytes)
+        HandOver();
+}
+
+void ExtractWorkers::HandOver()
+{
+    if (gathering_.empty())
+        return;
     bool wake;
     {
         std::lock_guard lock(mutex_);
-        if (job.folder)
-            pending_.append({FolderKey(*job.folder), job.fileName});
-        queue_.push_back(std::move(job));
+        inFlight_ += qsizetype(gathering_.size());
+        queue_.push_back(std::move(gathering_));
         wake = idle_ > 0;
     }
-    // A busy worker takes the job when it is done: no wake-up needed.
+    gathering_.clear();
+    gatheredBytes_ = 0;
+    // A busy worker takes the batch when it is done: no wake-up needed.
     if (wake)
         work_.notify_one();
 }
@@ -200,30 +209,20 @@ void ExtractWorkers::RunHere(Job job, EntryReader &reader)
         outcomes_.append({job.order, job.info.name, code, reason});
 }
 
-bool ExtractWorkers::Busy()
-{
-    std::lock_guard lock(mutex_);
-    return running_ > 0 || !queue_.empty();
-}
-
 bool ExtractWorkers::Pending(const OpenFolder &folder, const QString &fileName)
 {
-    const auto key = FolderKey(folder);
     std::lock_guard lock(mutex_);
-    for (const auto &entry : std::as_const(pending_))
-        if (entry.first == key && entry.second == fileName)
-            return true;
-    return false;
+    return pending_.contains({folder.device, folder.inode, fileName});
 }
 
 void ExtractWorkers::WaitUntilAtMost(int jobs, const std::function<bool()> &tick)
 {
+    HandOver();
     for (;;) {
         {
             std::unique_lock lock(mutex_);
             waitLimit_ = jobs;
-            const bool reached = done_.wait_for(lock, std::chrono::milliseconds(20),
-                                                [&] { return running_ + qsizetype(queue_.size()) <= jobs; });
+            const bool reached = done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return inFlight_ <= jobs; });
             waitLimit_ = -1;
             if (reached)
                 return;
@@ -233,14 +232,16 @@ void ExtractWorkers::WaitUntilAtMost(int jobs, const std::function<bool()> &tick
     }
 }
 
-void ExtractWorkers::WaitForRoom(int high, int low, const std::function<bool()> &tick)
+void ExtractWorkers::WaitForRoom(const std::function<bool()> &tick)
 {
+    const qsizetype perThread = qsizetype(BatchJobs) * qsizetype(threads_.size());
+    const qsizetype high = 4 * perThread, low = 2 * perThread;
     {
         std::lock_guard lock(mutex_);
-        if (running_ + qsizetype(queue_.size()) <= high)
+        if (inFlight_ <= high)
             return;
     }
-    WaitUntilAtMost(low, tick);
+    WaitUntilAtMost(int(low), tick);
 }
 
 QVector<ExtractWorkers::Outcome> ExtractWorkers::TakeOutcomes()
@@ -256,8 +257,9 @@ void ExtractWorkers::Work()
     OpenArchive archive;
     std::unique_ptr<EntryReader> reader;
     std::unique_ptr<DirectEntryReader> direct;
+    QVector<Outcome> failed;
     for (;;) {
-        Job job;
+        std::vector<Job> batch;
         {
             std::unique_lock lock(mutex_);
             while (!stop_ && queue_.empty()) {
@@ -267,57 +269,57 @@ void ExtractWorkers::Work()
             }
             if (stop_)
                 return;
-            job = std::move(queue_.front());
+            batch = std::move(queue_.front());
             queue_.pop_front();
-            ++running_;
         }
-        currentDone_ = 0;
-        currentOrder_ = job.order;
-        int code;
-        if (cancelled_) {
-            code = UnzipResult::Cancelled;
-        } else if (archiveFd_ >= 0 && DirectEntryReader::Takes(job.info)) {
-            if (!direct)
-                direct = std::make_unique<DirectEntryReader>(archiveFd_);
-            code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-                return direct->Read(job.info, sink, tick, error);
-            });
-        } else if (!reader && (code = archive.Open(archivePath_)) != UnzipResult::Ok) {
-            // the archive changed under us; the code says how
-        } else {
-            if (!reader)
-                reader = std::make_unique<EntryReader>(archive, password_);
-            code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-                return reader->Read(job.index, job.info, sink, tick, error);
-            });
+        for (Job &job : batch) {
+            currentDone_ = 0;
+            currentOrder_ = job.order;
+            int code;
+            bool throughLibzip = false;
+            if (cancelled_) {
+                code = UnzipResult::Cancelled;
+            } else if (archiveFd_ >= 0 && DirectEntryReader::Takes(job.info)) {
+                if (!direct)
+                    direct = std::make_unique<DirectEntryReader>(archiveFd_);
+                code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+                    return direct->Read(job.info, sink, tick, error);
+                });
+            } else if (!reader && (code = archive.Open(archivePath_)) != UnzipResult::Ok) {
+                // the archive changed under us; the code says how
+            } else {
+                if (!reader)
+                    reader = std::make_unique<EntryReader>(archive, password_);
+                code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+                    return reader->Read(job.index, job.info, sink, tick, error);
+                });
+                throughLibzip = true;
+            }
+            if (code == UnzipResult::DiskFull)
+                diskFull_ = true;
+            // Only failures are reported: the engine looks at nothing else.
+            if (code != UnzipResult::Ok)
+                failed.append({job.order, job.info.name, code, throughLibzip ? reader->Reason() : QString()});
         }
-        if (code == UnzipResult::DiskFull)
-            diskFull_ = true;
-        Finished(job, code, reader && code != UnzipResult::Ok ? reader->Reason() : QString());
-    }
-}
-
-void ExtractWorkers::Finished(const Job &job, int code, const QString &reason)
-{
-    bool wake;
-    {
-        std::lock_guard lock(mutex_);
-        if (job.folder) {
-            const auto key = FolderKey(*job.folder);
-            for (qsizetype i = 0; i < pending_.size(); ++i)
-                if (pending_[i].first == key && pending_[i].second == job.fileName) {
-                    pending_.remove(i);
-                    break;
+        // The batch's names, outcomes and count in one go.
+        bool wake;
+        {
+            std::lock_guard lock(mutex_);
+            for (const Job &job : batch)
+                if (job.folder) {
+                    const auto found = pending_.find({job.folder->device, job.folder->inode, job.fileName});
+                    if (found != pending_.end() && --found.value() == 0)
+                        pending_.erase(found);
                 }
+            outcomes_ += failed;
+            inFlight_ -= qsizetype(batch.size());
+            wake = waitLimit_ >= 0 && inFlight_ <= waitLimit_;
         }
-        // Only failures are reported: the engine looks at nothing else.
-        if (code != UnzipResult::Ok)
-            outcomes_.append({job.order, job.info.name, code, reason});
-        --running_;
-        wake = waitLimit_ >= 0 && running_ + qsizetype(queue_.size()) <= waitLimit_;
+        failed.clear();
+        batch.clear();  // the folders go with the jobs, outside the lock
+        if (wake)
+            done_.notify_all();
     }
-    if (wake)
-        done_.notify_all();
 }
 
 int ExtractWorkers::Run(Job &job, const ReadEntry &read)
@@ -346,7 +348,7 @@ int ExtractWorkers::Run(Job &job, const ReadEntry &read)
         out.Abandon();
         return code;
     }
-    if (!out.Commit(FileMode(job.info, umask_), job.info.mtime))
+    if (!out.Commit(FileMode(job.info, umask_), job.info.mtime, umask_))
         return FromWriteErrno(out.Error());
     return UnzipResult::Ok;
 }

@@ -6,6 +6,7 @@
 // writing of the data.
 #include "zipengine/EntryReading.h"
 
+#include <QHash>
 #include <QString>
 #include <QVector>
 
@@ -64,6 +65,10 @@ public:
     ExtractWorkers(const ExtractWorkers &) = delete;
     ExtractWorkers &operator=(const ExtractWorkers &) = delete;
 
+    // Jobs are handed over in batches (a worker takes a whole batch), so
+    // that many small entries cost one hand-over and wake-up between them;
+    // a large entry goes at once. Every wait and Pending hands over the
+    // batch being gathered first.
     void Submit(Job job);
     // Works on a job on the caller's thread with the caller's reader (an
     // entry with no data, not worth a hand-over); its outcome is kept as a
@@ -79,11 +84,11 @@ public:
     void WaitAll(const std::function<bool()> &tick) { WaitUntilAtMost(0, tick); }
     // Waits until at most `jobs` are queued or running (keeps open folders few).
     void WaitUntilAtMost(int jobs, const std::function<bool()> &tick);
-    // Waits, once more than `high` jobs are queued or running, until `low`
-    // are left: the caller is woken once for many jobs, not for each.
-    void WaitForRoom(int high, int low, const std::function<bool()> &tick);
+    // Waits, once four batches a worker are handed over and not finished,
+    // until two are left: the caller is woken once for many jobs, not for
+    // each, and the workers always have a batch ready.
+    void WaitForRoom(const std::function<bool()> &tick);
     void Cancel() { cancelled_ = true; }
-    bool Busy();
     // Output names handed over and not yet finished (a second entry of the
     // same name waits for the first, so the later one wins as it would in order).
     bool Pending(const OpenFolder &folder, const QString &fileName);
@@ -97,15 +102,31 @@ private:
     void Work();
     using ReadEntry = std::function<int(const EntryReader::Sink &, const EntryReader::Tick &, int *)>;
     int Run(Job &job, const ReadEntry &read);
-    void Finished(const Job &job, int code, const QString &reason);
+    void HandOver();
+    // The batch sizes: jobs, and compressed bytes, gathered before a hand-over.
+    static constexpr size_t BatchJobs = 32;
+    static constexpr qint64 BatchBytes = 256 << 10;
+
+    struct PendingName {
+        dev_t device;
+        ino_t inode;
+        QString name;
+        bool operator==(const PendingName &other) const
+        {
+            return device == other.device && inode == other.inode && name == other.name;
+        }
+    };
+    friend size_t qHash(const PendingName &key, size_t seed) { return qHashMulti(seed, key.device, key.inode, key.name); }
 
     QString archivePath_;
     int archiveFd_ = -1;  // for the entries read straight from the file
     QByteArray password_;
     std::mutex mutex_;
     std::condition_variable work_, done_;
-    std::deque<Job> queue_;
-    int running_ = 0;
+    std::deque<std::vector<Job>> queue_;
+    std::vector<Job> gathering_;  // the batch not yet handed over (caller's thread only)
+    qint64 gatheredBytes_ = 0;
+    qsizetype inFlight_ = 0;      // jobs handed over and not finished
     int idle_ = 0;              // workers waiting for a job
     int waitLimit_ = -1;        // what the caller waits for; -1 while it does not
     bool stop_ = false;
@@ -114,7 +135,7 @@ private:
     std::atomic<bool> diskFull_{false};
     std::atomic<qint64> bytesDone_{0};
     QVector<Outcome> outcomes_;
-    QVector<QPair<QPair<dev_t, ino_t>, QString>> pending_;
+    QHash<PendingName, int> pending_;  // output names handed over or gathered, and how often
     std::atomic<qsizetype> currentOrder_{-1};
     std::atomic<qint64> currentDone_{0};
     std::unique_ptr<DirectEntryReader> hereDirect_;  // for RunHere

@@ -353,7 +353,7 @@ int UnzipEngine::Extraction::Run()
             return Finish(UnzipResult::Cancelled);
         if (workers->DiskFull())
             break;
-        workers->WaitForRoom(8 * threads, 4 * threads, pump);
+        workers->WaitForRoom(pump);
         const EntryInfo &info = plan.infos[k];
         engine.RaiseItem(verb + info.name, 0, true);
         if (archive.layout.HasNameMismatch(plan.chosen[k]))
