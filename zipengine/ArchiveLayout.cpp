@@ -85,7 +85,36 @@ namespace {
 // every entry's local header found and no two entries sharing their data.
 // Every length and offset read from the file is checked against what holds it
 // before it is used.
-ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const unsigned char *e)
+// How libzip reads a name without the UTF-8 flag: ASCII (printable, CR, LF,
+// tab), else UTF-8 when every lead byte has its continuation bytes, else
+// code page 437. Ours reads the first two the same way, not the third.
+bool NameReadsAsUtf8(const unsigned char *name, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        const unsigned char c = name[i];
+        if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t')
+            continue;
+        size_t more;
+        if ((c & 0xE0) == 0xC0)
+            more = 1;
+        else if ((c & 0xF0) == 0xE0)
+            more = 2;
+        else if ((c & 0xF8) == 0xF0)
+            more = 3;
+        else
+            return false;
+        if (i + more >= length)
+            return false;
+        for (size_t k = 1; k <= more; ++k)
+            if ((name[i + k] & 0xC0) != 0x80)
+                return false;
+        i += more;
+    }
+    return true;
+}
+
+ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const unsigned char *e,
+                            ScanDepth depth)
 {
     uint64_t entries = U16(e + 10), cdSize = U32(e + 12), cdOffset = U32(e + 16);
     uint64_t cdEnd = eocdPos;  // where the central directory must end
@@ -138,8 +167,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
 
     std::vector<Span> spans;
     spans.reserve(size_t(entries));
-    layout.utcTimes.reserve(size_t(entries));
-    layout.dataStarts.reserve(size_t(entries));
+    layout.entries.reserve(size_t(entries));
     uint64_t pos = 0;
     for (uint64_t i = 0; i < entries; ++i) {
         if (cdSize - pos < 46 || U32(cd.data() + pos) != 0x02014b50)
@@ -154,13 +182,19 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         // A record may not run past the extra field that holds it.
         const unsigned char *x = c + 46 + nameLength;
         int64_t utc = ArchiveLayout::NoTime;
-        for (uint32_t k = 0; extraLength - k >= 4 && k < extraLength;) {
+        const uint16_t flags = U16(c + 8), method = U16(c + 10);
+        bool plain = (flags & ~uint16_t(0x0002 | 0x0004 | 0x0008 | 0x0800)) == 0 && (method == 0 || method == 8)
+                     && NameReadsAsUtf8(c + 46, nameLength) && U16(c + 34) != 0xFFFF;
+        uint32_t k = 0;
+        for (; extraLength - k >= 4 && k < extraLength;) {
             const uint16_t id = U16(x + k);
             const uint32_t length = U16(x + k + 2);
             if (length > extraLength - k - 4)
                 return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("extra field of entry %1 damaged").arg(i));
             if (id == 0x5455 && length >= 5 && (x[k + 4] & 1))
                 utc = int32_t(U32(x + k + 5));  // Info-ZIP's time stamp: UTC seconds
+            if (id == 0x7075)
+                plain = false;  // Info-ZIP's Unicode path, which libzip reads in place of the name
             if (id == 0x0001) {
                 const unsigned char *v = x + k + 4;
                 uint32_t left = length;
@@ -177,10 +211,39 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             }
             k += 4 + length;
         }
+        // Bytes after the last record: libzip takes up to three zero bytes only.
+        for (; k < extraLength; ++k)
+            plain = plain && x[k] == 0 && extraLength - k < 4;
+        plain = plain && size != 0xFFFFFFFF && compSize != 0xFFFFFFFF && localOffset != 0xFFFFFFFF;
+        ArchiveLayout::Entry entry;
+        entry.size = size;
+        entry.compressedSize = compSize;
+        entry.utcTime = utc;
+        entry.nameOffset = uint32_t(pos + 46);
+        entry.nameLength = uint16_t(nameLength);
+        entry.flags = flags;
+        entry.method = method;
+        entry.dosTime = U16(c + 12);
+        entry.dosDate = U16(c + 14);
+        entry.crc = U32(c + 16);
+        entry.external = U32(c + 38);
+        entry.system = c[5];
+        entry.plain = plain;
         layout.declaredBytes = size > UINT64_MAX - layout.declaredBytes ? UINT64_MAX : layout.declaredBytes + size;
         if (localOffset > cdStart || layout.offsetShift > cdStart - localOffset || cdStart - localOffset - layout.offsetShift < 30)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
         const uint64_t localPos = localOffset + layout.offsetShift;
+        layout.records.push_back({cdOffset + pos, uint32_t(recordLength)});
+        pos += recordLength;
+        if (depth == ScanDepth::DirectoryOnly) {
+            // Without the local header's own lengths the data spans at least
+            // its header and compressed size: entries sharing that much share data.
+            if (compSize > cdStart - localPos - 30)
+                return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
+            spans.push_back({localPos, localPos + 30 + compSize});
+            layout.entries.push_back(entry);
+            continue;
+        }
         unsigned char local[30];
         if (!read.At(localPos, local, 30) || U32(local) != 0x04034b50)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
@@ -198,15 +261,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         if (!sameName)
             layout.nameMismatches.push_back(i);
         spans.push_back({localPos, localPos + 30 + headerRest + compSize});
-        layout.utcTimes.push_back(utc);
-        layout.dataStarts.push_back(localPos + 30 + headerRest);
-        layout.records.push_back({cdOffset + pos, uint32_t(recordLength)});
-        pos += recordLength;
+        entry.dataStart = localPos + 30 + headerRest;
+        layout.entries.push_back(entry);
     }
     std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
     for (size_t i = 1; i < spans.size(); ++i)
         if (spans[i].begin < spans[i - 1].end)
             return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
+    layout.directory = std::move(cd);
     layout.status = ArchiveLayout::Status::Ok;
     return layout;
 }
@@ -218,12 +280,17 @@ bool ArchiveLayout::HasNameMismatch(uint64_t index) const
     return std::binary_search(nameMismatches.cbegin(), nameMismatches.cend(), index);
 }
 
+bool ArchiveLayout::Plain() const
+{
+    return std::all_of(entries.cbegin(), entries.cend(), [](const Entry &entry) { return entry.plain; });
+}
+
 bool ArchiveLayout::Covers(uint64_t openedEntries) const
 {
     return status == Status::Ok && std::find(checkedCounts.cbegin(), checkedCounts.cend(), openedEntries) != checkedCounts.cend();
 }
 
-ArchiveLayout ScanArchiveLayout(const QString &path)
+ArchiveLayout ScanArchiveLayout(const QString &path, ScanDepth depth)
 {
     ArchiveLayout layout;
     const QByteArray native = QFile::encodeName(path);
@@ -261,18 +328,19 @@ ArchiveLayout ScanArchiveLayout(const QString &path)
         if (!(end[i] == 'P' && end[i + 1] == 'K' && end[i + 2] == 5 && end[i + 3] == 6))
             continue;
         const uint64_t eocdPos = layout.fileSize - tail + uint64_t(i);
-        ArchiveLayout result = ScanDirectory(layout, read, eocdPos, end.data() + i);
+        ArchiveLayout result = ScanDirectory(layout, read, eocdPos, end.data() + i, depth);
         if (result.status == ArchiveLayout::Status::Overlapping)
             return result;
-        if (!haveFirst) {
-            first = result;
-            haveFirst = true;
-        }
-        if (result.status != ArchiveLayout::Status::Ok)
+        const bool firstSeen = !haveFirst;
+        haveFirst = true;
+        if (result.status != ArchiveLayout::Status::Ok) {
+            if (firstSeen)
+                first = std::move(result);
             continue;
+        }
         sound.emplace_back(result.entryCount, result.offsetShift);
         if (!haveChosen || result.entryCount > chosen.entryCount) {
-            chosen = result;
+            chosen = std::move(result);
             haveChosen = true;
         }
     }

@@ -42,15 +42,34 @@ struct ArchiveLayout {
     // Whether libzip, having opened `openedEntries` entries, read a directory
     // that this scan checked.
     bool Covers(uint64_t openedEntries) const;
-    // Per entry, in directory order: the UTC time of the central Info-ZIP
-    // time stamp, NoTime where there is none.
+    // Per entry, in directory order, what the central directory says of it.
     static constexpr int64_t NoTime = INT64_MIN;
-    std::vector<int64_t> utcTimes;
-    // Per entry: where its data begins in the file (after the local header).
-    std::vector<uint64_t> dataStarts;
+    struct Entry {
+        uint64_t size = 0, compressedSize = 0;
+        uint64_t dataStart = 0;    // where the data begins in the file (after the local header); 0 unknown
+        int64_t utcTime = NoTime;  // the central Info-ZIP time stamp, UTC
+        uint32_t nameOffset = 0;   // the name's bytes in `directory`
+        uint16_t nameLength = 0;
+        uint16_t flags = 0, method = 0, dosTime = 0, dosDate = 0;
+        uint32_t crc = 0, external = 0;
+        uint8_t system = 0;        // the high byte of "version made by"
+        // Readable with our own reader alone, and read by it exactly as libzip
+        // would read it: stored or deflated, not encrypted, a name that is
+        // ASCII or UTF-8, well-formed extra fields, no value left to ZIP64.
+        bool plain = false;
+    };
+    std::vector<Entry> entries;
+    std::vector<unsigned char> directory;  // the central directory's bytes
+    // Whether every entry is plain: the archive can be read without libzip.
+    bool Plain() const;
 };
 
-// Reads the end records, the central directory and every local header.
-ArchiveLayout ScanArchiveLayout(const QString &path);
+// How much of the archive the scan reads: every local header too (to find
+// where data starts and to refuse entries that share their data), or the
+// central directory alone (enough for listing, which reads no data).
+enum class ScanDepth { LocalHeaders, DirectoryOnly };
+
+// Reads the end records, the central directory and (by default) every local header.
+ArchiveLayout ScanArchiveLayout(const QString &path, ScanDepth depth = ScanDepth::LocalHeaders);
 
 } // namespace zipengine

@@ -32,7 +32,14 @@ public:
             zip_discard(za);
     }
 
-    int Open(const QString &archivePath)
+    // How an archive is opened: for reading entries (every local header
+    // checked), or for listing them (the central directory alone).
+    enum class Use { Read, List };
+
+    // Opens the archive. One that our own reader reads exactly as libzip
+    // would (see ArchiveLayout::Entry::plain) is not opened in libzip at all:
+    // `za` stays null and the entries come from the scan.
+    int Open(const QString &archivePath, Use use = Use::Read)
     {
         name = path = archivePath;
         // A split set is read from its last part: its parts are joined into
@@ -46,7 +53,7 @@ public:
                 return code;
             path = joined->fileName();
         }
-        layout = ScanArchiveLayout(path);
+        layout = ScanArchiveLayout(path, use == Use::List ? ScanDepth::DirectoryOnly : ScanDepth::LocalHeaders);
         switch (layout.status) {
         case ArchiveLayout::Status::Ok: break;
         case ArchiveLayout::Status::Missing: return UnzipResult::FileNotFound;
@@ -55,6 +62,8 @@ public:
         case ArchiveLayout::Status::Invalid:
         case ArchiveLayout::Status::Overlapping: return UnzipResult::InvalidStructure;
         }
+        if (layout.Plain())
+            return UnzipResult::Ok;
         const int code = OpenWith(nullptr);
         if (!za && code == ZIP_ER_INCONS)
             return OpenWithoutDamagedRecords();
@@ -65,6 +74,9 @@ public:
             return UnzipResult::InvalidStructure;
         return UnzipResult::Ok;
     }
+
+    // The number of entries, from libzip when it has the archive open.
+    uint64_t EntryCount() const { return za ? uint64_t(zip_get_num_entries(za, 0)) : layout.entries.size(); }
 
     QString name;  // the archive asked for
     QString path;  // the file read: that archive, or the joined split set
@@ -167,14 +179,10 @@ private:
                 mismatches.push_back(k);
         layout.nameMismatches = std::move(mismatches);
         // The per-entry figures of the scan follow the new indexes too.
-        std::vector<int64_t> utcTimes;
-        std::vector<uint64_t> dataStarts;
-        for (const size_t i : kept) {
-            utcTimes.push_back(i < layout.utcTimes.size() ? layout.utcTimes[i] : ArchiveLayout::NoTime);
-            dataStarts.push_back(i < layout.dataStarts.size() ? layout.dataStarts[i] : 0);
-        }
-        layout.utcTimes = std::move(utcTimes);
-        layout.dataStarts = std::move(dataStarts);
+        std::vector<ArchiveLayout::Entry> entries;
+        for (const size_t i : kept)
+            entries.push_back(i < layout.entries.size() ? layout.entries[i] : ArchiveLayout::Entry());
+        layout.entries = std::move(entries);
         return UnzipResult::Ok;
     }
 
@@ -196,11 +204,54 @@ struct EntryInfo {
     zip_uint32_t external = 0;
 };
 
-// `layout`, when given, is the archive's own scan, whose central time stamps
-// save libzip a read of the local header for each entry.
-inline EntryInfo ReadInfo(zip_t *za, zip_uint64_t index, const ArchiveLayout *layout = nullptr)
+// A DOS date and time as local time, as libzip converts them (mktime decides
+// on summer time). Neighbouring entries mostly share one: the last is kept.
+inline time_t DosToUnixTime(uint16_t dosTime, uint16_t dosDate)
+{
+    thread_local uint32_t lastKey = 0xFFFFFFFF;
+    thread_local time_t lastTime = 0;
+    const uint32_t key = (uint32_t(dosDate) << 16) | dosTime;
+    if (key == lastKey)
+        return lastTime;
+    struct tm tm {};
+    tm.tm_isdst = -1;
+    tm.tm_year = ((dosDate >> 9) & 127) + 1980 - 1900;
+    tm.tm_mon = ((dosDate >> 5) & 15) - 1;
+    tm.tm_mday = dosDate & 31;
+    tm.tm_hour = (dosTime >> 11) & 31;
+    tm.tm_min = (dosTime >> 5) & 63;
+    tm.tm_sec = (dosTime << 1) & 62;
+    lastTime = mktime(&tm);
+    lastKey = key;
+    return lastTime;
+}
+
+// An entry's details: from our scan of the directory when libzip does not
+// have the archive open, otherwise from libzip, with the scan's central time
+// stamps and data starts (which save libzip a read of each local header).
+inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
 {
     EntryInfo info;
+    const ArchiveLayout &layout = archive.layout;
+    const ArchiveLayout::Entry *scanned = index < layout.entries.size() ? &layout.entries[index] : nullptr;
+    if (!archive.za) {
+        if (!scanned)
+            return info;
+        info.name = QString::fromUtf8(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
+                                      scanned->nameLength);
+        info.size = qint64(scanned->size);
+        info.compressedSize = qint64(scanned->compressedSize);
+        info.mtime = scanned->utcTime != ArchiveLayout::NoTime ? time_t(scanned->utcTime)
+                                                               : DosToUnixTime(scanned->dosTime, scanned->dosDate);
+        info.crc = scanned->crc;
+        info.method = scanned->method;
+        info.dataStart = scanned->dataStart > 0 ? qint64(scanned->dataStart) : -1;
+        info.external = scanned->external;
+        info.unixMade = scanned->system == ZIP_OPSYS_UNIX;
+        info.link = info.unixMade && S_ISLNK(mode_t(info.external >> 16));
+        return info;
+    }
+    zip_t *za = archive.za;
     zip_stat_t st;
     if (zip_stat_index(za, index, 0, &st) != 0)
         return info;
@@ -215,12 +266,12 @@ inline EntryInfo ReadInfo(zip_t *za, zip_uint64_t index, const ArchiveLayout *la
     info.aesWithoutCrc = aes && st.crc == 0 && st.size > 0;
     info.crc = (st.valid & ZIP_STAT_CRC) ? st.crc : 0;
     info.method = (st.valid & ZIP_STAT_COMP_METHOD) ? int(st.comp_method) : -1;
-    if (layout && index < layout->dataStarts.size())
-        info.dataStart = qint64(layout->dataStarts[index]);
-    // The UTC time of Info-ZIP's extended time stamp, where there is one.
-    if (layout && index < layout->utcTimes.size()) {
-        if (layout->utcTimes[index] != ArchiveLayout::NoTime)
-            info.mtime = time_t(layout->utcTimes[index]);
+    if (scanned) {
+        if (scanned->dataStart > 0)
+            info.dataStart = qint64(scanned->dataStart);
+        // The UTC time of Info-ZIP's extended time stamp, where there is one.
+        if (scanned->utcTime != ArchiveLayout::NoTime)
+            info.mtime = time_t(scanned->utcTime);
     } else {
         zip_uint16_t length = 0;
         const zip_uint8_t *ut = zip_file_extra_field_get_by_id(za, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
@@ -247,10 +298,9 @@ inline int AttributeWord(const EntryInfo &info)
     return word;
 }
 
-inline mode_t FileMode(const EntryInfo &info)
+// The mode of an extracted file; `mask` is the process's umask.
+inline mode_t FileMode(const EntryInfo &info, mode_t mask)
 {
-    const mode_t mask = umask(0);
-    umask(mask);
     if (info.unixMade && (info.external >> 16) & 0777)
         return mode_t(info.external >> 16) & 0777;
     return (info.external & 0x01) ? (0444 & ~mask) : (0666 & ~mask);
@@ -281,6 +331,8 @@ public:
             return UnzipResult::BadPassword;
         if (info.aesWithoutCrc)
             return ReadThroughLibarchive(info, sink, tick, writeError);
+        if (!archive_.za)
+            return UnzipResult::InvalidStructure;  // only the direct reader reads this archive
         zip_file_t *file = info.encrypted ? zip_fopen_index_encrypted(archive_.za, index, 0, password_.constData())
                                           : zip_fopen_index(archive_.za, index, 0);
         if (!file)

@@ -202,7 +202,11 @@ void ExtractFolder::RemoveEmptyMadeFolders()
     madeDestination_.clear();
 }
 
-OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), name_(QFile::encodeName(name))
+OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), name_(QFile::encodeName(name)) {}
+
+OutputFile::~OutputFile() { Abandon(); }
+
+bool OutputFile::OpenTemporary()
 {
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         temporary_ = ".~kw" + QByteArray::number(QRandomGenerator::global()->generate(), 36);
@@ -210,20 +214,21 @@ OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), n
         if (fd_ < 0 && errno != EEXIST)
             break;
     }
+    if (fd_ < 0) {
+        error_ = errno;
+        temporary_.clear();
+        return false;
+    }
     // Held while the file is ours: a later run's clean-up of partial files
     // left by a killed one leaves it alone.
-    if (fd_ >= 0)
-        flock(fd_, LOCK_EX | LOCK_NB);
-    if (fd_ < 0)
-        error_ = errno;
+    flock(fd_, LOCK_EX | LOCK_NB);
+    return true;
 }
 
-OutputFile::~OutputFile() { Abandon(); }
-
-bool OutputFile::Write(const char *data, size_t length)
+bool OutputFile::WriteOut(int fd, const char *data, size_t length)
 {
     while (length > 0) {
-        const ssize_t n = write(fd_, data, length);
+        const ssize_t n = write(fd, data, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
@@ -236,16 +241,68 @@ bool OutputFile::Write(const char *data, size_t length)
     return true;
 }
 
-bool OutputFile::Commit(mode_t mode, time_t mtime)
+bool OutputFile::Write(const char *data, size_t length)
+{
+    if (fd_ < 0 && size_t(held_.size()) + length <= HeldInMemory) {
+        held_.append(data, qsizetype(length));
+        return true;
+    }
+    if (fd_ < 0) {
+        if (!OpenTemporary() || !WriteOut(fd_, held_.constData(), size_t(held_.size())))
+            return false;
+        held_ = QByteArray();
+    }
+    return WriteOut(fd_, data, length);
+}
+
+bool OutputFile::Finish(int fd, mode_t mode, time_t mtime, bool setMode)
 {
     const struct timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    if (fchmod(fd_, mode) != 0 || futimens(fd_, times) != 0 || close(fd_) != 0) {
+    const bool ok = (!setMode || fchmod(fd, mode) == 0) && futimens(fd, times) == 0;
+    if (!ok)
         error_ = errno;
-        fd_ = -1;
+    if (close(fd) != 0 && ok) {
+        error_ = errno;
+        return false;
+    }
+    return ok;
+}
+
+bool OutputFile::Commit(mode_t mode, time_t mtime, mode_t processUmask)
+{
+    if (fd_ < 0) {
+        // A small file under a name that is free: made and written at once,
+        // with its mode from the start where the umask leaves it whole.
+        const bool modeAtOnce = (mode & processUmask) == 0;
+        const int fd = openat(folder_, name_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                              modeAtOnce ? mode : 0600);
+        if (fd >= 0) {
+            const bool ok = WriteOut(fd, held_.constData(), size_t(held_.size()));
+            if (ok && Finish(fd, mode, mtime, !modeAtOnce))
+                return true;
+            if (!ok)
+                close(fd);
+            unlinkat(folder_, name_.constData(), 0);  // ours: made here with O_EXCL
+            return false;
+        }
+        if (errno != EEXIST) {
+            error_ = errno;
+            return false;
+        }
+        // The name is taken (by a file allowed to be replaced): the data goes
+        // under a temporary name that replaces it.
+        if (!OpenTemporary() || !WriteOut(fd_, held_.constData(), size_t(held_.size()))) {
+            Abandon();
+            return false;
+        }
+        held_ = QByteArray();
+    }
+    const int fd = fd_;
+    fd_ = -1;
+    if (!Finish(fd, mode, mtime)) {
         Abandon();
         return false;
     }
-    fd_ = -1;
     if (renameat(folder_, temporary_.constData(), folder_, name_.constData()) != 0) {
         error_ = errno;
         Abandon();
@@ -257,6 +314,7 @@ bool OutputFile::Commit(mode_t mode, time_t mtime)
 
 void OutputFile::Abandon()
 {
+    held_ = QByteArray();
     if (fd_ >= 0) {
         close(fd_);
         fd_ = -1;

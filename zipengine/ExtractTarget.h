@@ -68,24 +68,38 @@ private:
     QSet<QString> cleaned_;
 };
 
-// A new file in an open folder, written under a temporary name and put in
-// place by Commit: an existing file (or link) of the name is replaced, never
-// written through, and a failed entry leaves no half file.
+// A new file in an open folder. A small file is held in memory and written
+// at Commit straight under its name when no file of that name exists (made
+// with O_EXCL, so nothing is written through a link); a larger one, or one
+// that replaces a file, is written under a temporary name and renamed into
+// place: an existing file (or link) of the name is replaced, never written
+// through, and a failed entry leaves no half file.
 class OutputFile {
 public:
     OutputFile(int folderFd, const QString &name);
     ~OutputFile();
-    bool Ok() const { return fd_ >= 0; }
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
     int Error() const { return error_; }
     bool Write(const char *data, size_t length);
-    bool Commit(mode_t mode, time_t mtime);
+    // Puts the file in place with `mode` and `mtime`; `processUmask` is the
+    // process's umask, which a file made at once gets its mode through.
+    bool Commit(mode_t mode, time_t mtime, mode_t processUmask);
     void Abandon();
 
+    // Files up to this size are held in memory until Commit.
+    static constexpr size_t HeldInMemory = 256 << 10;
+
 private:
+    bool OpenTemporary();
+    bool WriteOut(int fd, const char *data, size_t length);
+    bool Finish(int fd, mode_t mode, time_t mtime, bool setMode = true);
+
     int folder_;
     QByteArray name_;
     QByteArray temporary_;
-    int fd_ = -1;
+    QByteArray held_;  // the data while the file is small
+    int fd_ = -1;      // the temporary file, once there is one
     int error_ = 0;
 };
 

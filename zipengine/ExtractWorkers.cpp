@@ -11,8 +11,6 @@
 
 namespace zipengine {
 
-namespace {
-
 // Reads a stored or deflated entry that is not encrypted straight from the
 // archive, at the data start our own scan of the layout found: no libzip
 // handle, so the workers need not open and parse the archive each. The same
@@ -109,18 +107,23 @@ private:
     bool zReady_ = false;
 };
 
-QPair<dev_t, ino_t> FolderKey(int fd)
+OpenFolder::OpenFolder(int fd) : fd(fd)
 {
     struct stat st {};
-    fstat(fd, &st);
-    return {st.st_dev, st.st_ino};
+    if (fstat(fd, &st) == 0) {
+        device = st.st_dev;
+        inode = st.st_ino;
+    }
 }
 
-} // namespace
+OpenFolder::~OpenFolder() { close(fd); }
 
 ExtractWorkers::ExtractWorkers(const QString &archivePath, const QByteArray &password, int threads, quint64 fileSize)
     : archivePath_(archivePath), password_(password)
 {
+    // Read once, before any thread makes files: umask() both reads and sets.
+    umask_ = umask(0);
+    umask(umask_);
     // Straight reads only from the file that was scanned (same size still).
     archiveFd_ = open(QFile::encodeName(archivePath).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};
@@ -142,66 +145,103 @@ ExtractWorkers::~ExtractWorkers()
     work_.notify_all();
     for (std::thread &thread : threads_)
         thread.join();
-    for (const Job &job : queue_)
-        if (job.folderFd >= 0)
-            close(job.folderFd);
+    queue_.clear();
     if (archiveFd_ >= 0)
         close(archiveFd_);
 }
 
 void ExtractWorkers::Submit(Job job)
 {
+    if (job.folder) {
+        std::lock_guard lock(mutex_);
+        ++pending_[{job.folder->device, job.folder->inode, job.fileName}];
+    }
+    gatheredBytes_ += job.info.compressedSize;
+    gathering_.push_back(std::move(job));
+    if (gathering_.size() >= BatchJobs || gatheredBytes_ >= BatchBytes)
+        HandOver();
+}
+
+void ExtractWorkers::HandOver()
+{
+    if (gathering_.empty())
+        return;
+    bool wake;
     {
         std::lock_guard lock(mutex_);
-        if (job.folderFd >= 0)
-            pending_.append({FolderKey(job.folderFd), job.fileName});
-        queue_.push_back(std::move(job));
+        inFlight_ += qsizetype(gathering_.size());
+        queue_.push_back(std::move(gathering_));
+        wake = idle_ > 0;
     }
-    work_.notify_one();
+    gathering_.clear();
+    gatheredBytes_ = 0;
+    // A busy worker takes the batch when it is done: no wake-up needed.
+    if (wake)
+        work_.notify_one();
+}
+
+int ExtractWorkers::ReadHere(zip_uint64_t index, const EntryInfo &info, EntryReader &reader, const EntryReader::Sink &sink,
+                             const EntryReader::Tick &tick, int *writeError, QString *reason)
+{
+    if (archiveFd_ >= 0 && DirectEntryReader::Takes(info)) {
+        if (!hereDirect_)
+            hereDirect_ = std::make_unique<DirectEntryReader>(archiveFd_);
+        return hereDirect_->Read(info, sink, tick, writeError);
+    }
+    const int code = reader.Read(index, info, sink, tick, writeError);
+    if (reason)
+        *reason = reader.Reason();
+    return code;
 }
 
 void ExtractWorkers::RunHere(Job job, EntryReader &reader)
 {
-    const int code = cancelled_ ? int(UnzipResult::Cancelled)
-                                : Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-                                      return reader.Read(job.index, job.info, sink, tick, error);
-                                  });
+    int code = UnzipResult::Cancelled;
+    QString reason;
+    if (!cancelled_)
+        code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+            return ReadHere(job.index, job.info, reader, sink, tick, error, &reason);
+        });
     if (code == UnzipResult::DiskFull)
         diskFull_ = true;
-    if (job.folderFd >= 0)
-        close(job.folderFd);
     std::lock_guard lock(mutex_);
-    outcomes_.append({job.order, job.info.name, code});
+    if (code != UnzipResult::Ok)
+        outcomes_.append({job.order, job.info.name, code, reason});
 }
 
-bool ExtractWorkers::Busy()
+bool ExtractWorkers::Pending(const OpenFolder &folder, const QString &fileName)
 {
     std::lock_guard lock(mutex_);
-    return running_ > 0 || !queue_.empty();
-}
-
-bool ExtractWorkers::Pending(int folderFd, const QString &fileName)
-{
-    const auto key = FolderKey(folderFd);
-    std::lock_guard lock(mutex_);
-    for (const auto &entry : std::as_const(pending_))
-        if (entry.first == key && entry.second == fileName)
-            return true;
-    return false;
+    return pending_.contains({folder.device, folder.inode, fileName});
 }
 
 void ExtractWorkers::WaitUntilAtMost(int jobs, const std::function<bool()> &tick)
 {
+    HandOver();
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            if (done_.wait_for(lock, std::chrono::milliseconds(20),
-                               [&] { return running_ + qsizetype(queue_.size()) <= jobs; }))
+            waitLimit_ = jobs;
+            const bool reached = done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return inFlight_ <= jobs; });
+            waitLimit_ = -1;
+            if (reached)
                 return;
         }
         if (!tick())
             cancelled_ = true;
     }
+}
+
+void ExtractWorkers::WaitForRoom(const std::function<bool()> &tick)
+{
+    const qsizetype perThread = qsizetype(BatchJobs) * qsizetype(threads_.size());
+    const qsizetype high = 4 * perThread, low = 2 * perThread;
+    {
+        std::lock_guard lock(mutex_);
+        if (inFlight_ <= high)
+            return;
+    }
+    WaitUntilAtMost(int(low), tick);
 }
 
 QVector<ExtractWorkers::Outcome> ExtractWorkers::TakeOutcomes()
@@ -212,64 +252,73 @@ QVector<ExtractWorkers::Outcome> ExtractWorkers::TakeOutcomes()
     return taken;
 }
 
-ExtractWorkers::Current ExtractWorkers::CurrentItem()
-{
-    std::lock_guard lock(mutex_);
-    return current_;
-}
-
 void ExtractWorkers::Work()
 {
     OpenArchive archive;
     std::unique_ptr<EntryReader> reader;
     std::unique_ptr<DirectEntryReader> direct;
+    QVector<Outcome> failed;
     for (;;) {
-        Job job;
+        std::vector<Job> batch;
         {
             std::unique_lock lock(mutex_);
-            work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            while (!stop_ && queue_.empty()) {
+                ++idle_;
+                work_.wait(lock);
+                --idle_;
+            }
             if (stop_)
                 return;
-            job = std::move(queue_.front());
+            batch = std::move(queue_.front());
             queue_.pop_front();
-            ++running_;
-            current_ = {job.info.name, 0, job.info.size};
         }
-        int code;
-        if (cancelled_) {
-            code = UnzipResult::Cancelled;
-        } else if (archiveFd_ >= 0 && DirectEntryReader::Takes(job.info)) {
-            if (!direct)
-                direct = std::make_unique<DirectEntryReader>(archiveFd_);
-            code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-                return direct->Read(job.info, sink, tick, error);
-            });
-        } else if (!reader && (code = archive.Open(archivePath_)) != UnzipResult::Ok) {
-            // the archive changed under us; the code says how
-        } else {
-            if (!reader)
-                reader = std::make_unique<EntryReader>(archive, password_);
-            code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
-                return reader->Read(job.index, job.info, sink, tick, error);
-            });
+        for (Job &job : batch) {
+            currentDone_ = 0;
+            currentOrder_ = job.order;
+            int code;
+            bool throughLibzip = false;
+            if (cancelled_) {
+                code = UnzipResult::Cancelled;
+            } else if (archiveFd_ >= 0 && DirectEntryReader::Takes(job.info)) {
+                if (!direct)
+                    direct = std::make_unique<DirectEntryReader>(archiveFd_);
+                code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+                    return direct->Read(job.info, sink, tick, error);
+                });
+            } else if (!reader && (code = archive.Open(archivePath_)) != UnzipResult::Ok) {
+                // the archive changed under us; the code says how
+            } else {
+                if (!reader)
+                    reader = std::make_unique<EntryReader>(archive, password_);
+                code = Run(job, [&](const EntryReader::Sink &sink, const EntryReader::Tick &tick, int *error) {
+                    return reader->Read(job.index, job.info, sink, tick, error);
+                });
+                throughLibzip = true;
+            }
+            if (code == UnzipResult::DiskFull)
+                diskFull_ = true;
+            // Only failures are reported: the engine looks at nothing else.
+            if (code != UnzipResult::Ok)
+                failed.append({job.order, job.info.name, code, throughLibzip ? reader->Reason() : QString()});
         }
-        if (code == UnzipResult::DiskFull)
-            diskFull_ = true;
+        // The batch's names, outcomes and count in one go.
+        bool wake;
         {
             std::lock_guard lock(mutex_);
-            if (job.folderFd >= 0) {
-                const auto key = FolderKey(job.folderFd);
-                for (qsizetype i = 0; i < pending_.size(); ++i)
-                    if (pending_[i].first == key && pending_[i].second == job.fileName) {
-                        pending_.remove(i);
-                        break;
-                    }
-                close(job.folderFd);
-            }
-            outcomes_.append({job.order, job.info.name, code, reader && code != UnzipResult::Ok ? reader->Reason() : QString()});
-            --running_;
+            for (const Job &job : batch)
+                if (job.folder) {
+                    const auto found = pending_.find({job.folder->device, job.folder->inode, job.fileName});
+                    if (found != pending_.end() && --found.value() == 0)
+                        pending_.erase(found);
+                }
+            outcomes_ += failed;
+            inFlight_ -= qsizetype(batch.size());
+            wake = waitLimit_ >= 0 && inFlight_ <= waitLimit_;
         }
-        done_.notify_all();
+        failed.clear();
+        batch.clear();  // the folders go with the jobs, outside the lock
+        if (wake)
+            done_.notify_all();
     }
 }
 
@@ -279,19 +328,14 @@ int ExtractWorkers::Run(Job &job, const ReadEntry &read)
     auto tick = [&](qint64 n) {
         entryDone += n;
         bytesDone_ += n;
-        {
-            std::lock_guard lock(mutex_);
-            if (current_.name == job.info.name)
-                current_.done = entryDone;
-        }
+        if (currentOrder_ == job.order)
+            currentDone_ = entryDone;
         return !cancelled_ && !diskFull_;
     };
     int writeError = 0;
-    if (job.folderFd < 0)
+    if (!job.folder)
         return read(nullptr, tick, &writeError);
-    OutputFile out(job.folderFd, job.fileName);
-    if (!out.Ok())
-        return FromWriteErrno(out.Error());
+    OutputFile out(job.folder->fd, job.fileName);
     const int code = read(
         [&](const char *data, size_t n) {
             if (out.Write(data, n))
@@ -304,7 +348,7 @@ int ExtractWorkers::Run(Job &job, const ReadEntry &read)
         out.Abandon();
         return code;
     }
-    if (!out.Commit(FileMode(job.info), job.info.mtime))
+    if (!out.Commit(FileMode(job.info, umask_), job.info.mtime, umask_))
         return FromWriteErrno(out.Error());
     return UnzipResult::Ok;
 }

@@ -110,8 +110,9 @@ int UnzipEngine::OpenCurrent()
 {
     if (archive_)
         return UnzipResult::Ok;
+    // Counting and stepping read no entry data: the directory is enough.
     auto archive = std::make_unique<OpenArchive>();
-    const int code = archive->Open(properties_.String(ZipFile));
+    const int code = archive->Open(properties_.String(ZipFile), OpenArchive::Use::List);
     if (code != UnzipResult::Ok)
         return code;
     archive_ = std::move(archive);
@@ -124,7 +125,7 @@ int UnzipEngine::CountEntries()
     const int code = OpenCurrent();
     if (code != UnzipResult::Ok)
         return code;
-    properties_.Report(EntryCount, int(std::min<zip_int64_t>(zip_get_num_entries(archive_->za, 0), 32767)));
+    properties_.Report(EntryCount, int(std::min<uint64_t>(archive_->EntryCount(), 32767)));
     archive_.reset();  // nothing stays open between actions but the steps
     return UnzipResult::Ok;
 }
@@ -134,9 +135,9 @@ int UnzipEngine::StepEntry()
     const int code = OpenCurrent();
     if (code != UnzipResult::Ok)
         return code;
-    if (stepIndex_ >= zip_get_num_entries(archive_->za, 0))
+    if (uint64_t(stepIndex_) >= archive_->EntryCount())
         return UnzipResult::IndexOutOfBounds;
-    const EntryInfo info = ReadInfo(archive_->za, zip_uint64_t(stepIndex_++), &archive_->layout);
+    const EntryInfo info = ReadInfo(*archive_, zip_uint64_t(stepIndex_++));
     properties_.Report(EntrySize, info.size);
     properties_.Report(EntryCompressedSize, info.compressedSize);
     properties_.Report(EntryDateTime, QDateTime::fromSecsSinceEpoch(info.mtime).toString(QStringLiteral("MM/dd/yy HH:mm")));
@@ -156,15 +157,17 @@ struct ExtractPlan {
 };
 
 // The entries matched by the selection (every entry when it is empty).
-ExtractPlan PlanEntries(zip_t *za, const ArchiveLayout &layout, const QString &selection)
+ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
 {
     QStringList patterns = SplitSelection(selection);
     for (QString &pattern : patterns)
         pattern.replace(u'\\', u'/');
     ExtractPlan plan;
-    const zip_int64_t count = zip_get_num_entries(za, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-        EntryInfo info = ReadInfo(za, zip_uint64_t(i), &layout);
+    const uint64_t count = archive.EntryCount();
+    plan.chosen.reserve(qsizetype(count));
+    plan.infos.reserve(qsizetype(count));
+    for (uint64_t i = 0; i < count; ++i) {
+        EntryInfo info = ReadInfo(archive, zip_uint64_t(i));
         bool take = patterns.isEmpty();
         for (const QString &pattern : std::as_const(patterns))
             take = take || WildcardMatch(pattern, info.name);
@@ -188,12 +191,6 @@ QString ShownName(QString name)
             c = u'_';
     return name;
 }
-
-// Closes a folder descriptor at the end of the scope.
-struct FolderCloser {
-    int fd;
-    ~FolderCloser() { close(fd); }
-};
 
 } // namespace
 
@@ -225,10 +222,10 @@ struct UnzipEngine::Extraction {
     int Run();
 
     // Entry by entry.
-    int PlaceEntry(qsizetype k, const EntryPath &where);
+    SharedFolder PlaceEntry(qsizetype k, const EntryPath &where);
     Course Ask(qsizetype k, int dir, const EntryPath &where, const QByteArray &nativeName);
-    void WriteLink(qsizetype k, int dir, const EntryPath &where, const QByteArray &nativeName);
-    void WriteFile(qsizetype k, int dir, const EntryPath &where);
+    void WriteLink(qsizetype k, int dir, const QByteArray &nativeName);
+    void WriteFile(qsizetype k, const SharedFolder &folder, const EntryPath &where);
 
     // The workers' side.
     // A failed or refused entry: its code, and why in words for the list of
@@ -255,8 +252,6 @@ struct UnzipEngine::Extraction {
     ~Extraction()
     {
         workers.reset();  // before the folders the jobs write into are closed
-        if (openFolderFd >= 0)
-            close(openFolderFd);
     }
 
     // An entry with no data to read beyond its headers (an empty file) is
@@ -264,8 +259,8 @@ struct UnzipEngine::Extraction {
     static bool WithoutData(const EntryInfo &info) { return info.size == 0 && info.compressedSize <= 16; }
 
     std::unique_ptr<ExtractFolder> folder;  // none for a test
-    QStringList openFolder;                 // the last folder opened, and its descriptor
-    int openFolderFd = -1;
+    QStringList openFolderPath;             // the last folder opened, and its descriptor
+    SharedFolder openFolder;
     std::optional<EntryReader> reader;
     std::optional<ExtractWorkers> workers;
     int threads = 1;
@@ -330,8 +325,10 @@ void UnzipEngine::Extraction::CollectOutcomes()
 bool UnzipEngine::Extraction::Pump()
 {
     const ExtractWorkers::Current current = workers->CurrentItem();
-    if (!current.name.isEmpty())
-        engine.RaiseItem(verb + current.name, current.size > 0 ? int(current.done * 100 / current.size) : 100);
+    if (current.order >= 0) {
+        const EntryInfo &info = plan.infos[current.order];
+        engine.RaiseItem(verb + info.name, info.size > 0 ? int(current.done * 100 / info.size) : 100);
+    }
     engine.RaiseProgress(progressText, plan.totalBytes > 0 ? int(workers->BytesDone() * 100 / plan.totalBytes) : 100);
     CollectOutcomes();
     return !engine.cancelled_;
@@ -356,16 +353,16 @@ int UnzipEngine::Extraction::Run()
             return Finish(UnzipResult::Cancelled);
         if (workers->DiskFull())
             break;
-        workers->WaitUntilAtMost(4 * threads, pump);
+        workers->WaitForRoom(pump);
         const EntryInfo &info = plan.infos[k];
         engine.RaiseItem(verb + info.name, 0, true);
         if (archive.layout.HasNameMismatch(plan.chosen[k]))
             engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
         if (test) {
             if (WithoutData(info))
-                workers->RunHere({k, plan.chosen[k], info, -1, QString()}, *reader);
+                workers->RunHere({k, plan.chosen[k], info, {}, QString()}, *reader);
             else
-                workers->Submit({k, plan.chosen[k], info, -1, QString()});
+                workers->Submit({k, plan.chosen[k], info, {}, QString()});
             continue;
         }
         const EntryPath where = CheckEntryName(info.name, dropFolders);
@@ -373,16 +370,16 @@ int UnzipEngine::Extraction::Run()
             engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(info.name)
                                  + QStringLiteral(": control characters in the name written as \"_\""),
                              0, true);
-        const int dir = PlaceEntry(k, where);
-        if (dir < 0)
+        const SharedFolder placed = PlaceEntry(k, where);
+        if (!placed)
             continue;
-        const FolderCloser closer{dir};
+        const int dir = placed->fd;
         if (where.fileName.isEmpty()) {
             folder->KeepFolder(where.folders);
             continue;  // a folder entry: the folder is made
         }
         // A second entry of the same name is decided once the first is written.
-        if (workers->Pending(dir, where.fileName))
+        if (workers->Pending(*placed, where.fileName))
             workers->WaitAll(pump);
         const QByteArray nativeName = QFile::encodeName(where.fileName);
         const Course course = Ask(k, dir, where, nativeName);
@@ -393,9 +390,9 @@ int UnzipEngine::Extraction::Run()
         if (course == Course::Skip)
             continue;
         if (info.link)
-            WriteLink(k, dir, where, nativeName);
+            WriteLink(k, dir, nativeName);
         else
-            WriteFile(k, dir, where);
+            WriteFile(k, placed, where);
     }
     Finish(UnzipResult::Ok);
     if (engine.cancelled_)
@@ -408,36 +405,33 @@ int UnzipEngine::Extraction::Run()
     return std::min_element(failures.cbegin(), failures.cend())->second;
 }
 
-// The entry's folder, opened inside the destination (made where missing); -1
+// The entry's folder, opened inside the destination (made where missing); none
 // when the name or a folder on the way is refused, or cannot be made.
-int UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
+SharedFolder UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
 {
     const EntryInfo &info = plan.infos[k];
     if (!where.refusal.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": ") + where.refusal, 0, true);
         Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, ") + where.refusal);
-        return -1;
+        return {};
     }
     // Entries of one folder mostly follow each other: its descriptor, once
-    // opened and checked, serves the next entry of the same folder.
-    if (openFolderFd >= 0 && where.folders == openFolder)
-        return dup(openFolderFd);
+    // opened and checked, serves the next entries of the same folder.
+    if (openFolder && where.folders == openFolderPath)
+        return openFolder;
     bool outside = false;
     const int dir = folder->OpenFolders(where.folders, &outside);
     if (dir >= 0) {
-        if (openFolderFd >= 0)
-            close(openFolderFd);
-        openFolderFd = dup(dir);
-        openFolder = where.folders;
+        openFolder = std::make_shared<const OpenFolder>(dir);
+        openFolderPath = where.folders;
+        return openFolder;
     }
-    if (dir < 0) {
-        if (outside)
-            engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
-        const int saved = errno;
-        Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved),
-             outside ? QStringLiteral("refused, folder leads outside the destination") : QString::fromLocal8Bit(strerror(saved)));
-    }
-    return dir;
+    const int saved = errno;
+    if (outside)
+        engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
+    Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved),
+         outside ? QStringLiteral("refused, folder leads outside the destination") : QString::fromLocal8Bit(strerror(saved)));
+    return {};
 }
 
 // Whether the entry is written over what its name finds in the folder:
@@ -480,17 +474,17 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
 
 // A link is restored here, only when it points inside the destination, under
 // a temporary name renamed into place.
-void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const EntryPath &where, const QByteArray &nativeName)
+void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const QByteArray &nativeName)
 {
     const EntryInfo &info = plan.infos[k];
     QByteArray target;
     int writeError = 0;
-    const int code = reader->Read(plan.chosen[k], info,
-                                  [&](const char *data, size_t n) {
-                                      target.append(data, qsizetype(n));
-                                      return target.size() <= 4096;
-                                  },
-                                  [&](qint64) { return !engine.cancelled_; }, &writeError);
+    const int code = workers->ReadHere(plan.chosen[k], info, *reader,
+                                       [&](const char *data, size_t n) {
+                                           target.append(data, qsizetype(n));
+                                           return target.size() <= 4096;
+                                       },
+                                       [&](qint64) { return !engine.cancelled_; }, &writeError, nullptr);
     if (code != UnzipResult::Ok) {
         Note(k, code);
         return;
@@ -509,18 +503,14 @@ void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const EntryPath &w
     }
 }
 
-// A file goes to the workers with a folder descriptor of its own.
-void UnzipEngine::Extraction::WriteFile(qsizetype k, int dir, const EntryPath &where)
+// A file goes to the workers with its folder, shared with the other entries
+// written into it.
+void UnzipEngine::Extraction::WriteFile(qsizetype k, const SharedFolder &into, const EntryPath &where)
 {
-    const int jobFolder = dup(dir);
-    if (jobFolder < 0) {
-        Note(k, UnzipResult::OutputFileError);
-        return;
-    }
     if (WithoutData(plan.infos[k]))
-        workers->RunHere({k, plan.chosen[k], plan.infos[k], jobFolder, where.fileName}, *reader);
+        workers->RunHere({k, plan.chosen[k], plan.infos[k], into, where.fileName}, *reader);
     else
-        workers->Submit({k, plan.chosen[k], plan.infos[k], jobFolder, where.fileName});
+        workers->Submit({k, plan.chosen[k], plan.infos[k], into, where.fileName});
 }
 
 int UnzipEngine::ExtractEntries()
@@ -532,7 +522,7 @@ int UnzipEngine::ExtractEntries()
     const int opened = archive.Open(properties_.String(ZipFile));
     if (opened != UnzipResult::Ok)
         return opened;
-    ExtractPlan plan = PlanEntries(archive.za, archive.layout, properties_.String(Entries));
+    ExtractPlan plan = PlanEntries(archive, properties_.String(Entries));
     if (plan.chosen.isEmpty())
         return UnzipResult::NothingToExtract;
     Extraction extraction(*this, archive, std::move(plan));

@@ -118,6 +118,8 @@ QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteAr
     for (const auto &[name, data, mode] : entries)
         arguments << QString::fromLatin1(name.toUtf8().toBase64() + ':' + data.toBase64() + ':' + QByteArray::number(mode));
     const RunResult run = Python(script, arguments);
+    if (!run.started)
+        return QStringLiteral("Python did not start (an argument too long?)");
     return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
 }
 

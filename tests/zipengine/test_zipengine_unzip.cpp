@@ -78,6 +78,7 @@ private slots:
     void self_extractor_stub_is_read_data();
     void self_extractor_stub_is_read();
     void test_writes_nothing();
+    void extracted_files_get_their_modes();
     void zip64_end_records_data();
     void zip64_end_records();
 };
@@ -786,6 +787,50 @@ void TestUnzipEngine::self_extractor_stub_is_read()
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(sfx, out), UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), files);
+}
+
+void TestUnzipEngine::extracted_files_get_their_modes()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("modes.zip"));
+    // Small files are made at once, large ones (past what is held in memory)
+    // and replaced ones under a temporary name: all get the same modes.
+    if (!HaveTool(QStringLiteral("zip")))
+        QSKIP("Info-ZIP zip is not installed");
+    const QByteArray large = Noise(600 << 10, 5);
+    const QMap<QString, int> expected{{"rw.txt", 0644},       {"group.sh", 0775},  {"private.txt", 0600},
+                                      {"readonly.txt", 0444}, {"large.bin", 0775}, {"empty.txt", 0664}};
+    const QString tree = dir.filePath(QStringLiteral("tree"));
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+        const QString path = tree + u'/' + it.key();
+        QVERIFY(WriteFile(path, it.key() == QLatin1String("large.bin") ? large
+                                : it.key() == QLatin1String("empty.txt") ? QByteArray() : it.key().toUtf8()));
+        QCOMPARE(chmod(QFile::encodeName(path).constData(), mode_t(it.value())), 0);
+    }
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), archive, QStringLiteral(".")}, tree).exitCode, 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const auto modesFound = [&] {
+        QMap<QString, int> found;
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            struct stat st {};
+            found[it.key()] = stat(QFile::encodeName(out + u'/' + it.key()).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+        }
+        return found;
+    };
+    UnzipEngine engine;
+    Properties replace = ExtractProperties(archive, out);
+    replace << qMakePair(int(UnzipEngine::Overwrite), QVariant(true));
+    const mode_t saved = umask(022);
+    const int first = RunUnzip(engine, ExtractProperties(archive, out), 8);
+    const QMap<QString, int> made = modesFound();
+    const int again = RunUnzip(engine, replace, 8);  // every file replaced
+    umask(saved);
+    QCOMPARE(first, 0);
+    QCOMPARE(made, expected);
+    QCOMPARE(again, 0);
+    QCOMPARE(modesFound(), expected);
+    QCOMPARE(ReadFile(out + QStringLiteral("/large.bin")), large);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), expected.size());  // no temporary file left
 }
 
 void TestUnzipEngine::test_writes_nothing()
