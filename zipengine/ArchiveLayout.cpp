@@ -233,7 +233,6 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         if (localOffset > cdStart || layout.offsetShift > cdStart - localOffset || cdStart - localOffset - layout.offsetShift < 30)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
         const uint64_t localPos = localOffset + layout.offsetShift;
-        layout.records.push_back({cdOffset + pos, uint32_t(recordLength)});
         pos += recordLength;
         if (depth == ScanDepth::DirectoryOnly) {
             // Without the local header's own lengths the data spans at least

@@ -25,16 +25,10 @@ struct ArchiveLayout {
     std::vector<uint64_t> checkedCounts;
     // Entries (central directory order) whose local header holds another name.
     std::vector<uint64_t> nameMismatches;
-    // Where the chosen directory lies (logical offsets, without the shift),
-    // and each record's place and length in it; zip64 tells whether it has
-    // ZIP64 end records.
+    // Where the chosen directory lies (a logical offset, without the shift);
+    // zip64 tells whether it has ZIP64 end records.
     uint64_t directoryOffset = 0;
     bool zip64 = false;
-    struct Record {
-        uint64_t offset;
-        uint32_t length;
-    };
-    std::vector<Record> records;
     QString problem;  // what was wrong, for status texts
 
     bool HasNameMismatch(uint64_t index) const;

@@ -118,18 +118,17 @@ private:
     // can be read; the ones left out are named in `excluded`.
     int OpenWithoutDamagedRecords()
     {
-        if (layout.zip64 || layout.records.size() > 0xFFFF)
+        if (layout.zip64 || layout.entries.size() > 0xFFFF)
             return UnzipResult::InvalidStructure;
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            return UnzipResult::OpenError;
+        // Each entry's central record, as the scan read it (the records lie
+        // one after the other in the directory; each was checked to fit).
         std::vector<QByteArray> records;
-        records.reserve(layout.records.size());
-        for (const ArchiveLayout::Record &record : layout.records) {
-            file.seek(qint64(record.offset + layout.offsetShift));
-            records.push_back(file.read(record.length));
-            if (records.back().size() != qsizetype(record.length))
-                return UnzipResult::InvalidStructure;
+        records.reserve(layout.entries.size());
+        const auto *bytes = reinterpret_cast<const char *>(layout.directory.data());
+        for (const ArchiveLayout::Entry &entry : layout.entries) {
+            const char *record = bytes + entry.nameOffset - 46;
+            const auto u16 = [&](int at) { return qsizetype(uchar(record[at]) | (uchar(record[at + 1]) << 8)); };
+            records.emplace_back(record, 46 + u16(28) + u16(30) + u16(32));
         }
         auto directoryOf = [&](const std::vector<size_t> &chosen) {
             QByteArray directory;

@@ -152,7 +152,6 @@ namespace {
 // The entries an extraction or a test works on, in archive order.
 struct ExtractPlan {
     QVector<zip_uint64_t> chosen;  // archive indexes
-    QVector<EntryInfo> infos;
     qint64 totalBytes = 0;         // expanded size of them all
 };
 
@@ -165,7 +164,6 @@ ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
     ExtractPlan plan;
     const uint64_t count = archive.EntryCount();
     plan.chosen.reserve(qsizetype(count));
-    plan.infos.reserve(qsizetype(count));
     for (uint64_t i = 0; i < count; ++i) {
         EntryInfo info = ReadInfo(archive, zip_uint64_t(i));
         bool take = patterns.isEmpty();
@@ -178,7 +176,6 @@ ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
         plan.totalBytes = size > std::numeric_limits<qint64>::max() - plan.totalBytes ? std::numeric_limits<qint64>::max()
                                                                                      : plan.totalBytes + size;
         plan.chosen << zip_uint64_t(i);
-        plan.infos << info;
     }
     return plan;
 }
@@ -230,13 +227,16 @@ struct UnzipEngine::Extraction {
     // The workers' side.
     // A failed or refused entry: its code, and why in words for the list of
     // failed entries (the code's text when nothing more is known).
-    void Note(qsizetype k, int code, const QString &why = QString())
+    void Note(qsizetype k, const QString &name, int code, const QString &why = QString())
     {
         failures.append({k, code});
         if (code != UnzipResult::Cancelled)
-            reasons.append({k, ShownName(plan.infos[k].name) + QStringLiteral(": ")
+            reasons.append({k, ShownName(name) + QStringLiteral(": ")
                                    + (why.isEmpty() ? GetResultText(ResultTable::Unzip, code) : why)});
     }
+    // An entry's details, read again from the archive when needed: the
+    // details of every entry are not kept, only those of the entry at hand.
+    EntryInfo InfoOf(qsizetype k) const { return ReadInfo(archive, plan.chosen[k]); }
     void CollectOutcomes();
     bool Pump();
     int Finish(int code);
@@ -248,6 +248,7 @@ struct UnzipEngine::Extraction {
     bool overwriteAll;
     const QByteArray password;
     const QString progressText, verb;
+    EntryInfo entry;  // the entry at hand
 
     ~Extraction()
     {
@@ -317,7 +318,7 @@ void UnzipEngine::Extraction::CollectOutcomes()
             engine.RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code)
                                  + (outcome.reason.isEmpty() ? QString() : QStringLiteral(" (") + outcome.reason + u')'),
                              0, true);
-        Note(outcome.order, outcome.code, outcome.reason);
+        Note(outcome.order, outcome.name, outcome.code, outcome.reason);
     }
 }
 
@@ -326,7 +327,7 @@ bool UnzipEngine::Extraction::Pump()
 {
     const ExtractWorkers::Current current = workers->CurrentItem();
     if (current.order >= 0) {
-        const EntryInfo &info = plan.infos[current.order];
+        const EntryInfo info = InfoOf(current.order);
         engine.RaiseItem(verb + info.name, info.size > 0 ? int(current.done * 100 / info.size) : 100);
     }
     engine.RaiseProgress(progressText, plan.totalBytes > 0 ? int(workers->BytesDone() * 100 / plan.totalBytes) : 100);
@@ -354,7 +355,8 @@ int UnzipEngine::Extraction::Run()
         if (workers->DiskFull())
             break;
         workers->WaitForRoom(pump);
-        const EntryInfo &info = plan.infos[k];
+        entry = InfoOf(k);
+        const EntryInfo &info = entry;
         engine.RaiseItem(verb + info.name, 0, true);
         if (archive.layout.HasNameMismatch(plan.chosen[k]))
             engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
@@ -409,10 +411,10 @@ int UnzipEngine::Extraction::Run()
 // when the name or a folder on the way is refused, or cannot be made.
 SharedFolder UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &where)
 {
-    const EntryInfo &info = plan.infos[k];
+    const EntryInfo &info = entry;
     if (!where.refusal.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": ") + where.refusal, 0, true);
-        Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, ") + where.refusal);
+        Note(k, info.name, UnzipResult::OutputFileError, QStringLiteral("refused, ") + where.refusal);
         return {};
     }
     // Entries of one folder mostly follow each other: its descriptor, once
@@ -429,7 +431,7 @@ SharedFolder UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &w
     const int saved = errno;
     if (outside)
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
-    Note(k, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved),
+    Note(k, info.name, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved),
          outside ? QStringLiteral("refused, folder leads outside the destination") : QString::fromLocal8Bit(strerror(saved)));
     return {};
 }
@@ -440,7 +442,7 @@ SharedFolder UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &w
 UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int dir, const EntryPath &where,
                                                              const QByteArray &nativeName)
 {
-    const EntryInfo &info = plan.infos[k];
+    const EntryInfo &info = entry;
     struct stat existing {};
     const bool exists = fstatat(dir, nativeName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (freshen && !exists)
@@ -449,7 +451,7 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
         return Course::Skip;
     if (exists && S_ISDIR(existing.st_mode)) {
         engine.RaiseItem(QStringLiteral("Cannot replace folder ") + info.name, 0, true);
-        Note(k, UnzipResult::OutputFileError, QStringLiteral("a folder of that name exists"));
+        Note(k, info.name, UnzipResult::OutputFileError, QStringLiteral("a folder of that name exists"));
         return Course::Skip;
     }
     if (!exists || overwriteAll)
@@ -476,7 +478,7 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
 // a temporary name renamed into place.
 void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const QByteArray &nativeName)
 {
-    const EntryInfo &info = plan.infos[k];
+    const EntryInfo &info = entry;
     QByteArray target;
     int writeError = 0;
     const int code = workers->ReadHere(plan.chosen[k], info, *reader,
@@ -486,19 +488,19 @@ void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const QByteArray &
                                        },
                                        [&](qint64) { return !engine.cancelled_; }, &writeError, nullptr);
     if (code != UnzipResult::Ok) {
-        Note(k, code);
+        Note(k, info.name, code);
         return;
     }
     if (!LinkStaysInside(dir, folder->DepthOf(dir), target)) {
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": link points outside the destination"), 0, true);
-        Note(k, UnzipResult::OutputFileError, QStringLiteral("refused, link points outside the destination"));
+        Note(k, info.name, UnzipResult::OutputFileError, QStringLiteral("refused, link points outside the destination"));
         return;
     }
     const QByteArray temporary = ".~kwlink" + QByteArray::number(qint64(k));
     unlinkat(dir, temporary.constData(), 0);
     if (symlinkat(target.constData(), dir, temporary.constData()) != 0
         || renameat(dir, temporary.constData(), dir, nativeName.constData()) != 0) {
-        Note(k, FromWriteErrno(errno));
+        Note(k, info.name, FromWriteErrno(errno));
         unlinkat(dir, temporary.constData(), 0);
     }
 }
@@ -507,10 +509,10 @@ void UnzipEngine::Extraction::WriteLink(qsizetype k, int dir, const QByteArray &
 // written into it.
 void UnzipEngine::Extraction::WriteFile(qsizetype k, const SharedFolder &into, const EntryPath &where)
 {
-    if (WithoutData(plan.infos[k]))
-        workers->RunHere({k, plan.chosen[k], plan.infos[k], into, where.fileName}, *reader);
+    if (WithoutData(entry))
+        workers->RunHere({k, plan.chosen[k], entry, into, where.fileName}, *reader);
     else
-        workers->Submit({k, plan.chosen[k], plan.infos[k], into, where.fileName});
+        workers->Submit({k, plan.chosen[k], entry, into, where.fileName});
 }
 
 int UnzipEngine::ExtractEntries()
