@@ -76,11 +76,16 @@ bool WriteDosBits(const QByteArray &path, uint32_t bits)
 
 FileAttributes ReadAttributes(const QString &path)
 {
+    struct stat st {};
+    if (lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return FileAttributes();
+    return ReadAttributes(path, st);
+}
+
+FileAttributes ReadAttributes(const QString &path, const struct stat &st)
+{
     FileAttributes attributes;
     const QByteArray native = QFile::encodeName(path);
-    struct stat st {};
-    if (lstat(native.constData(), &st) != 0)
-        return attributes;
     attributes.exists = true;
     attributes.folder = S_ISDIR(st.st_mode);
     attributes.readOnly = (st.st_mode & S_IWUSR) == 0;

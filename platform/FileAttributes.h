@@ -3,6 +3,8 @@
 // (platform_core: QtCore only).
 #include <QString>
 
+struct stat;
+
 namespace platform {
 
 // A file's attributes in the terms the programs use. Read-only: the owner may
@@ -20,6 +22,8 @@ struct FileAttributes {
 
 // Reads without following a symbolic link at the end of the path.
 FileAttributes ReadAttributes(const QString &path);
+// The same from the path's lstat() the caller has already made.
+FileAttributes ReadAttributes(const QString &path, const struct stat &lst);
 
 // Gives or takes the owner's write right; false on failure.
 bool SetReadOnly(const QString &path, bool readOnly);

@@ -7,7 +7,9 @@
 #   scripts/bench-speed.sh [work folder]
 # Environment: RUNS (runs per figure, median; default 3), BIG_MB (size of the
 # one large file; default 1024, 0 leaves the row out), ROWS (a subset of
-# "corpus small empty big list"), CORES (the pinned set; default 0,1).
+# "corpus update small empty big list"), CORES (the pinned set; default 0,1),
+# ALL_CORES (the set of the "all cores" runs, as taskset takes it; default
+# every core).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTROW_BUILD_DIR:-$root/build}"
@@ -18,8 +20,9 @@ work="${1:-$(mktemp -d /tmp/speedbench.XXXXXX)}"
 work="$(cd "$work" 2>/dev/null || mkdir -p "$work"; cd "$work" && pwd)"
 runs="${RUNS:-3}"
 big_mb="${BIG_MB:-1024}"
-rows="${ROWS:-corpus small empty big list}"
+rows="${ROWS:-corpus update small empty big list}"
 pinned="${CORES:-0,1}"
+allcores="${ALL_CORES:-all}"
 export QT_QPA_PLATFORM=offscreen
 setdir="$(dirname "$program")"   # the program reads its sets from its own folder
 
@@ -28,7 +31,7 @@ want() { [[ " $rows " == *" $1 "* ]]; }
 want_job() { [ -z "${JOBS:-}" ] || [[ " $JOBS " == *" $1 "* ]]; }
 
 # --- inputs -----------------------------------------------------------------
-if want corpus && [ ! -f "$work/.corpus-ready" ]; then
+if { want corpus || want update; } && [ ! -f "$work/.corpus-ready" ]; then
     rm -rf "$work/corpus"
     python3 "$root/scripts/bench-zipengine-corpus.py" "$work/corpus"
     touch "$work/.corpus-ready"
@@ -113,7 +116,7 @@ row() {  # label, cores, kestrow "t m", engine "t m", peer "t m"
     local kr er
     kr=$([ "$kt" != "-" ] && echo "scale=3; $kt / $pt" | bc -l || echo "-")
     er=$([ "$et" != "-" ] && echo "scale=3; $et / $pt" | bc -l || echo "-")
-    table+=("$(printf '%-34s %5s %9s %8s %9s %8s %9s %8s %7s %7s' "$label" "$cores" \
+    table+=("$(printf '%-42s %5s %9s %8s %9s %8s %9s %8s %7s %7s' "$label" "$cores" \
         "$kt" "$km" "$et" "$em" "$pt" "$pm" "$kr" "$er")")
 }
 
@@ -123,7 +126,7 @@ create_rows() {  # label, source folder
     writeset BENCHZ "SourcePath=$src" "SourceSpec=*.*" "TargetPath=$work/out" "TargetFile=kz" \
         "SubDirFiles=1" "DirPathBelow=1" "FullPath=0" "UpdateZip=0"
     mkdir -p "$work/out"
-    for cores in "$pinned" all; do
+    for cores in "$pinned" "$allcores"; do
         local k e p
         k=$(median_of "$cores" 'rm -f "$work/out/Kz.zip" "$work/out/kz.zip"' "$program" /S BENCHZ /A)
         e=$(median_of "$cores" 'rm -f "$work/e.zip"' "$bench" zip "$work/e.zip" "$src" 5)
@@ -138,7 +141,7 @@ extract_rows() {  # label, archive
     # In un-zip mode the target file is the entries to extract.
     writeset BENCHX "SourcePath=$(dirname "$zip")" "SourceSpec=$(basename "$zip")" "TargetPath=$work/xk" \
         "TargetFile=*.*" "RestoreDirs=1" "AutoOverwrite=1"
-    for cores in "$pinned" all; do
+    for cores in "$pinned" "$allcores"; do
         local k e p
         k=$(median_of "$cores" 'rm -rf "$work/xk"; mkdir -p "$work/xk"' "$program" /S BENCHX /A)
         e=$(median_of "$cores" 'rm -rf "$work/xe"' "$bench" unzip "$zip" "$work/xe")
@@ -161,6 +164,38 @@ if want corpus; then
     unzip -tq "$work/e.zip" >/dev/null && echo "engine archive of the corpus passes unzip -t"
     unzip -tq "$work/out/"[Kk]z.zip >/dev/null && echo "program archive of the corpus passes unzip -t"
 fi
+if want update; then
+    # A copy of the corpus (hard links) zipped by Info-ZIP, then 10 of its
+    # files rewritten with new data and a later time: each run updates a fresh
+    # copy of that zip, as zip -u does.
+    if [ ! -f "$work/.update-ready" ]; then
+        rm -rf "$work/ucorpus" "$work/ubase.zip"
+        cp -al "$work/corpus" "$work/ucorpus"
+        (cd "$work/ucorpus" && zip -5 -r -q "$work/ubase.zip" .)
+        for f in text/chapter2.txt binary/table1.dat large/big-text.txt \
+                 small/d0/f3.txt small/d1/f301.dat small/d2/f602.bin small/d4/f1200.txt \
+                 small/d6/f1801.dat small/d8/f2400.txt small/d9/f2999.bin; do
+            p="$work/ucorpus/$f"
+            { cat "$p" && echo "changed for the update row"; } > "$p.new" && mv "$p.new" "$p"
+            touch -d '+1 hour' "$p"
+        done
+        touch "$work/.update-ready"
+    fi
+    writeset BENCHU "SourcePath=$work/ucorpus" "SourceSpec=*.*" "TargetPath=$work/uk" "TargetFile=ku" \
+        "SubDirFiles=1" "DirPathBelow=1" "FullPath=0" "UpdateZip=1"
+    mkdir -p "$work/uk"
+    for cores in "$pinned" "$allcores"; do
+        k=$(median_of "$cores" 'cp "$work/ubase.zip" "$work/uk/ku.zip"' "$program" /S BENCHU /A)
+        e=$(median_of "$cores" 'cp "$work/ubase.zip" "$work/ue.zip"' "$bench" update "$work/ue.zip" "$work/ucorpus" 5)
+        p=$(median_of "$cores" 'cp "$work/ubase.zip" "$work/ui.zip"' \
+            sh -c "cd '$work/ucorpus' && zip -u -5 -r -q '$work/ui.zip' .")
+        row "update 10 changed files of the corpus zip" "$cores" "$k" "$e" "$p"
+    done
+    for z in uk/ku.zip ue.zip ui.zip; do
+        unzip -tq "$work/$z" >/dev/null && echo "$z passes unzip -t ($(stat -c %s "$work/$z") bytes)"
+    done
+    cmp -s "$work/ubase.zip" "$work/uk/ku.zip" && echo "program update left the zip unchanged: FAILED" >&2
+fi
 if want small; then
     create_rows "100,000 small files" "$work/small"
     [ -f "$work/small.zip" ] || (cd "$work/small" && zip -5 -r -q "$work/small.zip" .)
@@ -168,7 +203,7 @@ if want small; then
 fi
 if want list; then
     [ -f "$work/small.zip" ] || (cd "$work/small" && zip -5 -r -q "$work/small.zip" .)
-    for cores in "$pinned" all; do
+    for cores in "$pinned" "$allcores"; do
         e=$(median_of "$cores" ':' "$bench" list "$work/small.zip")
         p=$(median_of "$cores" ':' unzip -Z1 "$work/small.zip")
         row "list 100,000 entries" "$cores" "- -" "$e" "$p"
@@ -180,9 +215,9 @@ fi
 if want big && [ "$big_mb" -gt 0 ]; then
     create_rows "one ${big_mb} MB file" "$work/big"
 fi
-rm -f "$setdir/BENCHZ.SET" "$setdir/BENCHX.SET"
+rm -f "$setdir/BENCHZ.SET" "$setdir/BENCHX.SET" "$setdir/BENCHU.SET"
 
-printf '\n%-34s %5s %9s %8s %9s %8s %9s %8s %7s %7s\n' "job" "cores" "kestrow s" "peak kB" "engine s" \
+printf '\n%-42s %5s %9s %8s %9s %8s %9s %8s %7s %7s\n' "job" "cores" "kestrow s" "peak kB" "engine s" \
     "peak kB" "Info-ZIP" "peak kB" "k/peer" "e/peer"
 printf '%s\n' "${table[@]}"
 echo "(median of $runs runs; peak = largest resident set; ratio below 1: faster than Info-ZIP)"

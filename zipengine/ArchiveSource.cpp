@@ -18,6 +18,7 @@ namespace zipengine {
 namespace {
 
 constexpr size_t WriteBufferSize = 1 << 20;
+constexpr size_t ReadAheadSize = 256 << 10;
 
 mode_t DefaultMode()
 {
@@ -59,6 +60,7 @@ void ArchiveSource::SetDirectoryOverlay(uint64_t at, const QByteArray &directory
     overlayAt_ = at;
     overlay_ = directory;
     length_ = at + uint64_t(directory.size());
+    readAhead_.clear();
 }
 
 zip_source_t *ArchiveSource::CreateSource(zip_error_t *error)
@@ -87,6 +89,7 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
                 return Fail(ZIP_ER_OPEN, errno);
         }
         readPos_ = 0;
+        readAhead_.clear();
         return 0;
     case ZIP_SOURCE_READ: {
         if (poll_ && !poll_())
@@ -99,15 +102,38 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
             readPos_ += want;
             return zip_int64_t(want);
         }
-        ssize_t n;
-        do
-            n = pread(readFd_, data, size_t(overlaid_ ? std::min<uint64_t>(want, overlayAt_ - readPos_) : want),
-                      off_t(readPos_ + shift_));
-        while (n < 0 && errno == EINTR);
-        if (n < 0)
-            return Fail(ZIP_ER_READ, errno);
-        readPos_ += uint64_t(n);
-        return n;
+        const uint64_t end = overlaid_ ? overlayAt_ : length_;
+        const size_t n = size_t(std::min<uint64_t>(want, end - readPos_));
+        // libzip copies the entries that stay in small reads: they are served
+        // from one larger read of the archive.
+        if (readPos_ < readAheadStart_ || readPos_ + n > readAheadStart_ + readAhead_.size()) {
+            if (n >= ReadAheadSize) {
+                ssize_t got;
+                do
+                    got = pread(readFd_, data, n, off_t(readPos_ + shift_));
+                while (got < 0 && errno == EINTR);
+                if (got < 0)
+                    return Fail(ZIP_ER_READ, errno);
+                readPos_ += uint64_t(got);
+                return got;
+            }
+            readAhead_.resize(size_t(std::min<uint64_t>(ReadAheadSize, end - readPos_)));
+            ssize_t got;
+            do
+                got = pread(readFd_, readAhead_.data(), readAhead_.size(), off_t(readPos_ + shift_));
+            while (got < 0 && errno == EINTR);
+            if (got < 0) {
+                readAhead_.clear();
+                return Fail(ZIP_ER_READ, errno);
+            }
+            readAhead_.resize(size_t(got));
+            readAheadStart_ = readPos_;
+        }
+        const size_t from = size_t(readPos_ - readAheadStart_);
+        const size_t copied = std::min(n, readAhead_.size() - from);
+        std::memcpy(data, readAhead_.data() + from, copied);
+        readPos_ += copied;
+        return zip_int64_t(copied);
     }
     case ZIP_SOURCE_CLOSE:
         return 0;

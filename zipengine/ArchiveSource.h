@@ -64,6 +64,8 @@ private:
     int readFd_ = -1;
     uint64_t length_ = 0;
     uint64_t readPos_ = 0;
+    std::vector<unsigned char> readAhead_;  // the archive's bytes from readAheadStart_ (logical)
+    uint64_t readAheadStart_ = 0;
     bool exists_ = false;
     time_t mtime_ = 0;
     mode_t mode_ = 0;

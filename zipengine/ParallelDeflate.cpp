@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -15,6 +16,12 @@ namespace {
 
 constexpr uint64_t ChunkSize = 1 << 20;
 constexpr uint64_t Window = 32 << 10;
+// A file of up to WholeShare-th of the job's bytes (1 MB at least, WholeMax at
+// most) is one chunk, deflated whole: with as many chunks as threads at work,
+// no thread waits long on the last whole file, and the cut depends on the
+// files alone, so the archive is the same on any number of threads.
+constexpr uint64_t WholeShare = 16;
+constexpr uint64_t WholeMax = 8 << 20;
 
 bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
 {
@@ -33,6 +40,24 @@ bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
     }
     return true;
 }
+
+// One libdeflate compressor for each thread, made at the first whole-file
+// chunk of a level and freed when the thread ends.
+struct WholeCompressor {
+    libdeflate_compressor *compressor = nullptr;
+    int level = -1;
+    ~WholeCompressor() { libdeflate_free_compressor(compressor); }
+    libdeflate_compressor *For(int wanted)
+    {
+        if (level != wanted) {
+            libdeflate_free_compressor(compressor);
+            compressor = libdeflate_alloc_compressor(wanted);
+            level = compressor ? wanted : -1;
+        }
+        return compressor;
+    }
+};
+
 
 } // namespace
 
@@ -60,14 +85,21 @@ int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size)
 
 void ParallelDeflate::Start(const QVector<int> &writeOrder)
 {
+    uint64_t total = 0;
+    for (const int f : writeOrder)
+        total += files_[size_t(f)].size;
+    const uint64_t whole = std::clamp(total / WholeShare, ChunkSize, WholeMax);
+    uint64_t largest = 0;
     for (const int f : writeOrder) {
         File &file = files_[size_t(f)];
         file.firstChunk = chunks_.size();
-        for (uint64_t offset = 0; offset < file.size; offset += ChunkSize) {
+        const uint64_t cut = file.size <= whole ? file.size : ChunkSize;
+        largest = std::max(largest, std::min(cut, file.size));
+        for (uint64_t offset = 0; offset < file.size; offset += cut) {
             auto chunk = std::make_unique<Chunk>();
             chunk->file = f;
             chunk->offset = offset;
-            chunk->length = std::min(ChunkSize, file.size - offset);
+            chunk->length = std::min(cut, file.size - offset);
             chunk->last = offset + chunk->length == file.size;
             chunks_.push_back(std::move(chunk));
         }
@@ -75,6 +107,9 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
     }
     started_ = true;
     const int count = threads_.empty() ? std::min(workers_ > 0 ? workers_ : UsableCores(), 16) : 0;
+    // Room for every thread and the writer to hold one chunk of the largest
+    // kind, and for the chunks AheadLimit allows of 1 MB each.
+    aheadBytes_ = std::max<uint64_t>(std::max<size_t>(8, size_t(count) * 3) * ChunkSize, uint64_t(count + 1) * largest);
     for (int i = 0; i < count; ++i)
         threads_.emplace_back([this] { Work(); });
     ScheduleAhead(0);
@@ -89,7 +124,10 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
     size_t added = 0;
     {
         std::lock_guard lock(mutex_);
-        while (scheduled_ < chunks_.size() && (scheduled_ < consumed_ + ahead || scheduled_ <= needed)) {
+        while (scheduled_ < chunks_.size()
+               && ((scheduled_ < consumed_ + ahead && pendingBytes_ + chunks_[scheduled_]->length <= aheadBytes_)
+                   || scheduled_ <= needed)) {
+            pendingBytes_ += chunks_[scheduled_]->length;
             queue_.push_back(scheduled_++);
             ++added;
         }
@@ -145,6 +183,30 @@ void ParallelDeflate::Compress(Chunk &chunk)
     }
     unsigned char *data = input.data() + dictionary;
     chunk.crc = uint32_t(crc32_z(0, data, size_t(chunk.length)));
+    // A file of one chunk is a whole deflate stream: libdeflate makes it in
+    // one call, about twice as fast as zlib at the same level and about as
+    // small. A chunk that another follows must end on a byte boundary with
+    // the window carried over, which only zlib's sync flush does.
+    if (chunk.offset == 0 && chunk.last) {
+        thread_local WholeCompressor whole;
+        if (libdeflate_compressor *c = whole.For(level_)) {
+            chunk.output.resize(libdeflate_deflate_compress_bound(c, size_t(chunk.length)));
+            const size_t n = libdeflate_deflate_compress(c, data, size_t(chunk.length), chunk.output.data(),
+                                                         chunk.output.size());
+            if (n == 0) {  // cannot happen with the bound's room; zlib then does it
+                chunk.output.clear();
+            } else if (n < chunk.length) {
+                chunk.output.resize(n);
+                chunk.output.shrink_to_fit();
+                return;
+            } else {
+                // A whole file that does not shrink is stored, as Info-ZIP does.
+                chunk.output.swap(input);
+                chunk.stored = true;
+                return;
+            }
+        }
+    }
     z_stream z{};
     if (deflateInit2(&z, level_, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         chunk.error = ENOMEM;
@@ -222,6 +284,7 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     {
         std::lock_guard lock(mutex_);
         chunks_[index].reset();
+        pendingBytes_ -= length;
         --held_;
         consumed_ = std::max(consumed_, index + 1);
     }

@@ -1,11 +1,13 @@
 #pragma once
 // Deflates the files of one zip action on several threads ahead of libzip,
-// which writes entries one after the other on the caller's thread. Each file
-// is cut into 1 MB chunks; each chunk is deflated with the 32 KB before it as
-// dictionary and ends on a byte boundary (a sync flush), so the chunks joined
-// are one valid deflate stream (the way pigz works). libzip takes the result
-// as already compressed data and only writes it. Chunks are started in the
-// order libzip will ask for them, a bounded number ahead.
+// which writes entries one after the other on the caller's thread. A file of
+// up to a sixteenth of the action's bytes (1 MB at least, 8 MB at most) is one
+// chunk, deflated whole by libdeflate. A larger file is cut into 1 MB chunks;
+// each is deflated by zlib with the 32 KB before it as dictionary and ends on
+// a byte boundary (a sync flush), so the chunks joined are one valid deflate
+// stream (the way pigz works). libzip takes the result as already compressed
+// data and only writes it. Chunks are started in the order libzip will ask
+// for them, a bounded number and a bounded size ahead.
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -90,6 +92,8 @@ private:
     std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order
     bool started_ = false;
     size_t scheduled_ = 0;                        // chunks handed to the threads
+    uint64_t pendingBytes_ = 0;                   // file bytes of chunks handed out, not yet given to libzip
+    uint64_t aheadBytes_ = 0;                     // at most that many
     size_t consumed_ = 0;                         // chunks given to libzip
     std::vector<size_t> fileOrder_;
     std::deque<size_t> queue_;

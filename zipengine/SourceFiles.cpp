@@ -41,7 +41,8 @@ struct Walker {
         return name;
     }
 
-    void AddFile(const QString &path, const QString &base, const struct stat &st)
+    // `lst`: the path's own lstat when the caller has it (else it is read).
+    void AddFile(const QString &path, const QString &base, const struct stat &st, const struct stat *lst = nullptr)
     {
         if (haveExclude && st.st_dev == excludeDev && st.st_ino == excludeIno)
             return;
@@ -50,7 +51,7 @@ struct Walker {
         // name, as a copy of the file.
         if (seen.contains(path))
             return;
-        const platform::FileAttributes attributes = platform::ReadAttributes(path);
+        const platform::FileAttributes attributes = lst ? platform::ReadAttributes(path, *lst) : platform::ReadAttributes(path);
         if (!options.includeHiddenSystem && (attributes.hidden || attributes.system))
             return;
         seen.insert(path);
@@ -100,7 +101,7 @@ struct Walker {
                 continue;
             if (S_ISDIR(lst.st_mode)) {
                 if (options.subFolders) {
-                    if (!options.includeHiddenSystem && platform::ReadAttributes(path).hidden)
+                    if (!options.includeHiddenSystem && platform::ReadAttributes(path, lst).hidden)
                         continue;
                     folders << path;
                 }
@@ -130,7 +131,7 @@ struct Walker {
                 continue;
             }
             if (WildcardMatch(pattern, name))
-                AddFile(path, base, st);
+                AddFile(path, base, st, &lst);
         }
         for (const QString &sub : std::as_const(folders)) {
             const qsizetype before = result.files.size() + result.emptyFolders.size();

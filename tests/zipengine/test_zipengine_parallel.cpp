@@ -100,6 +100,7 @@ private slots:
     void one_thread_and_many_write_the_same_archive();
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
+    void whole_files_of_a_large_job_are_read_by_peers();
     void entries_without_data_are_tested_and_extracted();
     void plain_entries_are_read_and_checked_data();
     void plain_entries_are_read_and_checked();
@@ -280,6 +281,78 @@ void TestParallelPaths::files_that_do_not_shrink_are_stored()
     QVERIFY2(last.value(2).startsWith(QStringLiteral("tiny.txt 8 ")) && last.value(2).section(u' ', 2).toInt() < 100,
              qPrintable(last.value(2)));
     QCOMPARE(PythonRead(archive).value(QStringLiteral("tiny.txt")), QByteArray(5000, 't'));
+}
+
+// In a job of many megabytes, files of up to a sixteenth of it (at most
+// 8 MB) are deflated whole, each one complete stream; a larger file is cut
+// into 1 MB chunks. Both kinds, and a whole file that does not shrink
+// (stored), are read by every peer, and the archive is the same on one
+// thread and on several.
+void TestParallelPaths::whole_files_of_a_large_job_are_read_by_peers()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QMap<QString, QByteArray> tree{{"big.dat", MixedData(40 << 20, 11)},
+                                   {"whole/text.txt", MixedData((2 << 20) + 333, 12)},
+                                   {"whole/noise.bin", Noise((2 << 20) + 9, 13)},
+                                   {"whole/one.txt", MixedData(1 << 20, 14)},
+                                   {"whole/small.txt", MixedData(5000, 15)},
+                                   {"whole/byte.txt", "x"}};
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        QVERIFY(WriteFile(source + u'/' + it.key(), it.value()));
+
+    // Straight from the deflater: the 2 MB text comes as one piece that is a
+    // complete deflate stream; the large file as 40 pieces.
+    {
+        ParallelDeflate deflate(5, [] { return true; }, 2);
+        const QByteArray text = tree.value(QStringLiteral("whole/text.txt"));
+        const int big = deflate.AddFile(QFile::encodeName(source + QStringLiteral("/big.dat")), 40 << 20);
+        const int whole = deflate.AddFile(QFile::encodeName(source + QStringLiteral("/whole/text.txt")), uint64_t(text.size()));
+        deflate.Start({big, whole});
+        int pieces[2] = {0, 0};
+        QByteArray stream[2];
+        for (const int f : {big, whole})
+            while (!deflate.Finished(f)) {
+                std::vector<unsigned char> piece;
+                int error = 0;
+                QVERIFY(deflate.NextPiece(f, piece, &error));
+                stream[f].append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size()));
+                ++pieces[f];
+            }
+        QCOMPARE(pieces[big], 40);
+        QCOMPARE(pieces[whole], 1);
+        QVERIFY(RawInflate(stream[whole], text.size()) == text);
+        QVERIFY(RawInflate(stream[big], 40 << 20) == tree.value(QStringLiteral("big.dat")));
+        QCOMPARE(deflate.Crc(whole), uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(text.constData()), size_t(text.size()))));
+        QVERIFY(stream[whole].size() < text.size() / 2);
+    }
+
+    QByteArray archives[2];
+    const int threads[2] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        const QString archive = dir.filePath(QStringLiteral("w%1.zip").arg(threads[k]));
+        ZipEngine engine;
+        engine.SetDeflateThreads(threads[k]);
+        QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+        archives[k] = ReadFile(archive);
+    }
+    QVERIFY(archives[0] == archives[1]);
+    const QString archive = dir.filePath(QStringLiteral("w1.zip"));
+    QCOMPARE(PythonRead(archive), tree);
+    const RunResult methods = Python(QStringLiteral("import sys, zipfile\n"
+                                                    "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                    "    print(i.filename, i.compress_type)\n"),
+                                     {archive});
+    QCOMPARE(QString::fromUtf8(methods.output).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{QStringLiteral("big.dat 8"), QStringLiteral("whole/byte.txt 0"),
+                          QStringLiteral("whole/noise.bin 0"), QStringLiteral("whole/one.txt 8"),
+                          QStringLiteral("whole/small.txt 8"), QStringLiteral("whole/text.txt 8")}));
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    QVERIFY2(tested.exitCode == 0, tested.output.constData());
+    if (HaveTool(QStringLiteral("7zz"))) {
+        const RunResult seven = Run(QStringLiteral("7zz"), {QStringLiteral("t"), archive});
+        QVERIFY2(seven.exitCode == 0, seven.output.constData());
+    }
 }
 
 // Empty files are checked by the engine's own thread: a damaged one is still

@@ -64,6 +64,8 @@ private slots:
     void deleting_the_last_entry_leaves_an_empty_archive();
     void info_zip_archive_is_updated();
     void self_extractor_stub_is_kept();
+    void entries_an_update_keeps_are_copied_as_they_were_data();
+    void entries_an_update_keeps_are_copied_as_they_were();
 
     void result_codes_data();
     void result_codes();
@@ -482,6 +484,76 @@ void TestZipEngine::self_extractor_stub_is_kept()
     const RunResult test = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), sfx});
     QVERIFY2(test.output.contains("a.txt") && test.output.contains("b.txt") && test.output.contains("No errors"),
              test.output.constData());
+}
+
+void TestZipEngine::entries_an_update_keeps_are_copied_as_they_were_data()
+{
+    QTest::addColumn<int>("stubBytes");
+    QTest::newRow("plain archive") << 0;
+    QTest::newRow("self-extractor stub in front") << 70001;
+}
+
+// An update copies the entries it keeps from the old archive in large reads:
+// entries of every size, across those reads' edges and behind a stub, come
+// out with the same compressed data, CRC and contents; only the newer file
+// is replaced.
+void TestZipEngine::entries_an_update_keeps_are_copied_as_they_were()
+{
+    QFETCH(int, stubBytes);
+    if (!HaveTool(QStringLiteral("zip")))
+        QSKIP("Info-ZIP zip is needed to make the archive");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QMap<QString, QByteArray> files;
+    for (int i = 0; i < 60; ++i) {
+        const QString name = QStringLiteral("d%1/f%2.bin").arg(i % 4).arg(i);
+        const QByteArray data = Noise(qsizetype(i) * 9973 + (i % 7 == 0 ? 300000 : 0), quint32(i))
+                                + QByteArray(i * 1000, char('a' + i % 26));
+        QVERIFY(WriteFile(source + u'/' + name, data));
+        files.insert(name, data);
+    }
+    const QString made = dir.filePath(QStringLiteral("made.zip"));
+    QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), made, QStringLiteral(".")}, source).exitCode, 0);
+    const QString archive = dir.filePath(QStringLiteral("u.zip"));
+    const QByteArray stub(stubBytes, 's');
+    QVERIFY(WriteFile(archive, stub + ReadFile(made)));
+    const QString changed = QStringLiteral("d1/f21.bin");
+    files[changed] = "rewritten after the archive was made";
+    QVERIFY(WriteFile(source + u'/' + changed, files[changed]));
+    SetTime(source + u'/' + changed, time(nullptr) + 60);
+    // Name, compressed size, CRC and the raw compressed bytes of each entry.
+    const QString rawOf = QStringLiteral(
+        "import sys, zipfile, struct, hashlib\n"
+        "d = open(sys.argv[1], 'rb').read()\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "for i in sorted(z.infolist(), key=lambda i: i.filename):\n"
+        "    h = d.find(b'PK\\x03\\x04', i.header_offset)\n"
+        "    at = h + 30 + struct.unpack('<H', d[h + 26:h + 28])[0] + struct.unpack('<H', d[h + 28:h + 30])[0]\n"
+        "    print(i.filename, i.compress_size, i.CRC, hashlib.sha256(d[at:at + i.compress_size]).hexdigest())\n");
+    const QStringList before = QString::fromUtf8(Python(rawOf, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
+    QVERIFY(before.size() >= 60);
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, ZipEngine::Update), 0);
+    QVERIFY(ReadFile(archive).startsWith(stub));
+    const QStringList after = QString::fromUtf8(Python(rawOf, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(after.size(), before.size());
+    int kept = 0;
+    for (int k = 0; k < before.size(); ++k) {
+        if (before[k].startsWith(changed + u' ')) {
+            QVERIFY(after[k] != before[k]);
+            continue;
+        }
+        QCOMPARE(after[k], before[k]);
+        ++kept;
+    }
+    QCOMPARE(kept, before.size() - 1);
+    // Info-ZIP warns (exit 1) about the bytes of a stub, as it does for the old archive.
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+    QVERIFY2(tested.exitCode == (stubBytes > 0 ? 1 : 0) && tested.output.contains("No errors detected"),
+             tested.output.constData());
+    QMap<QString, QByteArray> read = PythonRead(archive);
+    read.removeIf([](const auto &entry) { return entry.key().endsWith(u'/'); });
+    QCOMPARE(read, files);
 }
 
 void TestZipEngine::result_codes_data()

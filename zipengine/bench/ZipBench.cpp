@@ -1,6 +1,7 @@
 // Command-line driver for the benchmark script: runs one engine action the
 // way the program does and prints the result text.
 //   zipengine_bench zip ARCHIVE FOLDER [LEVEL]
+//   zipengine_bench update ARCHIVE FOLDER [LEVEL]   (new files and newer ones, as zip -u)
 //   zipengine_bench unzip ARCHIVE DESTINATION
 //   zipengine_bench test ARCHIVE
 //   zipengine_bench span ARCHIVE FOLDER PARTBYTES   (a split set, parts of PARTBYTES)
@@ -20,7 +21,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     QTextStream err(stderr);
     if (args.size() < 3) {
-        err << "usage: zipengine_bench zip ARCHIVE FOLDER [LEVEL] | unzip ARCHIVE DEST | test ARCHIVE\n";
+        err << "usage: zipengine_bench zip|update ARCHIVE FOLDER [LEVEL] | unzip ARCHIVE DEST | test ARCHIVE\n";
         return 2;
     }
     const QString command = args[1];
@@ -28,7 +29,8 @@ int main(int argc, char **argv)
     int code = 0;
     zipengine::ResultTable table = zipengine::ResultTable::Zip;
     const bool span = command == QLatin1String("span") && args.size() >= 5;
-    if ((command == QLatin1String("zip") || span) && args.size() >= 4) {
+    const bool update = command == QLatin1String("update");
+    if ((command == QLatin1String("zip") || update || span) && args.size() >= 4) {
         zipengine::ZipEngine engine;
         engine.Reset();
         if (span) {
@@ -43,7 +45,7 @@ int main(int argc, char **argv)
         engine.SetProperty(zipengine::ZipEngine::NameOptions, 2 + zipengine::ZipEngine::RelativeNames);
         engine.SetProperty(zipengine::ZipEngine::HiddenSystem, true);
         engine.SetProperty(zipengine::ZipEngine::CompressionLevel, args.size() > 4 && !span ? args[4].toInt() : 5);
-        engine.SetProperty(zipengine::ZipEngine::Action, zipengine::ZipEngine::Add);
+        engine.SetProperty(zipengine::ZipEngine::Action, update ? zipengine::ZipEngine::Update : zipengine::ZipEngine::Add);
         code = engine.Property(zipengine::ZipEngine::Result).toInt();
     } else if ((command == QLatin1String("unzip") && args.size() >= 4) || command == QLatin1String("test")) {
         table = zipengine::ResultTable::Unzip;
