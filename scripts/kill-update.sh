@@ -189,7 +189,9 @@ for r in $(seq 1 "$rounds"); do
     table+=("$(printf '%5d %8s %7s %8s %-44s %6s %-9s %8s %-10s %s' "$r" "$place" "$(secs "$moment")" \
         "$(awk "BEGIN{printf \"%.0f%%\", 100*$moment/$measured}")" "$at_kill" "$tested" "$now_state" \
         "$(secs "$took")" "${left:-none}" "$verdict")")
-    measured=$took   # the archive grows: the next round is timed by this one
+    # The archive grows: the next round is timed by this one's next run when
+    # that did the whole update (not when the killed run had ended first).
+    [ "$now_state" != old ] || [ "$status" -ne 0 ] || measured=$took
 done
 
 # --- killed extractions of a big entry ------------------------------------------
