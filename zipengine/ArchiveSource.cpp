@@ -382,12 +382,14 @@ int ReplaceWithWorkFile(const QString &workPath, const QString &targetPath, bool
     }
     if (!failure && (fchmod(out, st.st_mode & 07777) != 0 || fsync(out) != 0))
         failure = errno;
-    if (close(out) != 0 && !failure)
-        failure = errno;
     if (in >= 0)
         close(in);
+    // Renamed while still open and locked: until then the copy is ours, and
+    // no clean-up of left-over work files may take it. (The data is on disk
+    // already, so closing after the rename loses nothing.)
     if (!failure && rename(sibling.constData(), target.constData()) != 0)
         failure = errno;
+    close(out);
     if (failure) {
         unlink(sibling.constData());
         // The work file may be the only complete copy of the new archive.
