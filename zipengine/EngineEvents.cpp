@@ -33,7 +33,7 @@ void EngineEvents::StartEvents()
     cancelled_ = false;
     itemThrottle_.Restart();
     progressThrottle_.Restart();
-    windowEvents_.invalidate();
+    windowEventsRan_ = -1;
 }
 
 void EngineEvents::LetWindowEventsRun()
@@ -41,10 +41,11 @@ void EngineEvents::LetWindowEventsRun()
     // Pending window events (a Cancel click) run before an event when 50 ms
     // have passed since they last ran: often enough for a person, not once
     // for every one of many small items.
-    if (windowEvents_.isValid() && windowEvents_.elapsed() < EventThrottle::IntervalMs)
+    const qint64 now = CoarseMilliseconds();
+    if (windowEventsRan_ >= 0 && now - windowEventsRan_ < EventThrottle::IntervalMs)
         return;
     LetEventsRun();
-    windowEvents_.start();
+    windowEventsRan_ = CoarseMilliseconds();
 }
 
 void EngineEvents::RaiseItem(const QString &text, int percent, bool always)

@@ -36,7 +36,7 @@ protected:
 private:
     void LetWindowEventsRun();
 
-    QElapsedTimer windowEvents_;  // since pending window events last ran
+    qint64 windowEventsRan_ = -1;  // when pending window events last ran (coarse ms); -1 not yet
     EventThrottle itemThrottle_;
     EventThrottle progressThrottle_;
 };

@@ -1,31 +1,44 @@
 #pragma once
 // Decides when a progress report is due: when the percentage moved or 50 ms
 // have passed since the last one. Cancel is polled at the same points.
-#include <QElapsedTimer>
+#include <QtGlobal>
+
+#include <ctime>
 
 namespace zipengine {
+
+// Milliseconds of the coarse monotonic clock: a few milliseconds' grain,
+// enough for throttling, and cheaper to read than the precise clock, which
+// matters when it is read for every one of many thousand small entries.
+inline qint64 CoarseMilliseconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
 
 class EventThrottle {
 public:
     static constexpr qint64 IntervalMs = 50;
 
-    EventThrottle() { timer_.start(); }
+    EventThrottle() : started_(CoarseMilliseconds()) {}
     void Restart()
     {
         last_ = -1;
-        timer_.restart();
+        started_ = CoarseMilliseconds();
     }
     bool Due(int percent)
     {
-        if (percent == last_ && timer_.elapsed() < IntervalMs)
+        const qint64 now = CoarseMilliseconds();
+        if (percent == last_ && now - started_ < IntervalMs)
             return false;
         last_ = percent;
-        timer_.restart();
+        started_ = now;
         return true;
     }
 
 private:
-    QElapsedTimer timer_;
+    qint64 started_;
     int last_ = -1;
 };
 

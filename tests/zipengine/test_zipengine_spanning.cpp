@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace ziptest;
@@ -148,6 +149,19 @@ void TestZipEngineSpanning::unzip_engine_reads_the_set_from_its_last_part()
 
     const QString lastPart = medium + QStringLiteral("/Backup.zip");
     QVERIFY(zipengine::IsLastPartOfSplitSet(lastPart));
+    // A temporary folder of this test's own: other programs' joined copies
+    // in the shared one say nothing about this engine.
+    const QString ownTemp = dir.filePath(QStringLiteral("tmp"));
+    QVERIFY(QDir().mkpath(ownTemp));
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(ownTemp));
+    const auto restoreTemp = qScopeGuard([&] {
+        if (savedTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+    });
+    QCOMPARE(QDir::tempPath(), ownTemp);
     UnzipEngine unzip;
     QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, lastPart}}, UnzipEngine::Count), int(UR::Ok));
     QCOMPARE(unzip.Property(UnzipEngine::EntryCount).toInt(), files.size());
