@@ -73,7 +73,7 @@ void StatusBar::repaintNow() { repaint(); }
 
 void StatusBar::PaintWhenDue()
 {
-    if (paintPending_ && (!lastPaint_.isValid() || lastPaint_.elapsed() >= PaintIntervalMs))
+    if (paintPending_ && (!lastPaint_.isValid() || lastPaint_.elapsed() >= QuietMs))
         repaint();
 }
 

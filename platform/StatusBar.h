@@ -28,11 +28,14 @@ public:
 
     // Paints at once, even inside long work that runs on the window thread.
     void repaintNow();
-    // Paints at once when the bar has not been painted for PaintIntervalMs
-    // (about 20 paints a second); otherwise the change waits for the paint
-    // already asked for. For texts that change with every item of long work.
+    // Paints at once when the bar has not been painted for QuietMs; otherwise
+    // the change waits for the paint already asked for, which the window
+    // events that long work lets run every PaintIntervalMs (about 20 times a
+    // second) carry out. For texts that change with every item of long work:
+    // twice the interval, so that the bar does not paint beside those.
     void PaintWhenDue();
     static constexpr int PaintIntervalMs = 50;
+    static constexpr int QuietMs = 2 * PaintIntervalMs;
 
     QSize sizeHint() const override;
 

@@ -22,7 +22,7 @@ namespace {
 
 // The handlers note the newest text and percentage in a bar, which marks it
 // for painting; the bar is painted at once only when it has not been painted
-// for 50 ms (PaintWhenDue). The engine lets window events run every 50 ms
+// for a while (PaintWhenDue). The engine lets window events run every 50 ms
 // while it raises events, and those paint what changed in between, so many
 // small items do not each pay for a paint and a bar never waits long.
 void ItemStatus(const QString &text, int percent, bool &cancel)

@@ -115,7 +115,7 @@ private slots:
         bar.installEventFilter(&filter);
 
         bar.repaintNow();
-        QTest::qWait(2 * platform::StatusBar::PaintIntervalMs);
+        QTest::qWait(platform::StatusBar::QuietMs + 20);
         painted.clear();
         // Quiet for longer than the interval: the new text is painted before the call returns.
         bar.setStatusText("Inflating a.txt");
@@ -128,13 +128,13 @@ private slots:
             bar.setStatusText(QString("Inflating %1.txt").arg(i));
             bar.PaintWhenDue();
         }
-        if (sincePaint.elapsed() < platform::StatusBar::PaintIntervalMs)
+        if (sincePaint.elapsed() < platform::StatusBar::QuietMs)
             QCOMPARE(painted.size(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(painted.last(), QString("Inflating 999.txt"), 5000);
         QVERIFY2(painted.size() <= 3, qPrintable(painted.join('|')));
         // Nothing changed since: nothing to paint.
         const qsizetype paints = painted.size();
-        QTest::qWait(2 * platform::StatusBar::PaintIntervalMs);
+        QTest::qWait(platform::StatusBar::QuietMs + 20);
         bar.PaintWhenDue();
         QCOMPARE(painted.size(), paints);
     }
