@@ -1,7 +1,9 @@
 #include "platform/StatusBar.h"
 
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QToolTip>
 
 namespace platform {
 
@@ -46,7 +48,7 @@ void StatusBar::setPercent(int percent)
     if (percent == percent_)
         return;
     percent_ = percent;
-    update();
+    Changed();
 }
 
 void StatusBar::setStatusText(const QString &text)
@@ -54,11 +56,41 @@ void StatusBar::setStatusText(const QString &text)
     if (text == text_)
         return;
     text_ = text;
-    setToolTip(text);
+    Changed();
+}
+
+// One request for a paint however many changes come before it: long work
+// sets a bar for every item, and each update() call costs its region work.
+void StatusBar::Changed()
+{
+    if (paintPending_)
+        return;
+    paintPending_ = true;
     update();
 }
 
 void StatusBar::repaintNow() { repaint(); }
+
+void StatusBar::PaintWhenDue()
+{
+    if (paintPending_ && (!lastPaint_.isValid() || lastPaint_.elapsed() >= QuietMs))
+        repaint();
+}
+
+// The tool tip is the whole text, which the bar may show shortened; it is
+// read when asked for instead of being set with every text.
+bool StatusBar::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        if (text_.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text_, this);
+        return true;
+    }
+    return QWidget::event(event);
+}
 
 QSize StatusBar::sizeHint() const
 {
@@ -67,6 +99,8 @@ QSize StatusBar::sizeHint() const
 
 void StatusBar::paintEvent(QPaintEvent *)
 {
+    paintPending_ = false;
+    lastPaint_.start();
     QPainter painter(this);
     const QRect frame = rect().adjusted(0, 0, -1, -1);
     painter.fillRect(rect(), palette().window());

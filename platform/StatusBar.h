@@ -2,6 +2,7 @@
 // A status bar for long work (Kestrow's zip operations report into two of
 // them): a text and a percentage bar, also set through numbered properties
 // (1 = percentage, 4 = text).
+#include <QElapsedTimer>
 #include <QVariant>
 #include <QWidget>
 
@@ -27,15 +28,28 @@ public:
 
     // Paints at once, even inside long work that runs on the window thread.
     void repaintNow();
+    // Paints at once when the bar has not been painted for QuietMs; otherwise
+    // the change waits for the paint already asked for, which the window
+    // events that long work lets run every PaintIntervalMs (about 20 times a
+    // second) carry out. For texts that change with every item of long work:
+    // twice the interval, so that the bar does not paint beside those.
+    void PaintWhenDue();
+    static constexpr int PaintIntervalMs = 50;
+    static constexpr int QuietMs = 2 * PaintIntervalMs;
 
     QSize sizeHint() const override;
 
 protected:
+    bool event(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void Changed();
+
     int percent_ = 0;
     QString text_;
+    bool paintPending_ = false;   // asked for with update(), not painted yet
+    QElapsedTimer lastPaint_;
 };
 
 } // namespace platform

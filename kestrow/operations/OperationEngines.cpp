@@ -20,22 +20,11 @@ namespace kestrow {
 
 namespace {
 
-// A status bar is painted at once at most every 50 ms (what a person can
-// follow); in between it is only marked for painting, so many small items do
-// not each pay for a paint.
-void PaintSoon(platform::StatusBar *bar)
-{
-    static QElapsedTimer lastPaint;
-    if (!lastPaint.isValid() || lastPaint.elapsed() >= 50) {
-        bar->repaintNow();
-        lastPaint.start();
-    } else {
-        bar->update();
-    }
-}
-
-// Item status: texts beginning with "I" name the item at work (top bar);
-// the others are notices for the lower bar.
+// The handlers note the newest text and percentage in a bar, which marks it
+// for painting; the bar is painted at once only when it has not been painted
+// for a while (PaintWhenDue). The engine lets window events run every 50 ms
+// while it raises events, and those paint what changed in between, so many
+// small items do not each pay for a paint and a bar never waits long.
 void ItemStatus(const QString &text, int percent, bool &cancel)
 {
     if (App().CancelRequested) {
@@ -45,11 +34,24 @@ void ItemStatus(const QString &text, int percent, bool &cancel)
     frmKestrow &w = MainWindow();
     if (!text.startsWith(u'I')) {
         w.DZStat2->setStatusText(text);
+        w.DZStat2->PaintWhenDue();
     } else {
         w.DZStat1->setPercent(percent);
         w.DZStat1->setStatusText(text);
+        w.DZStat1->PaintWhenDue();
     }
-    PaintSoon(w.DZStat1);
+}
+
+// The lights run on to their next frame at most every 50 ms: a new picture
+// lays out and paints its label again.
+void AdvanceLights(frmKestrow &w)
+{
+    static QElapsedTimer lastFrame;
+    if (lastFrame.isValid() && lastFrame.elapsed() < 50)
+        return;
+    lastFrame.start();
+    const int frame = QRandomGenerator::global()->bounded(5);
+    w.picLights->setPixmap(w.picHold[frame]->pixmap());
 }
 
 void Progress(const QString &text, int percent, bool &cancel)
@@ -61,9 +63,8 @@ void Progress(const QString &text, int percent, bool &cancel)
     frmKestrow &w = MainWindow();
     w.DZStat2->setPercent(percent);
     w.DZStat2->setStatusText(text);
-    PaintSoon(w.DZStat2);
-    const int frame = QRandomGenerator::global()->bounded(5);
-    w.picLights->setPixmap(w.picHold[frame]->pixmap());
+    w.DZStat2->PaintWhenDue();
+    AdvanceLights(w);
 }
 
 // The unzip engine's question before it replaces a file, as a message box.

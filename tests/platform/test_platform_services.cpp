@@ -1,9 +1,12 @@
 #include "platform/HelpService.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
+#include "platform/StatusBar.h"
 #include "FixtureFiles.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QHelpEvent>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,6 +14,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 
 using namespace platform;
 
@@ -87,6 +91,66 @@ private slots:
         QVERIFY(Programs().startProgram("/usr/bin/touch", {marker}));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 5000);
         QVERIFY(!Programs().startProgram(dir.filePath("no-such-program"), {}));
+    }
+
+    void status_bar_paints_a_change_at_once_only_after_a_quiet_stretch()
+    {
+        platform::StatusBar bar;
+        bar.resize(300, 24);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        QStringList painted;
+        struct Filter : QObject {
+            platform::StatusBar *bar;
+            QStringList *painted;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    *painted << bar->statusText();
+                return false;
+            }
+        } filter;
+        filter.bar = &bar;
+        filter.painted = &painted;
+        bar.installEventFilter(&filter);
+
+        bar.repaintNow();
+        QTest::qWait(platform::StatusBar::QuietMs + 20);
+        painted.clear();
+        // Quiet for longer than the interval: the new text is painted before the call returns.
+        bar.setStatusText("Inflating a.txt");
+        QElapsedTimer sincePaint;
+        sincePaint.start();
+        bar.PaintWhenDue();
+        QCOMPARE(painted, QStringList{"Inflating a.txt"});
+        // Right after a paint, the next texts wait for the one paint asked for.
+        for (int i = 0; i < 1000; ++i) {
+            bar.setStatusText(QString("Inflating %1.txt").arg(i));
+            bar.PaintWhenDue();
+        }
+        if (sincePaint.elapsed() < platform::StatusBar::QuietMs)
+            QCOMPARE(painted.size(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(painted.last(), QString("Inflating 999.txt"), 5000);
+        QVERIFY2(painted.size() <= 3, qPrintable(painted.join('|')));
+        // Nothing changed since: nothing to paint.
+        const qsizetype paints = painted.size();
+        QTest::qWait(platform::StatusBar::QuietMs + 20);
+        bar.PaintWhenDue();
+        QCOMPARE(painted.size(), paints);
+    }
+
+    void status_bar_tool_tip_is_its_whole_text()
+    {
+        platform::StatusBar bar;
+        bar.resize(60, 24);
+        bar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&bar));
+        const QString text = "Inflating a rather long folder/name of an entry.txt";
+        bar.setStatusText(text);
+        QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), bar.mapToGlobal(QPoint(5, 5)));
+        QVERIFY(QApplication::sendEvent(&bar, &help));
+        QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), text, 5000);
+        QToolTip::hideText();
     }
 
     void help_window_shows_topic_or_contents()

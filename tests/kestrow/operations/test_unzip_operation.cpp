@@ -13,6 +13,39 @@ namespace {
 const QString Complete = "Operation complete - no errors";
 const QString Cancelled = "Operation Cancelled";
 
+// The texts a status bar showed, one for each time it was painted.
+class PaintedTexts : public QObject {
+public:
+    explicit PaintedTexts(platform::StatusBar *bar) : bar_(bar) { bar->installEventFilter(this); }
+    QStringList texts;
+    QString last() const { return texts.isEmpty() ? QString() : texts.last(); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == bar_ && event->type() == QEvent::Paint)
+            texts << bar_->statusText();
+        return false;
+    }
+
+private:
+    platform::StatusBar *bar_;
+};
+
+// A zip file of `count` empty entries e/0000.txt, e/0001.txt, ...
+QStringList EmptyEntries(int count)
+{
+    QStringList entries;
+    for (int i = 0; i < count; ++i)
+        entries << QString("e/%1.txt=").arg(i, 4, 10, QChar('0'));
+    return entries;
+}
+
+int FilesBelow(const QString &folder)
+{
+    return int(QDir(folder).entryList(QDir::Files).size());
+}
+
 QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
@@ -62,6 +95,72 @@ private slots:
         QCOMPARE(ReadAll(f.target(files.last())), QByteArray("gamma"));
         QCOMPARE(w.cmdExit->text(), QString("E&xit"));
         QVERIFY(!App().Busy);
+    }
+
+    void many_entries_reach_the_status_bars_a_few_times_a_second()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/many.zip", EmptyEntries(3000)));
+        frmKestrow &w = OpenOn(f, "many.zip");
+        w.RestoreDir->setChecked(true);
+        PaintedTexts top(w.DZStat1), bottom(w.DZStat2);
+        int items = 0;
+        QString lastItem;
+        QObject::connect(&UnzipControl(), &zipengine::EngineEvents::ItemStatus, &w,
+                         [&](const QString &text, int, bool &) {
+                             ++items;
+                             lastItem = text;
+                             // The bar holds each item's text as soon as it is raised.
+                             if (w.DZStat1->statusText() != text && text.startsWith('I'))
+                                 lastItem = "not held: " + text;
+                         });
+        QElapsedTimer clock;
+        clock.start();
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        const qint64 ms = clock.elapsed();
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(FilesBelow(f.target("e")), 3000);
+        QVERIFY2(items >= 3000, qPrintable(QString::number(items)));
+        QCOMPARE(lastItem, QString("Inflating e/2999.txt"));
+        // Item texts were painted while the entries went by, about 20 times
+        // a second for each bar (its own paints and the window's), never once
+        // for every entry.
+        const auto inflating = [](const QString &t) { return t.startsWith("Inflating e/"); };
+        QVERIFY2(std::any_of(top.texts.begin(), top.texts.end(), inflating), qPrintable(top.texts.join('|')));
+        const qsizetype bound = 6 + 2 * ms / platform::StatusBar::PaintIntervalMs;
+        QVERIFY2(top.texts.size() <= bound, qPrintable(QString("%1 paints in %2 ms").arg(top.texts.size()).arg(ms)));
+        QVERIFY2(bottom.texts.size() <= bound, qPrintable(QString("%1 paints in %2 ms").arg(bottom.texts.size()).arg(ms)));
+        // The result is the last text the bottom bar shows.
+        QTRY_COMPARE_WITH_TIMEOUT(bottom.last(), Complete, 5000);
+    }
+
+    void cancel_stops_an_extraction_of_many_entries()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/many.zip", EmptyEntries(3000)));
+        frmKestrow &w = OpenOn(f, "many.zip");
+        w.RestoreDir->setChecked(true);
+        PaintedTexts bottom(w.DZStat2);
+        int items = 0, afterCancel = 0;
+        QObject::connect(&UnzipControl(), &zipengine::EngineEvents::ItemStatus, &w,
+                         [&](const QString &, int, bool &) {
+                             if (App().CancelRequested)
+                                 ++afterCancel;
+                             if (++items == 100) {
+                                 QCOMPARE(w.cmdExit->text(), QString("&Cancel"));
+                                 QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+                             }
+                         });
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        const QString cancelled =
+            zipengine::GetResultText(zipengine::ResultTable::Unzip, zipengine::UnzipResult::Cancelled);
+        QCOMPARE(f.status2(), cancelled);
+        // The event after the press stopped the engine: no further entry was begun.
+        QVERIFY2(afterCancel <= 1, qPrintable(QString::number(afterCancel)));
+        QVERIFY2(FilesBelow(f.target("e")) < 3000, qPrintable(QString::number(FilesBelow(f.target("e")))));
+        QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+        QVERIFY(!App().Busy);
+        QTRY_COMPARE_WITH_TIMEOUT(bottom.last(), cancelled, 5000);
     }
 
     void zip_file_named_in_another_case()
