@@ -60,6 +60,21 @@ public:
                 return UnzipResult::Cancelled;
             return UnzipResult::Ok;
         };
+        // A small entry's data comes from the block read last, which holds
+        // the entries after it too (a batch's entries lie one after another).
+        if (left > 0 && left <= SmallEntry) {
+            const unsigned char *data = Cached(offset, left);
+            if (!data)
+                return UnzipResult::UnexpectedEnd;
+            if (stored) {
+                if (const int code = deliver(data, size_t(left)); code != UnzipResult::Ok)
+                    return code;
+            } else {
+                z_.next_in = const_cast<unsigned char *>(data);
+                z_.avail_in = uInt(left);
+            }
+            left = 0;
+        }
         for (;;) {
             if ((stored || z_.avail_in == 0) && left > 0) {
                 const ssize_t n = pread(fd_, in_.data(), size_t(std::min<uint64_t>(left, in_.size())), off_t(offset));
@@ -101,8 +116,34 @@ public:
     }
 
 private:
+    static constexpr uint64_t BlockSize = 256 << 10, SmallEntry = 64 << 10;
+
+    // `length` bytes at `offset` from the block, read anew (as much of
+    // BlockSize as the file has) when they are not in it; null when the file
+    // ends first or cannot be read.
+    const unsigned char *Cached(uint64_t offset, uint64_t length)
+    {
+        if (offset >= blockStart_ && offset + length <= blockStart_ + blockLength_)
+            return block_.data() + (offset - blockStart_);
+        block_.resize(BlockSize);
+        uint64_t got = 0;
+        while (got < BlockSize) {
+            const ssize_t n = pread(fd_, block_.data() + got, size_t(BlockSize - got), off_t(offset + got));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            got += uint64_t(n);
+        }
+        blockStart_ = offset;
+        blockLength_ = got;
+        return got >= length ? block_.data() : nullptr;
+    }
+
     int fd_;
     std::vector<unsigned char> in_, out_;
+    std::vector<unsigned char> block_;
+    uint64_t blockStart_ = 0, blockLength_ = 0;
     z_stream z_{};
     bool zReady_ = false;
 };

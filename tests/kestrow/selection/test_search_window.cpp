@@ -143,7 +143,7 @@ private slots:
         frmSearch &w = openSearch();
         search("*.txt");
         const QString src = f->drive + "/src/";
-        for (const QString &name : {"a.txt", "sub/big.txt", "sub/c.txt"})
+        for (const char *name : {"a.txt", "sub/big.txt", "sub/c.txt"})
             MainWindowFixture::item(w.FoundList, src + name)->setSelected(true);
         QCOMPARE(w.lblFound->text(), QString("   Selected Files :  2 Kb"));
         QTest::mouseClick(w.cmdSelect, Qt::LeftButton);
