@@ -79,6 +79,7 @@ private slots:
     void self_extractor_stub_is_read();
     void test_writes_nothing();
     void extracted_files_get_their_modes();
+    void small_entries_read_in_blocks_come_out_whole();
     void zip64_end_records_data();
     void zip64_end_records();
 };
@@ -831,6 +832,31 @@ void TestUnzipEngine::extracted_files_get_their_modes()
     QCOMPARE(modesFound(), expected);
     QCOMPARE(ReadFile(out + QStringLiteral("/large.bin")), large);
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), expected.size());  // no temporary file left
+}
+
+void TestUnzipEngine::small_entries_read_in_blocks_come_out_whole()
+{
+    // Entries of up to 64 KB are read from blocks of 256 KB that hold the
+    // entries after them: sizes around both limits, stored and deflated,
+    // must come out as Python reads them, and a test must pass.
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("blocks.zip"));
+    const RunResult made = Python(QStringLiteral("import sys, zipfile, random\n"
+                                                 "r = random.Random(5)\n"
+                                                 "sizes = [1, 65535, 65536, 65537, 262143, 262144] + [r.randint(0, 70000) for _ in range(150)]\n"
+                                                 "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                                 "    for i, n in enumerate(sizes):\n"
+                                                 "        data = bytes(r.getrandbits(8) for _ in range(n)) if i % 3 else b'text ' * (n // 5)\n"
+                                                 "        z.writestr('e%03d.bin' % i, data, zipfile.ZIP_STORED if i % 2 else zipfile.ZIP_DEFLATED)\n"),
+                                  {archive});
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    const QMap<QString, QByteArray> expected = PythonRead(archive);
+    QCOMPARE(expected.size(), 156);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), 0);
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(TreeContents(out), expected);
 }
 
 void TestUnzipEngine::test_writes_nothing()
