@@ -164,15 +164,26 @@ ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
     ExtractPlan plan;
     const uint64_t count = archive.EntryCount();
     plan.chosen.reserve(qsizetype(count));
+    // A pattern that takes every entry spares reading each name here.
+    const bool everything = patterns.isEmpty() || std::any_of(patterns.cbegin(), patterns.cend(), [](const QString &p) {
+                                return p == QLatin1String("*.*") || p == QLatin1String("*");
+                            });
+    const bool fromScan = everything && !archive.za && archive.layout.entries.size() == count;
     for (uint64_t i = 0; i < count; ++i) {
-        EntryInfo info = ReadInfo(archive, zip_uint64_t(i));
-        bool take = patterns.isEmpty();
-        for (const QString &pattern : std::as_const(patterns))
-            take = take || WildcardMatch(pattern, info.name);
-        if (!take)
-            continue;
+        qint64 declared;
+        if (fromScan) {
+            declared = qint64(archive.layout.entries[i].size);
+        } else {
+            const EntryInfo info = ReadInfo(archive, zip_uint64_t(i));
+            bool take = everything;
+            for (const QString &pattern : std::as_const(patterns))
+                take = take || WildcardMatch(pattern, info.name);
+            if (!take)
+                continue;
+            declared = info.size;
+        }
         // Saturating: a size past 63 bits counts as the most there can be.
-        const qint64 size = info.size < 0 ? std::numeric_limits<qint64>::max() : info.size;
+        const qint64 size = declared < 0 ? std::numeric_limits<qint64>::max() : declared;
         plan.totalBytes = size > std::numeric_limits<qint64>::max() - plan.totalBytes ? std::numeric_limits<qint64>::max()
                                                                                      : plan.totalBytes + size;
         plan.chosen << zip_uint64_t(i);
