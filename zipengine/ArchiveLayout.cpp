@@ -25,18 +25,25 @@ public:
     bool At(uint64_t offset, void *buffer, size_t length) const
     {
         if (length <= SmallRead) {
-            if (offset < blockStart_ || offset + length > blockStart_ + block_.size()) {
-                block_.resize(BlockSize);
-                const size_t got = ReadSome(offset, block_.data(), BlockSize);
-                block_.resize(got);
-                blockStart_ = offset;
-                if (got < length)
-                    return false;
-            }
+            if (!Load(offset, length))
+                return false;
             std::copy_n(block_.data() + (offset - blockStart_), length, static_cast<unsigned char *>(buffer));
             return true;
         }
         return ReadSome(offset, buffer, length) == length;
+    }
+
+    // Whether the `length` bytes at `offset` are those of `bytes`; compared
+    // in the block where they are small, without a copy.
+    bool Equals(uint64_t offset, const unsigned char *bytes, size_t length) const
+    {
+        if (length > SmallRead) {
+            std::vector<unsigned char> read(length);
+            return At(offset, read.data(), length) && std::equal(read.cbegin(), read.cend(), bytes);
+        }
+        if (!Load(offset, length))
+            return false;
+        return std::equal(bytes, bytes + length, block_.data() + (offset - blockStart_));
     }
 
 private:
@@ -59,6 +66,18 @@ private:
             total += size_t(n);
         }
         return total;
+    }
+
+    // Makes the block hold the `length` (at most SmallRead) bytes at `offset`.
+    bool Load(uint64_t offset, size_t length) const
+    {
+        if (offset >= blockStart_ && offset + length <= blockStart_ + block_.size())
+            return true;
+        block_.resize(BlockSize);
+        const size_t got = ReadSome(offset, block_.data(), BlockSize);
+        block_.resize(got);
+        blockStart_ = offset;
+        return got >= length;
     }
 
     int fd_;
@@ -253,17 +272,18 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
         // The local name is read only when the lengths agree; otherwise they differ anyway.
         bool sameName = localNameLength == nameLength;
-        if (sameName && nameLength > 0) {
-            unsigned char localName[65535];
-            sameName = read.At(localPos + 30, localName, nameLength) && std::equal(localName, localName + nameLength, c + 46);
-        }
+        if (sameName && nameLength > 0)
+            sameName = read.Equals(localPos + 30, c + 46, nameLength);
         if (!sameName)
             layout.nameMismatches.push_back(i);
         spans.push_back({localPos, localPos + 30 + headerRest + compSize});
         entry.dataStart = localPos + 30 + headerRest;
         layout.entries.push_back(entry);
     }
-    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
+    // Writers put the data in directory order: sorting is mostly not needed.
+    const auto byBegin = [](const Span &a, const Span &b) { return a.begin < b.begin; };
+    if (!std::is_sorted(spans.begin(), spans.end(), byBegin))
+        std::sort(spans.begin(), spans.end(), byBegin);
     for (size_t i = 1; i < spans.size(); ++i)
         if (spans[i].begin < spans[i - 1].end)
             return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));

@@ -172,8 +172,7 @@ ExtractWorkers::ExtractWorkers(const QString &archivePath, const QByteArray &pas
         close(archiveFd_);
         archiveFd_ = -1;
     }
-    for (int i = 0; i < std::max(1, threads); ++i)
-        threads_.emplace_back([this] { Work(); });
+    threadCount_ = std::max(1, threads);
 }
 
 ExtractWorkers::~ExtractWorkers()
@@ -216,9 +215,53 @@ void ExtractWorkers::HandOver()
     }
     gathering_.clear();
     gatheredBytes_ = 0;
+    // The workers start with the first batch: an archive whose entries are
+    // all worked on here (empty files) starts none.
+    if (threads_.empty()) {
+        for (int i = 0; i < threadCount_; ++i)
+            threads_.emplace_back([this] { Work(); });
+        return;
+    }
     // A busy worker takes the batch when it is done: no wake-up needed.
     if (wake)
         work_.notify_one();
+}
+
+template <class ReadEntry>
+int ExtractWorkers::Run(Job &job, const ReadEntry &read)
+{
+    // Two pointers: the tick fits in the function object without an
+    // allocation (it is made for every entry).
+    struct Progress {
+        qsizetype order;
+        qint64 done = 0;
+    } progress{job.order};
+    auto tick = [this, p = &progress](qint64 n) {
+        p->done += n;
+        bytesDone_ += n;
+        if (currentOrder_ == p->order)
+            currentDone_ = p->done;
+        return !cancelled_ && !diskFull_;
+    };
+    int writeError = 0;
+    if (!job.folder)
+        return read(nullptr, tick, &writeError);
+    OutputFile out(job.folder->fd, job.fileName);
+    const int code = read(
+        [&](const char *data, size_t n) {
+            if (out.Write(data, n))
+                return true;
+            writeError = out.Error();
+            return false;
+        },
+        tick, &writeError);
+    if (code != UnzipResult::Ok) {
+        out.Abandon();
+        return code;
+    }
+    if (!out.Commit(FileMode(job.info, umask_), job.info.mtime, umask_))
+        return FromWriteErrno(out.Error());
+    return UnzipResult::Ok;
 }
 
 int ExtractWorkers::ReadHere(zip_uint64_t index, const EntryInfo &info, EntryReader &reader, const EntryReader::Sink &sink,
@@ -245,9 +288,10 @@ void ExtractWorkers::RunHere(Job job, EntryReader &reader)
         });
     if (code == UnzipResult::DiskFull)
         diskFull_ = true;
+    if (code == UnzipResult::Ok)
+        return;
     std::lock_guard lock(mutex_);
-    if (code != UnzipResult::Ok)
-        outcomes_.append({job.order, job.info.name, code, reason});
+    outcomes_.append({job.order, job.info.name, code, reason});
 }
 
 bool ExtractWorkers::Pending(const OpenFolder &folder, const QString &fileName)
@@ -275,13 +319,12 @@ void ExtractWorkers::WaitUntilAtMost(int jobs, const std::function<bool()> &tick
 
 void ExtractWorkers::WaitForRoom(const std::function<bool()> &tick)
 {
-    const qsizetype perThread = qsizetype(BatchJobs) * qsizetype(threads_.size());
+    const qsizetype perThread = qsizetype(BatchJobs) * qsizetype(threadCount_);
     const qsizetype high = 4 * perThread, low = 2 * perThread;
-    {
-        std::lock_guard lock(mutex_);
-        if (inFlight_ <= high)
-            return;
-    }
+    // Read without the lock: called for every entry, and a stale count
+    // only waits one entry later.
+    if (inFlight_.load(std::memory_order_relaxed) <= high)
+        return;
     WaitUntilAtMost(int(low), tick);
 }
 
@@ -361,37 +404,6 @@ void ExtractWorkers::Work()
         if (wake)
             done_.notify_all();
     }
-}
-
-int ExtractWorkers::Run(Job &job, const ReadEntry &read)
-{
-    qint64 entryDone = 0;
-    auto tick = [&](qint64 n) {
-        entryDone += n;
-        bytesDone_ += n;
-        if (currentOrder_ == job.order)
-            currentDone_ = entryDone;
-        return !cancelled_ && !diskFull_;
-    };
-    int writeError = 0;
-    if (!job.folder)
-        return read(nullptr, tick, &writeError);
-    OutputFile out(job.folder->fd, job.fileName);
-    const int code = read(
-        [&](const char *data, size_t n) {
-            if (out.Write(data, n))
-                return true;
-            writeError = out.Error();
-            return false;
-        },
-        tick, &writeError);
-    if (code != UnzipResult::Ok) {
-        out.Abandon();
-        return code;
-    }
-    if (!out.Commit(FileMode(job.info, umask_), job.info.mtime, umask_))
-        return FromWriteErrno(out.Error());
-    return UnzipResult::Ok;
 }
 
 } // namespace zipengine

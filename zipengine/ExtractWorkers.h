@@ -100,7 +100,8 @@ public:
 
 private:
     void Work();
-    using ReadEntry = std::function<int(const EntryReader::Sink &, const EntryReader::Tick &, int *)>;
+    // `read(sink, tick, writeError)` reads the job's entry.
+    template <class ReadEntry>
     int Run(Job &job, const ReadEntry &read);
     void HandOver();
     // The batch sizes: jobs, and compressed bytes, gathered before a hand-over.
@@ -126,7 +127,7 @@ private:
     std::deque<std::vector<Job>> queue_;
     std::vector<Job> gathering_;  // the batch not yet handed over (caller's thread only)
     qint64 gatheredBytes_ = 0;
-    qsizetype inFlight_ = 0;      // jobs handed over and not finished
+    std::atomic<qsizetype> inFlight_{0};  // jobs handed over and not finished (changed under the mutex)
     int idle_ = 0;              // workers waiting for a job
     int waitLimit_ = -1;        // what the caller waits for; -1 while it does not
     bool stop_ = false;
@@ -139,7 +140,8 @@ private:
     std::atomic<qsizetype> currentOrder_{-1};
     std::atomic<qint64> currentDone_{0};
     std::unique_ptr<DirectEntryReader> hereDirect_;  // for RunHere
-    std::vector<std::thread> threads_;
+    int threadCount_ = 1;
+    std::vector<std::thread> threads_;  // started by the first hand-over
 };
 
 } // namespace zipengine

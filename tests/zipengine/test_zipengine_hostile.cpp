@@ -31,6 +31,7 @@ class TestHostileArchives : public QObject {
 
 private slots:
     void fake_end_record_in_the_comment_does_not_hide_overlapping_entries();
+    void entries_listed_out_of_data_order_are_read();
     void declared_sizes_past_the_free_space_write_nothing();
     void damaged_extra_records_are_refused_data();
     void damaged_extra_records_are_refused();
@@ -113,6 +114,38 @@ void TestHostileArchives::fake_end_record_in_the_comment_does_not_hide_overlappi
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
     QCOMPARE(AllNames(out), QStringList());
+}
+
+// A directory may list its entries in another order than their data: the
+// overlap check must not take that for shared data.
+void TestHostileArchives::entries_listed_out_of_data_order_are_read()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("reversed.zip"));
+    QCOMPARE(Generate(QStringLiteral(R"(import sys, struct, zipfile, io
+buf = io.BytesIO()
+with zipfile.ZipFile(buf, 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in range(5):
+        z.writestr('f%d.txt' % i, ('entry %d ' % i) * (50 + i))
+data = buf.getvalue()
+e = data.rindex(b'PK\x05\x06')
+count, size, offset = struct.unpack('<HII', data[e + 10:e + 20])
+records, pos = [], offset
+for _ in range(count):
+    n, x, c = struct.unpack('<HHH', data[pos + 28:pos + 34])
+    records.append(data[pos:pos + 46 + n + x + c])
+    pos += 46 + n + x + c
+open(sys.argv[1], 'wb').write(data[:offset] + b''.join(reversed(records)) + data[e:])
+)"),
+                      archive),
+             QString());
+    QCOMPARE(zipengine::ScanArchiveLayout(archive).status, zipengine::ArchiveLayout::Status::Ok);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::Ok));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::Ok));
+    QCOMPARE(AllNames(out), (QStringList{"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
+    QCOMPARE(ReadFile(out + QStringLiteral("/f4.txt")), QByteArray("entry 4 ").repeated(54));
 }
 
 void TestHostileArchives::declared_sizes_past_the_free_space_write_nothing()
