@@ -175,7 +175,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     layout.directoryOffset = cdOffset;
     layout.zip64 = cdEnd != eocdPos;
 
-    std::vector<unsigned char> cd(cdSize);
+    ReadBytes cd(cdSize);
     if (cdSize > 0 && !read.At(cdStart, cd.data(), cdSize))
         return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
     if (entries > 0 && (cdSize < 4 || U32(cd.data()) != 0x02014b50)) {

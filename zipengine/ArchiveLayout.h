@@ -7,9 +7,29 @@
 #include <QVector>
 
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace zipengine {
+
+// A vector that leaves new elements unset (bytes read from the file at
+// once need no zeroing first).
+template <class T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U>
+    UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
+    template <class U>
+    void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args) { ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...); }
+};
+using ReadBytes = std::vector<unsigned char, UninitializedAllocator<unsigned char>>;
 
 struct ArchiveLayout {
     enum class Status { Ok, Missing, Unreadable, Truncated, Invalid, Overlapping };
@@ -53,7 +73,7 @@ struct ArchiveLayout {
         bool plain = false;
     };
     std::vector<Entry> entries;
-    std::vector<unsigned char> directory;  // the central directory's bytes
+    ReadBytes directory;  // the central directory's bytes
     // Whether every entry is plain: the archive can be read without libzip.
     bool Plain() const;
 };

@@ -1,5 +1,7 @@
 #include "zipengine/PropertyTable.h"
 
+#include <algorithm>
+
 namespace zipengine {
 
 PropertyTable::PropertyTable(std::initializer_list<PropertyDefinition> definitions)
@@ -11,10 +13,19 @@ PropertyTable::PropertyTable(std::initializer_list<PropertyDefinition> definitio
 
 void PropertyTable::Reset()
 {
-    values_.clear();
+    values_.assign(definitions_.isEmpty() ? 0 : size_t(std::max(0, definitions_.lastKey()) + 1), QVariant());
     for (const PropertyDefinition &definition : std::as_const(definitions_))
         if (definition.resetValue.isValid())
-            values_.insert(definition.number, definition.resetValue);
+            Report(definition.number, definition.resetValue);
+}
+
+QVariant *PropertyTable::Slot(int number)
+{
+    if (number < 0 || number > 0xFFFF)
+        return nullptr;
+    if (size_t(number) >= values_.size())
+        values_.resize(size_t(number) + 1);
+    return &values_[size_t(number)];
 }
 
 bool PropertyTable::IsReadOnly(int number) const
@@ -36,7 +47,7 @@ bool PropertyTable::Set(int number, const QVariant &value)
             return false;
         if (type == QMetaType::QString)
             return false;
-        values_[number] = value.toBool();
+        *Slot(number) = value.toBool();
         return true;
     }
     case PropertyType::Int16:
@@ -52,14 +63,14 @@ bool PropertyTable::Set(int number, const QVariant &value)
             return false;
         if (it->type == PropertyType::Int32 && (n < INT32_MIN || n > UINT32_MAX))
             return false;
-        values_[number] = it->type == PropertyType::Int16 ? QVariant(int(n > 32767 ? n - 65536 : n))
+        *Slot(number) = it->type == PropertyType::Int16 ? QVariant(int(n > 32767 ? n - 65536 : n))
                                                           : QVariant(qint64(n));
         return true;
     }
     case PropertyType::String:
         if (value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QByteArray)
             return false;
-        values_[number] = value.toString();
+        *Slot(number) = value.toString();
         return true;
     }
     return false;

@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <initializer_list>
+#include <vector>
 
 namespace zipengine {
 
@@ -29,16 +30,24 @@ public:
     // value that does not fit the type.
     bool Set(int number, const QVariant &value);
     // Stores a value the engine itself reports (read-only properties too).
-    void Report(int number, const QVariant &value) { values_[number] = value; }
-    QVariant Get(int number) const { return values_.value(number); }
+    void Report(int number, const QVariant &value)
+    {
+        if (QVariant *slot = Slot(number))
+            *slot = value;
+    }
+    QVariant Get(int number) const { return number >= 0 && size_t(number) < values_.size() ? values_[number] : QVariant(); }
 
-    bool Bool(int number) const { return values_.value(number).toBool(); }
-    int Int(int number) const { return values_.value(number).toInt(); }
-    QString String(int number) const { return values_.value(number).toString(); }
+    bool Bool(int number) const { return Get(number).toBool(); }
+    int Int(int number) const { return Get(number).toInt(); }
+    QString String(int number) const { return Get(number).toString(); }
 
 private:
+    // A listing reports several properties for every entry: values sit in
+    // a vector indexed by number rather than in a map.
+    QVariant *Slot(int number);
+
     QMap<int, PropertyDefinition> definitions_;
-    QMap<int, QVariant> values_;
+    std::vector<QVariant> values_;  // by number; invalid where none was set
 };
 
 } // namespace zipengine

@@ -12,7 +12,9 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <algorithm>
 #include <functional>
@@ -119,6 +121,24 @@ int UnzipEngine::OpenCurrent()
     return UnzipResult::Ok;
 }
 
+namespace {
+
+// "MM/dd/yy HH:mm" in local time, as QDateTime writes it; written by hand
+// because a listing asks for one for every entry and Qt's formatter costs
+// more than the rest of the step.
+QString EntryDateText(time_t when)
+{
+    struct tm local {};
+    if (!localtime_r(&when, &local))
+        return QDateTime::fromSecsSinceEpoch(when).toString(QStringLiteral("MM/dd/yy HH:mm"));
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d", local.tm_mon + 1, local.tm_mday,
+                  ((local.tm_year + 1900) % 100 + 100) % 100, local.tm_hour, local.tm_min);
+    return QString::fromLatin1(text);
+}
+
+} // namespace
+
 int UnzipEngine::CountEntries()
 {
     archive_.reset();
@@ -140,7 +160,7 @@ int UnzipEngine::StepEntry()
     const EntryInfo info = ReadInfo(*archive_, zip_uint64_t(stepIndex_++));
     properties_.Report(EntrySize, info.size);
     properties_.Report(EntryCompressedSize, info.compressedSize);
-    properties_.Report(EntryDateTime, QDateTime::fromSecsSinceEpoch(info.mtime).toString(QStringLiteral("MM/dd/yy HH:mm")));
+    properties_.Report(EntryDateTime, EntryDateText(info.mtime));
     properties_.Report(EntryName, info.name);
     properties_.Report(EntryAttributes, AttributeWord(info));
     return UnzipResult::Ok;

@@ -54,6 +54,7 @@ private slots:
     void peer_archives();
     void wrong_password_that_passes_the_header_check();
     void steps_through_entries();
+    void step_dates_are_the_entries_local_times();
     void folder_names_dropped_or_restored();
     void entries_chosen_by_specification_data();
     void entries_chosen_by_specification();
@@ -269,6 +270,36 @@ void TestUnzipEngine::steps_through_entries()
     QVERIFY(compressed > 0 && compressed < 100);
     QVERIFY(engine.SetProperty(UnzipEngine::Action, UnzipEngine::NextEntry));
     QCOMPARE(engine.Property(UnzipEngine::Result).toInt(), int(UR::IndexOutOfBounds));
+}
+
+// DOS times are local fields, shown as they stand (seconds dropped); an
+// Info-ZIP time stamp is UTC, shown in local time.
+void TestUnzipEngine::step_dates_are_the_entries_local_times()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("dates.zip"));
+    const qint64 utc = 1720000000;  // 2024-07-03 09:46:40 UTC
+    const RunResult made = Python(QStringLiteral(R"(import sys, struct, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for i, when in enumerate([(1980, 1, 1, 0, 0, 0), (1999, 12, 31, 23, 59, 58), (2024, 7, 15, 9, 5, 30),
+                              (2107, 12, 31, 23, 58, 0)]):
+        z.writestr(zipfile.ZipInfo('d%d.txt' % i, when), b'x')
+    info = zipfile.ZipInfo('utc.txt', (2001, 2, 3, 4, 5, 6))
+    info.extra = struct.pack('<HHBi', 0x5455, 5, 1, int(sys.argv[2]))
+    z.writestr(info, b'y')
+)"),
+                                  {archive, QString::number(utc)});
+    QCOMPARE(made.exitCode, 0);
+    UnzipEngine engine;
+    engine.Reset();
+    engine.SetProperty(1, archive);
+    const QStringList expected{"01/01/80 00:00", "12/31/99 23:59", "07/15/24 09:05", "12/31/07 23:58",
+                               QDateTime::fromSecsSinceEpoch(utc).toString(QStringLiteral("MM/dd/yy HH:mm"))};
+    for (const QString &text : expected) {
+        QVERIFY(engine.SetProperty(UnzipEngine::Action, UnzipEngine::NextEntry));
+        QCOMPARE(engine.Property(UnzipEngine::Result).toInt(), 0);
+        QCOMPARE(engine.Property(UnzipEngine::EntryDateTime).toString(), text);
+    }
 }
 
 void TestUnzipEngine::folder_names_dropped_or_restored()
