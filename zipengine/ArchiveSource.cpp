@@ -170,14 +170,19 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
         if (!args)
             return -1;
-        if (!FlushBuffer())
-            return -1;
         int64_t base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? int64_t(writePos_) : int64_t(writeEnd_);
         const int64_t at = base + args->offset;
         if (at < 0)
             return Fail(ZIP_ER_INVAL, 0);
-        writePos_ = uint64_t(at);
-        bufferStart_ = writePos_;
+        // libzip goes back to rewrite each entry's local header once its
+        // data is written: within the pending bytes that is no flush.
+        if (uint64_t(at) >= bufferStart_ && uint64_t(at) <= bufferStart_ + buffer_.size()) {
+            writePos_ = uint64_t(at);
+            return 0;
+        }
+        if (!FlushBuffer())
+            return -1;
+        writePos_ = bufferStart_ = uint64_t(at);
         return 0;
     }
     case ZIP_SOURCE_TELL_WRITE:
@@ -260,7 +265,7 @@ bool ArchiveSource::FlushBuffer()
         left -= size_t(n);
         at += n;
     }
-    bufferStart_ += buffer_.size();
+    bufferStart_ = writePos_;
     buffer_.clear();
     return true;
 }
@@ -269,19 +274,17 @@ bool ArchiveSource::WriteAll(const void *data, size_t length)
 {
     if (writeFd_ < 0)
         return Fail(ZIP_ER_INTERNAL, 0) == 0;
-    const auto *p = static_cast<const unsigned char *>(data);
-    if (buffer_.size() + length > WriteBufferSize && !FlushBuffer())
+    // The pending bytes cover bufferStart_ up to their end, and writePos_ lies
+    // within them or just after: a write overwrites or extends them.
+    if (writePos_ - bufferStart_ + length > WriteBufferSize && !FlushBuffer())
         return false;
-    if (length >= WriteBufferSize) {
-        buffer_.assign(p, p + length);
-        if (!FlushBuffer())
-            return false;
-    } else {
-        buffer_.insert(buffer_.end(), p, p + length);
-    }
+    const size_t offset = size_t(writePos_ - bufferStart_);
+    if (offset + length > buffer_.size())
+        buffer_.resize(offset + length);
+    std::memcpy(buffer_.data() + offset, data, length);
     writePos_ += length;
     writeEnd_ = std::max(writeEnd_, writePos_);
-    return true;
+    return buffer_.size() < WriteBufferSize || FlushBuffer();
 }
 
 bool ArchiveSource::CommitWrite()
