@@ -114,6 +114,8 @@ ExtractFolder::ExtractFolder(const QString &destination)
         madeDestination_.prepend(path);
     }
     QDir().mkpath(destination);
+    if (!madeDestination_.isEmpty())
+        madeHere_.insert(QString());
     root_ = open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_ >= 0)
         rootPath_ = RealPathOf(root_);
@@ -133,9 +135,12 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
     CleanOnce(current, relative);
     for (const QString &folder : folders) {
         const QByteArray name = QFile::encodeName(folder);
+        const QString parent = relative;
         relative += relative.isEmpty() ? folder : u'/' + folder;
         if (mkdirat(current, name.constData(), 0777) == 0) {
             made_ << relative;
+            madeHere_.insert(relative);
+            NotePlaced(parent, folder);
         } else if (errno != EEXIST) {
             const int saved = errno;
             close(current);
@@ -180,6 +185,22 @@ int ExtractFolder::DepthOf(int folderFd) const
     if (rootPath_.isEmpty() || !real.startsWith(prefix))
         return -1;
     return int(real.mid(prefix.size()).split(u'/', Qt::SkipEmptyParts).size());
+}
+
+namespace {
+size_t PlacedKey(const QString &relative, const QString &name) { return qHashMulti(0, relative, name); }
+} // namespace
+
+bool ExtractFolder::MayExist(const QString &relative, const QString &name) const
+{
+    // A hash that two names share only makes the check happen.
+    return !madeHere_.contains(relative) || placedInMade_.contains(PlacedKey(relative, name));
+}
+
+void ExtractFolder::NotePlaced(const QString &relative, const QString &name)
+{
+    if (madeHere_.contains(relative))
+        placedInMade_.insert(PlacedKey(relative, name));
 }
 
 void ExtractFolder::KeepFolder(const QStringList &folders)

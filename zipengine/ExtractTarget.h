@@ -55,6 +55,15 @@ public:
     // when it is not inside.
     int DepthOf(int folderFd) const;
 
+    // Whether a file or folder `name` may be in the folder at `relative`
+    // (below the destination, "/"-joined): false only where this extraction
+    // made the folder and placed nothing of that name in it, so the entry's
+    // existence check can be left out (a look-up of a missing name in a
+    // folder that workers are filling waits on their creations).
+    bool MayExist(const QString &relative, const QString &name) const;
+    // A name this extraction puts in the folder at `relative`.
+    void NotePlaced(const QString &relative, const QString &name);
+
     QString RootPath() const { return rootPath_; }
 
 private:
@@ -63,6 +72,8 @@ private:
     QStringList madeDestination_;   // missing parts of the destination, deepest last
     QStringList made_;              // folders made below the destination, parents first
     QSet<QString> kept_;
+    QSet<QString> madeHere_;         // relative paths of the folders made ("" the destination)
+    QSet<size_t> placedInMade_;      // hashes of (folder, name) placed in them
     // Folders whose partial files of a killed run are removed already.
     void CleanOnce(int folderFd, const QString &relative);
     QSet<QString> cleaned_;

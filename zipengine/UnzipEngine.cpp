@@ -292,6 +292,7 @@ struct UnzipEngine::Extraction {
 
     std::unique_ptr<ExtractFolder> folder;  // none for a test
     QStringList openFolderPath;             // the last folder opened, and its descriptor
+    QString openFolderRelative;             // its path below the destination, "/"-joined
     SharedFolder openFolder;
     std::optional<EntryReader> reader;
     std::optional<ExtractWorkers> workers;
@@ -422,6 +423,7 @@ int UnzipEngine::Extraction::Run()
         }
         if (course == Course::Skip)
             continue;
+        folder->NotePlaced(openFolderRelative, where.fileName);
         if (info.link)
             WriteLink(k, dir, nativeName);
         else
@@ -457,6 +459,7 @@ SharedFolder UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &w
     if (dir >= 0) {
         openFolder = std::make_shared<const OpenFolder>(dir);
         openFolderPath = where.folders;
+        openFolderRelative = where.folders.join(u'/');
         return openFolder;
     }
     const int saved = errno;
@@ -475,7 +478,8 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
 {
     const EntryInfo &info = entry;
     struct stat existing {};
-    const bool exists = fstatat(dir, nativeName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool exists = folder->MayExist(openFolderRelative, where.fileName)
+                        && fstatat(dir, nativeName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
     if (freshen && !exists)
         return Course::Skip;
     if (exists && newerOnly && info.mtime <= existing.st_mtime)

@@ -67,6 +67,7 @@ private slots:
     void overwrite_question_data();
     void overwrite_question();
     void freshen_and_newer_only();
+    void names_placed_in_new_folders_are_still_met();
 
     void result_codes_data();
     void result_codes();
@@ -493,6 +494,37 @@ void TestUnzipEngine::overwrite_question()
     QCOMPARE(ReadFile(out + QStringLiteral("/a.txt")), first);
     QCOMPARE(ReadFile(out + QStringLiteral("/b.txt")), second);
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.txt", "b.txt"}));  // no half files
+}
+
+// In folders that the extraction makes itself, names are not looked up on
+// disk; a second entry of a name placed there, or a file entry named like a
+// folder made there, still meets what is there.
+void TestUnzipEngine::names_placed_in_new_folders_are_still_met()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("dup.zip"));
+    QCOMPARE(MakeArchive(archive, {{"d/a.txt", "first", 0}, {"d/sub/x.txt", "x", 0}, {"d/a.txt", "second", 0}, {"d/sub", "file", 0}}),
+             QString());
+    const QString out = dir.filePath(QStringLiteral("new/out"));  // missing: every folder is made by the extraction
+    UnzipEngine engine;
+    QStringList questions, notices;
+    QObject::connect(&engine, &UnzipEngine::OverwriteQuestion, &engine,
+                     [&](const QString &path, zipengine::OverwriteAnswer &answer) {
+                         questions << path;
+                         answer = zipengine::OverwriteAnswer::No;
+                     });
+    QObject::connect(&engine, &UnzipEngine::ItemStatus, &engine, [&](const QString &text, int, bool &) {
+        if (!text.startsWith(u'I'))
+            notices << text;
+    });
+    Properties properties = ExtractProperties(archive, out);
+    properties << qMakePair(10, QVariant(false)) << qMakePair(11, QVariant(false));
+    QCOMPARE(RunUnzip(engine, properties, 8), int(UR::OutputFileError));
+    QCOMPARE(questions, QStringList{QFileInfo(out).canonicalFilePath() + QStringLiteral("/d/a.txt")});
+    QCOMPARE(ReadFile(out + QStringLiteral("/d/a.txt")), QByteArray("first"));
+    QVERIFY2(notices.contains(QStringLiteral("Cannot replace folder d/sub")), qPrintable(notices.join(u'|')));
+    QVERIFY(QFileInfo(out + QStringLiteral("/d/sub")).isDir());
+    QCOMPARE(ReadFile(out + QStringLiteral("/d/sub/x.txt")), QByteArray("x"));
 }
 
 void TestUnzipEngine::freshen_and_newer_only()
