@@ -79,12 +79,15 @@ EOF
 fi
 
 # --- measuring --------------------------------------------------------------
-# One run: prints "seconds peak-kB".
+# One run: prints "seconds peak-kB" (wall time to the millisecond: some
+# rows take a few hundredths of a second, below /usr/bin/time's resolution).
 measure() {
-    local out="$work/.time"
-    /usr/bin/time -f '%e %M' -o "$out" "$@" >/dev/null 2>"$work/.stderr" || {
+    local out="$work/.time" start end
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M' -o "$out" "$@" >/dev/null 2>"$work/.stderr" || {
         echo "FAILED ($(head -1 "$out")): $*" >&2; grep -v XDG_RUNTIME "$work/.stderr" >&2; }
-    tail -1 "$out"
+    end=$(date +%s%N)
+    awk -v ns="$((end - start))" -v kb="$(tail -1 "$out")" 'BEGIN { printf "%.3f %s\n", ns / 1e9, kb }'
 }
 # Median of RUNS runs of "prepare; command" with the given cores ("all" or a list).
 median_of() {
