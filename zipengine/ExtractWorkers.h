@@ -105,7 +105,7 @@ private:
     int Run(Job &job, const ReadEntry &read);
     void HandOver();
     // The batch sizes: jobs, and compressed bytes, gathered before a hand-over.
-    static constexpr size_t BatchJobs = 32;
+    static constexpr size_t BatchJobs = 128;
     static constexpr qint64 BatchBytes = 256 << 10;
 
     struct PendingName {
