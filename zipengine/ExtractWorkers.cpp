@@ -197,6 +197,11 @@ void ExtractWorkers::Submit(Job job)
         ++pending_[{job.folder->device, job.folder->inode, job.fileName}];
     }
     gatheredBytes_ += job.info.compressedSize;
+    // A name read straight from the file is not needed by the worker; let
+    // go here, it is not freed on the worker's thread (frees across threads
+    // contend for the allocator's lock, once for every entry).
+    if (archiveFd_ >= 0 && DirectEntryReader::Takes(job.info))
+        job.info.name = QString();
     gathering_.push_back(std::move(job));
     if (gathering_.size() >= BatchJobs || gatheredBytes_ >= BatchBytes)
         HandOver();
@@ -291,7 +296,7 @@ void ExtractWorkers::RunHere(Job job, EntryReader &reader)
     if (code == UnzipResult::Ok)
         return;
     std::lock_guard lock(mutex_);
-    outcomes_.append({job.order, job.info.name, code, reason});
+    outcomes_.append({job.order, code, reason});
 }
 
 bool ExtractWorkers::Pending(const OpenFolder &folder, const QString &fileName)
@@ -383,7 +388,7 @@ void ExtractWorkers::Work()
                 diskFull_ = true;
             // Only failures are reported: the engine looks at nothing else.
             if (code != UnzipResult::Ok)
-                failed.append({job.order, job.info.name, code, throughLibzip ? reader->Reason() : QString()});
+                failed.append({job.order, code, throughLibzip ? reader->Reason() : QString()});
         }
         // The batch's names, outcomes and count in one go.
         bool wake;

@@ -45,9 +45,9 @@ public:
         SharedFolder folder;  // none for a test
         QString fileName;
     };
+    // A failed job: the engine names it by its order.
     struct Outcome {
         qsizetype order;
-        QString name;
         int code;
         QString reason;  // what the reader saw, where it says more than the code
     };

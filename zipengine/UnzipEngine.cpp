@@ -346,11 +346,12 @@ void UnzipEngine::Extraction::CollectOutcomes()
     for (const ExtractWorkers::Outcome &outcome : workers->TakeOutcomes()) {
         if (outcome.code == UnzipResult::Ok)
             continue;
+        const QString name = InfoOf(outcome.order).name;
         if (outcome.code != UnzipResult::Cancelled)
-            engine.RaiseItem(outcome.name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code)
+            engine.RaiseItem(name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code)
                                  + (outcome.reason.isEmpty() ? QString() : QStringLiteral(" (") + outcome.reason + u')'),
                              0, true);
-        Note(outcome.order, outcome.name, outcome.code, outcome.reason);
+        Note(outcome.order, name, outcome.code, outcome.reason);
     }
 }
 
