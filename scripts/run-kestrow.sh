@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts Kestrow from the program folder.
+# Sets up, builds and starts Kestrow from the program folder. Only what the
+# programs need is installed and built; scripts/test.sh adds the tests later
+# in the same build folder.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
-exec "${KESTROW_BUILD_DIR:-$root/build}/bin/kestrow" "$@"
+bash "$root/scripts/setup.sh" base zipengine
+build="${KESTROW_BUILD_DIR:-$root/build}"
+# A build folder configured by scripts/test.sh keeps its tests: they are built
+# already and cost nothing here.
+tests=OFF
+if grep -qs '^KESTROW_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt"; then tests=ON; fi
+KESTROW_BUILD_TESTS=$tests bash "$root/scripts/build.sh"
+exec "$build/bin/kestrow" "$@"
