@@ -116,12 +116,12 @@ QString SendToEntryText(const QString &programFolder)
                           "TryExec=%3\n"
                           "Exec=%1 %f\n"
                           "Terminal=false\n"
-                          "StartupWMClass=%2\n"
+                          "StartupWMClass=%6\n"
                           "MimeType=application/zip;application/x-zip;application/x-zip-compressed;\n"
                           "Categories=Utility;Archiving;Compression;Qt;\n"
                           "%4%5\n")
         .arg(QuotedExecArgument(program), id, EscapedValue(program), FolderKey,
-             EscapedValue(QDir::cleanPath(programFolder)));
+             EscapedValue(QDir::cleanPath(programFolder)), QString::fromLatin1(KestrowWindowClass));
 }
 
 void SetSendTo(const QString &programFolder)

@@ -10,8 +10,13 @@
 namespace kestrow {
 
 // The desktop entry's id, also the name the program gives the desktop
-// (QGuiApplication::setDesktopFileName) and its StartupWMClass.
+// (QGuiApplication::setDesktopFileName).
 inline constexpr char KestrowDesktopId[] = "org.fernhollow.Kestrow";
+
+// The class X11 windows of Kestrow carry (Qt sets WM_CLASS from the
+// application name), which the entry's StartupWMClass must equal so that
+// docks tie the windows to their launcher.
+inline constexpr char KestrowWindowClass[] = "Kestrow";
 
 // The desktop entry's path: <applications folder>/org.fernhollow.Kestrow.desktop.
 QString SendToEntryPath();

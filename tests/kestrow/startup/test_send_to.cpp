@@ -89,7 +89,7 @@ private slots:
                  qPrintable(entry));
         QVERIFY(!entry.contains("inode/directory") && !entry.contains("octet-stream"));
         QVERIFY(entry.contains("\nTryExec=" + dir.filePath("first") + "/kestrow\n"));
-        QVERIFY(entry.contains("\nStartupWMClass=org.fernhollow.Kestrow\n"));
+        QVERIFY(entry.contains("\nStartupWMClass=Kestrow\n"));
 
         // A later start from another folder rewrites Kestrow's own entry.
         UpdateSendTo(dir.filePath("moved") + "/");
