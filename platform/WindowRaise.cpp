@@ -5,10 +5,13 @@
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -21,8 +24,6 @@ const QByteArray OpenRefused = "BUSY\n";
 // A request longer than this is no request of ours.
 constexpr qsizetype LongestRequest = 64 * 1024;
 
-QString SocketPathFor(const QString &encodedTitle) { return RaiseSocketFolder() + u'/' + encodedTitle; }
-
 QString EncodeTitle(const QString &title)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(title));
@@ -31,6 +32,16 @@ QString EncodeTitle(const QString &title)
 QString DecodeTitle(const QString &encoded)
 {
     return QUrl::fromPercentEncoding(encoded.toLatin1());
+}
+
+// A socket's name is the window's title and the display, both encoded, so
+// "@" (which encoding never leaves) parts them: one program per title and
+// display, and a copy on another display of the same user is not found.
+QString SocketNameSuffix() { return u'@' + EncodeTitle(RaiseDisplayName()); }
+
+QString SocketPathFor(const QString &title)
+{
+    return RaiseSocketFolder() + u'/' + EncodeTitle(title) + SocketNameSuffix();
 }
 
 // Asks one socket to raise its window and waits for the answer without
@@ -77,20 +88,40 @@ QByteArray Ask(const QString &socketPath, const QByteArray &request, int timeout
 }
 } // namespace
 
+QString RaiseDisplayName()
+{
+    // X11 first: an X program under Wayland (Xwayland) is on DISPLAY.
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        display = qEnvironmentVariable("WAYLAND_DISPLAY");
+    return display;
+}
+
 QString RaiseSocketFolder()
 {
+    // The session's runtime folder; without XDG_RUNTIME_DIR Qt makes a
+    // private one of the user's (mode 0700, refused when another user owns it).
     QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (base.isEmpty() || !QDir(base).exists())
-        base = QDir::tempPath();
+        base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty())
+        return QString();
     const QString folder = base + QStringLiteral("/kestrow-suite-%1").arg(getuid());
-    QDir().mkpath(folder);
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+        return QString();
+    // A folder of that name that is not ours, or a link, is not used.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != getuid())
+        return QString();
+    if ((info.st_mode & 077) != 0)
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
     return folder;
 }
 
 WindowRaiseServer::WindowRaiseServer(QWidget *window, const QString &title, QObject *parent)
     : QObject(parent), window_(window), server_(new QLocalServer(this)), retry_(new QTimer(this)),
-      path_(SocketPathFor(EncodeTitle(title)))
+      path_(SocketPathFor(title))
 {
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     connect(server_, &QLocalServer::newConnection, this, &WindowRaiseServer::answer);
@@ -107,6 +138,8 @@ WindowRaiseServer::WindowRaiseServer(QWidget *window, const QString &title, QObj
 
 bool WindowRaiseServer::tryToListen()
 {
+    if (RaiseSocketFolder().isEmpty())
+        return false;
     // A socket left by a program that is still running keeps its claim; a
     // stale one (nobody answers) is replaced.
     QLocalSocket probe;
@@ -182,7 +215,9 @@ HandOverResult HandOverToRunningWindow(const QString &title, const QString &path
     if (title.isEmpty() || path.isEmpty())
         return HandOverResult::NoAnswer;
     const QByteArray request = OpenRequest + QUrl::toPercentEncoding(QDir(path).absolutePath()) + '\n';
-    const QByteArray reply = Ask(SocketPathFor(EncodeTitle(title)), request, timeoutMs);
+    if (RaiseSocketFolder().isEmpty())
+        return HandOverResult::NoAnswer;
+    const QByteArray reply = Ask(SocketPathFor(title), request, timeoutMs);
     if (reply == RaiseDone)
         return HandOverResult::Taken;
     if (reply == OpenRefused)
@@ -195,11 +230,16 @@ bool RaiseRunningWindow(const QString &title, int timeoutMs)
     if (title.isEmpty())
         return false;
     const QString folder = RaiseSocketFolder();
-    if (AskToRaise(SocketPathFor(EncodeTitle(title)), timeoutMs))
+    if (folder.isEmpty())
+        return false;
+    if (AskToRaise(SocketPathFor(title), timeoutMs))
         return true;
+    // A window whose title begins with `title`, on this display.
+    const QString suffix = SocketNameSuffix();
     const QStringList entries = QDir(folder).entryList(QDir::System | QDir::Files, QDir::Name);
     for (const QString &entry : entries)
-        if (DecodeTitle(entry).startsWith(title) && AskToRaise(folder + u'/' + entry, timeoutMs))
+        if (entry.endsWith(suffix) && DecodeTitle(entry.chopped(suffix.size())).startsWith(title) &&
+            AskToRaise(folder + u'/' + entry, timeoutMs))
             return true;
     return false;
 }

@@ -59,7 +59,12 @@ bool RaiseRunningWindow(const QString &title, int timeoutMs = 2000);
 enum class HandOverResult { Taken, Refused, NoAnswer };
 HandOverResult HandOverToRunningWindow(const QString &title, const QString &path, int timeoutMs = 2000);
 
-// The private folder that holds the sockets.
+// The private folder that holds the sockets: in the session's runtime folder
+// (XDG_RUNTIME_DIR, else a private per-user one), mode 0700 and owned by
+// the user; empty when there is none, and then no window can be found.
 QString RaiseSocketFolder();
+
+// The display the sockets are kept apart by: DISPLAY, else WAYLAND_DISPLAY.
+QString RaiseDisplayName();
 
 } // namespace platform

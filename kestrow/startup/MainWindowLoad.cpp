@@ -166,7 +166,10 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     LetEventsRun();
     splash.hide();
     main.LoadComplete = true;
-    ListenForHandOvers();
+    // An auto-run copy (a timer's, another display's) ends on its own: it
+    // never becomes the window that files are handed to.
+    if (!state.AutoRun)
+        ListenForHandOvers();
 
     // 26: a first run shows the drag-and-drop hint and the About window.
     if (!state.SetValid) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <unistd.h>
 
 class TestWindowRaise : public QObject {
     Q_OBJECT
@@ -71,6 +72,54 @@ private slots:
         QVERIFY(folder.isDir());
         QCOMPARE(folder.permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup | QFile::WriteGroup),
                  QFile::Permissions());
+    }
+
+    void sockets_are_kept_apart_by_display()
+    {
+        const QByteArray display = qgetenv("DISPLAY");
+        const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+        qunsetenv("WAYLAND_DISPLAY");
+        qputenv("DISPLAY", ":71");
+        QWidget window;
+        platform::WindowRaiseServer server(&window, "Display Test");
+        QVERIFY(server.isListening());
+        server.setHandOverHandler([](const QString &) { return true; });
+        QVERIFY(platform::RaiseRunningWindow("Display Test", 1000));
+        qputenv("DISPLAY", ":72");
+        QVERIFY(!platform::RaiseRunningWindow("Display Test", 500));
+        QVERIFY(!platform::RaiseRunningWindow("Display", 500));  // nor by a title prefix
+        QCOMPARE(platform::HandOverToRunningWindow("Display Test", QDir::rootPath(), 500),
+                 platform::HandOverResult::NoAnswer);
+        // A copy on the other display claims the name there for itself.
+        QWidget otherWindow;
+        platform::WindowRaiseServer other(&otherWindow, "Display Test");
+        QVERIFY(other.isListening());
+        qunsetenv("DISPLAY");
+        qputenv("WAYLAND_DISPLAY", "wayland-3");
+        QVERIFY(!platform::RaiseRunningWindow("Display Test", 500));
+        qputenv("DISPLAY", ":71");
+        QCOMPARE(platform::HandOverToRunningWindow("Display Test", QDir::rootPath(), 1000),
+                 platform::HandOverResult::Taken);
+        display.isNull() ? qunsetenv("DISPLAY") : qputenv("DISPLAY", display);
+        wayland.isNull() ? qunsetenv("WAYLAND_DISPLAY") : qputenv("WAYLAND_DISPLAY", wayland);
+    }
+
+    void socket_folder_without_a_runtime_folder_is_the_users_own()
+    {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const QString folder = platform::RaiseSocketFolder();
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QVERIFY(!folder.isEmpty());
+        QVERIFY(!folder.startsWith(QDir::tempPath() + "/kestrow-suite"));  // never straight in the shared /tmp
+        const QFileInfo info(folder);
+        QVERIFY(info.isDir() && !info.isSymLink());
+        QCOMPARE(info.ownerId(), uint(getuid()));
+        QCOMPARE(info.permissions() & ~(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadUser |
+                                        QFile::WriteUser | QFile::ExeUser),
+                 QFile::Permissions());
+        const QFileInfo parent(info.path());
+        QCOMPARE(parent.ownerId(), uint(getuid()));
     }
 
     void hands_a_path_over_whole_data()

@@ -11,6 +11,8 @@
 #include "platform/Recorders.h"
 #include "platform/StatusBar.h"
 
+#include "platform/WindowRaise.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -228,6 +230,8 @@ private slots:
         QCOMPARE(App().SetFileName, QString("KESTROW.INI"));
         QCOMPARE(operationsRun_, 0);
         QCOMPARE(MainWindow().DZStat1->statusText(), QString("Welcome to Kestrow Pro"));
+        // Cancelled, it is an ordinary window and takes hand-overs.
+        QVERIFY(MainWindow().findChild<platform::WindowRaiseServer *>(QStringLiteral("handOverServer")));
     }
 
     void auto_run_of_a_valid_set_starts_the_operation()
@@ -250,6 +254,8 @@ private slots:
         // The load ends with the operation: no welcome text, no drag timer.
         QVERIFY(main.DZStat1->statusText().isEmpty());
         QVERIFY(!main.DragTimer->isActive());
+        // An auto-run copy is never the window files are handed to.
+        QVERIFY(!main.findChild<platform::WindowRaiseServer *>(QStringLiteral("handOverServer")));
     }
 
     void auto_run_with_unreachable_source_is_cancelled_and_not_saved()
