@@ -10,5 +10,10 @@ build="${KESTROW_BUILD_DIR:-$root/build}"
 # already and cost nothing here.
 tests=OFF
 if grep -qs '^KESTROW_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt"; then tests=ON; fi
+# A new folder gets an optimized build without debug information: the
+# quickest way to the first window.
+if [ -z "${CMAKE_BUILD_TYPE:-}" ] && ! grep -qs '^CMAKE_BUILD_TYPE:STRING=.' "$build/CMakeCache.txt"; then
+    export CMAKE_BUILD_TYPE=Release
+fi
 KESTROW_BUILD_TESTS=$tests bash "$root/scripts/build.sh"
 exec "$build/bin/kestrow" "$@"
