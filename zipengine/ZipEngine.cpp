@@ -715,7 +715,10 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, const Ent
                                  stagedStored ? 0 : zip_uint32_t(level)) != 0
         || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
         || zip_file_set_mtime(za, i, file.mtime, 0) != 0
-        || (coding.encrypt && zip_file_set_encryption(za, i, coding.method, coding.password.constData()) != 0))
+        // A replaced entry would keep the old one's encryption, for which
+        // there is no password: without one the new data goes in clear.
+        || zip_file_set_encryption(za, i, coding.encrypt ? coding.method : ZIP_EM_NONE,
+                                   coding.encrypt ? coding.password.constData() : nullptr) != 0)
         return ZipResult::InternalError;
     if (deflateFile >= 0)
         deflateOrder.append({index, deflateFile});
