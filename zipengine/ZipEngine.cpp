@@ -76,6 +76,7 @@ void ZipEngine::Reset()
     properties_.Reset();
     keptWorkFile_.clear();
     failedInput_.clear();
+    nameClash_.clear();
 }
 
 void ZipEngine::NoteFailedInput(const QString &path)
@@ -415,6 +416,7 @@ int ZipEngine::Run(int action)
     StartEvents();
     keptWorkFile_.clear();
     failedInput_.clear();
+    nameClash_.clear();
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
@@ -618,6 +620,7 @@ int ZipEngine::ChangeRun::CollectFiles()
         return failedInput(QStringLiteral("Cannot read "), collected.unreadable);
     if (!collected.duplicate.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
+        engine.nameClash_ = QStringList{collected.duplicate} + collected.duplicatePaths;
         return ZipResult::InvalidParameters;
     }
     if (const QString since = properties.String(ChangedSince); !since.isEmpty()) {
