@@ -263,6 +263,7 @@ private slots:
                  (QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  **",
                               "Zip Operations Disabled in Access Control Panel"}));
         QCOMPARE(f.status2(), Cancelled);
+        QCOMPARE(w.DZStat1->statusText(), QString());  // no file list is being made
         QVERIFY(!QFileInfo::exists(f.target("Denied.zip")));
     }
 
