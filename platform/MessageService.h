@@ -2,7 +2,10 @@
 // The message service: every message box of the suite, with its icon, title,
 // text and buttons, shown or recorded and answered by tests (platform_ui).
 #include <QString>
+#include <memory>
 
+class QFontMetrics;
+class QMessageBox;
 class QWidget;
 
 namespace platform {
@@ -44,6 +47,17 @@ MessageAnswer ShowMessage(MessageIcon icon, const QString &title, const QString 
 class DialogMessageService : public MessageService {
 public:
     MessageAnswer ask(const MessageRequest &request) override;
+    // The box `ask` shows, before it is shown: its text fitted to the screen
+    // of `parent` (or the primary screen), so that the box and its buttons
+    // stay on the screen.
+    static std::unique_ptr<QMessageBox> MakeBox(const MessageRequest &request, QWidget *parent);
 };
+
+// The text as a message box shows it, with rows of `width` pixels and at
+// most `rows` rows: a line that would take more than three rows (a long
+// path) is elided in the middle, and when the lines still take too many rows
+// those in the middle give way to one "..." line. The first and the last
+// lines are kept.
+QString FitMessageText(const QString &text, const QFontMetrics &metrics, int width, int rows);
 
 } // namespace platform

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# Fuzzes two of Kestrow's file readers with libFuzzer, AddressSanitizer and
+# Fuzzes three of Kestrow's file readers with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer for a bounded time: the option-set reader
-# (fuzz_option_set) or the selected-files list reader (fuzz_selection_list).
+# (fuzz_option_set), the selected-files list reader (fuzz_selection_list) or
+# the access-control file reader (fuzz_access_file).
 # Seeded with a few valid files written here. Crashing inputs are left in the
 # work folder (crash-*). Not run by CI.
-#   scripts/fuzz-readers.sh option-set|selection-list [seconds (default 60)] [work folder]
+#   scripts/fuzz-readers.sh option-set|selection-list|access-file [seconds (default 60)] [work folder]
+# Extra libFuzzer options go in KESTROW_FUZZ_OPTIONS (for example "-workers=2 -jobs=2").
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 case "${1:-}" in
     option-set) target=fuzz_option_set ;;
     selection-list) target=fuzz_selection_list ;;
-    *) echo "usage: $0 option-set|selection-list [seconds] [work folder]" >&2; exit 2 ;;
+    access-file) target=fuzz_access_file ;;
+    *) echo "usage: $0 option-set|selection-list|access-file [seconds] [work folder]" >&2; exit 2 ;;
 esac
 seconds="${2:-60}"
 work="${3:-$root/build-fuzz/fuzz-work-$1}"
@@ -34,6 +37,14 @@ if [ ! -f "$seeds/.made" ]; then
         printf 'Caf\xc3\xa9=na\xc3\xafve\r\nEuro=\xe2\x82\xac 5\r\n' > "$seeds/utf8.set"
         for i in $(seq 1 61); do printf 'Key%d=Value %d\r\n' "$i" "$i"; done > "$seeds/full.set"
         for i in $(seq 1 62); do printf 'Key%d=%d,' "$i" "$i"; done > "$seeds/one-too-many.set"
+    elif [ "$1" = access-file ]; then
+        printf 'STNT1:33\r\npbkdf2-sha256$120000$c2FsdA==$aGFzaA==\r\n' > "$seeds/written.sys"
+        printf 'ADMIN: 33\r\n' > "$seeds/blank.sys"
+        printf 'ADMIN:0.6\n' > "$seeds/fraction.sys"
+        printf '"AD,IN:1",x\r\nsecond' > "$seeds/quoted.sys"
+        printf '\xef\xbb\xbfADMIN:64abc\r\n' > "$seeds/utf8-bom.sys"
+        printf '\xff\xfeA\0D\0M\0I\0N\0:\x002\0\r\0\n\0' > "$seeds/utf16-bom.sys"
+        printf 'Caf\xe9!:127\rrecord' > "$seeds/windows-1252.sys"
     else
         printf '/home/ann/Report.doc\r\n/home/ann/Pictures/*.*\r\n' > "$seeds/lines.lst"
         printf '"/home/ann/a, b.txt",  /home/ann/c.txt ,\n"/x/unclosed' > "$seeds/quoted.lst"
@@ -44,4 +55,6 @@ if [ ! -f "$seeds/.made" ]; then
 fi
 
 cd "$work"
-"$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -print_final_stats=1 "$corpus" "$seeds"
+# shellcheck disable=SC2086
+"$fuzzer" -max_total_time="$seconds" -max_len=16384 -timeout=10 -print_final_stats=1 ${KESTROW_FUZZ_OPTIONS:-} \
+    "$corpus" "$seeds"

@@ -1,24 +1,20 @@
 #include "stintor/AccessFile.h"
 
-#include "platform/FileLookup.h"
-
-#include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
-#include <QSaveFile>
 #include <QStringList>
 #include <QtEndian>
 
 namespace stintor {
 
 const Restriction Restrictions[7] = {
-    {1, "Disable zip operations (zipping and deleting entries)"},
-    {2, "Disable passwords"},
-    {4, "Disable deleting entries from zip files"},
-    {8, "Restriction 8 (no effect in this version of Kestrow)"},
-    {16, "Restriction 16 (no effect in this version of Kestrow)"},
-    {32, "Disable option sets (no saving, no new sets, no Set Wizard)"},
-    {64, "Disable moving files into zip files"},
+    {kestrow::NoZipOperations, "Disable zip operations (zipping and deleting entries)"},
+    {kestrow::NoPasswords, "Disable passwords"},
+    {kestrow::NoDeleting, "Disable deleting entries from zip files"},
+    {kestrow::UnusedRestriction8, "Restriction 8 (no effect in this version of Kestrow)"},
+    {kestrow::UnusedRestriction16, "Restriction 16 (no effect in this version of Kestrow)"},
+    {kestrow::NoSavingSets, "Disable option sets (no saving, no new sets, no Set Wizard)"},
+    {kestrow::NoMovingFiles, "Disable moving files into zip files"},
 };
 
 namespace {
@@ -26,44 +22,7 @@ constexpr int Iterations = 120000;
 const QString Scheme = QStringLiteral("pbkdf2-sha256");
 } // namespace
 
-bool ReadAccessFile(const QString &folder, AccessFile &result)
-{
-    result = AccessFile{};
-    const QString name = platform::FindNameIgnoringCase(folder, AccessFileName);
-    if (name.isEmpty())
-        return true;
-    QFile file(folder + u'/' + name);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    const QString first = lines.value(0).trimmed().section(u',', 0, 0);
-    if (first.indexOf(u':') == 5) {
-        QString digits;
-        for (const QChar c : first.mid(6)) {
-            if (!c.isDigit())
-                break;
-            digits += c;
-        }
-        const int number = digits.toInt();
-        if (number >= 1 && number <= 127)
-            result.restrictions = uint16_t(number);
-    }
-    const QString record = lines.value(1).trimmed();
-    if (record.startsWith(Scheme + u'$'))
-        result.passwordRecord = record;
-    return true;
-}
-
-bool WriteAccessFile(const QString &folder, const AccessFile &file)
-{
-    QSaveFile out(platform::PathIgnoringCase(folder, AccessFileName));
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray text = "STNT1:" + QByteArray::number(file.restrictions & 127) + "\r\n" +
-                            file.passwordRecord.toUtf8() + "\r\n";
-    out.write(text);
-    return out.commit();
-}
+bool IsPasswordRecord(const QString &record) { return record.startsWith(Scheme + u'$'); }
 
 QByteArray Pbkdf2Sha256(const QByteArray &password, const QByteArray &salt, int iterations, int length)
 {

@@ -32,7 +32,7 @@ frmStintor::frmStintor(const QString &programFolder, QWidget *parent) : QWidget(
     auto *boxes = new QVBoxLayout(box);
     for (int i = 0; i < 7; ++i) {
         chkRestriction[i] = new QCheckBox(QString::fromUtf8(Restrictions[i].text), box);
-        chkRestriction[i]->setObjectName(QStringLiteral("chkRestriction(%1)").arg(Restrictions[i].bit));
+        chkRestriction[i]->setObjectName(QStringLiteral("chkRestriction(%1)").arg(int(Restrictions[i].bit)));
         boxes->addWidget(chkRestriction[i]);
     }
     layout->addWidget(box);
@@ -80,12 +80,15 @@ frmStintor::frmStintor(const QString &programFolder, QWidget *parent) : QWidget(
     connect(cmdSave, &QPushButton::clicked, this, &frmStintor::Save);
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 
-    if (!ReadAccessFile(folder_, file_)) {
+    if (!kestrow::ReadAccessFile(folder_, file_)) {
         lblStatus->setText(QStringLiteral("KESTROW.SYS cannot be read."));
         SetLocked(true);
         cmdUnlock->setEnabled(false);
         return;
     }
+    // A second line of another making is no password: the first save sets one.
+    if (!IsPasswordRecord(file_.passwordRecord))
+        file_.passwordRecord.clear();
     for (int i = 0; i < 7; ++i)
         chkRestriction[i]->setChecked(file_.restrictions & Restrictions[i].bit);
     if (file_.passwordRecord.isEmpty()) {
@@ -152,7 +155,7 @@ void frmStintor::Save()
             next.restrictions |= Restrictions[i].bit;
     if (!newPassword.isEmpty())
         next.passwordRecord = HashPassword(newPassword);
-    if (!WriteAccessFile(folder_, next)) {
+    if (!kestrow::WriteAccessFile(folder_, next)) {
         Refuse(QStringLiteral("Cannot write KESTROW.SYS in ") + folder_);
         return;
     }

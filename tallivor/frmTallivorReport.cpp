@@ -99,10 +99,8 @@ void frmTallivor::FileReport()
         return;
     }
     reportFilePath_ = path;
-    if (QDir(folder) == QDir(programFolder_))
-        lblSearchDir->setText(QStringLiteral("TALLIVOR.LST created"));
-    else
-        lblSearchDir->setText(QStringLiteral("TALLIVOR.LST created in %1").arg(QDir::toNativeSeparators(folder)));
+    // Where it went, always: the program folder is not where users look.
+    lblSearchDir->setText(QStringLiteral("TALLIVOR.LST created in %1").arg(QDir::toNativeSeparators(folder)));
 }
 
 } // namespace tallivor

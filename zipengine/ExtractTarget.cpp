@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -93,13 +94,19 @@ bool LinkStaysInside(int linkFolder, int depth, const QByteArray &linkTarget)
 
 namespace {
 
+// Empty, with errno set, when the path cannot be told: a folder deeper than
+// the system's longest path gives ENAMETOOLONG.
 QString RealPathOf(int fd)
 {
-    char buffer[4096];
+    char buffer[PATH_MAX + 1];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(fd);
-    const ssize_t n = readlink(link.constData(), buffer, sizeof buffer - 1);
-    if (n <= 0)
+    const ssize_t n = readlink(link.constData(), buffer, sizeof buffer);
+    if (n < 0)
         return {};
+    if (n == 0 || size_t(n) == sizeof buffer) {
+        errno = ENAMETOOLONG;
+        return {};
+    }
     return QFile::decodeName(QByteArray(buffer, int(n)));
 }
 
@@ -119,6 +126,11 @@ ExtractFolder::ExtractFolder(const QString &destination)
     root_ = open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (root_ >= 0)
         rootPath_ = RealPathOf(root_);
+    // Without its own path no folder below could be checked to lie inside.
+    if (root_ >= 0 && rootPath_.isEmpty()) {
+        close(root_);
+        root_ = -1;
+    }
 }
 
 ExtractFolder::~ExtractFolder()
@@ -154,8 +166,15 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
             errno = saved;
             return -1;
         }
-        // A folder that is a link may only lead somewhere inside.
+        // A folder that is a link may only lead somewhere inside. One whose
+        // path is too long to be told is refused as such.
         const QString real = RealPathOf(next);
+        if (real.isEmpty()) {
+            const int unknown = errno;
+            close(next);
+            errno = unknown;
+            return -1;
+        }
         if (real != rootPath_ && !real.startsWith(rootPath_ == QLatin1String("/") ? rootPath_ : rootPath_ + u'/')) {
             close(next);
             *outside = true;

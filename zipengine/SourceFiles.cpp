@@ -66,8 +66,10 @@ struct Walker {
         file.system = attributes.system;
         const auto clash = namesTaken.constFind(file.entryName);
         if (clash != namesTaken.constEnd()) {
-            if (result.duplicate.isEmpty())
+            if (result.duplicate.isEmpty()) {
                 result.duplicate = file.entryName;
+                result.duplicatePaths = {clash.value(), path};
+            }
             return;
         }
         namesTaken.insert(file.entryName, path);

@@ -39,6 +39,7 @@ struct CollectResult {
     QString missing;     // an item named without wildcards that does not exist
     QString unreadable;  // a folder of the walk that cannot be listed
     QString duplicate;   // an entry name two files would share
+    QStringList duplicatePaths;  // the two files that would share it
     // Links met in the walk that lead to no file (their target is missing, or
     // they run in a circle); they have nothing to zip, so they are reported.
     QStringList danglingLinks;

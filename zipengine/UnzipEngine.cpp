@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 
 #include <cerrno>
 #include <cstdio>
@@ -325,11 +326,14 @@ bool UnzipEngine::Extraction::FitsFreeSpace()
     const unsigned long long free = (unsigned long long)fs.f_bavail * fs.f_frsize;
     if (static_cast<unsigned long long>(plan.totalBytes) <= free)
         return true;
-    engine.RaiseItem(QStringLiteral("Refused %1: its entries need %2 bytes, the destination has %3 bytes free")
-                         .arg(QFileInfo(archive.path).fileName())
-                         .arg(plan.totalBytes)
-                         .arg(free),
-                     0, true);
+    // The figures go with the refusal: "Disk full" alone, on a disk that
+    // has room for what the user expects, reads as a false claim.
+    const QLocale figures(QLocale::English);
+    const QString why = QStringLiteral("its entries need %1 bytes, the destination has %2 bytes free")
+                            .arg(figures.toString(qulonglong(plan.totalBytes)), figures.toString(qulonglong(free)));
+    const QString name = QFileInfo(archive.path).fileName();
+    engine.RaiseItem(QStringLiteral("Refused ") + name + QStringLiteral(": ") + why, 0, true);
+    engine.failedEntries_ << name + QStringLiteral(": ") + why;
     folder->RemoveEmptyMadeFolders();
     return false;
 }
@@ -466,8 +470,12 @@ SharedFolder UnzipEngine::Extraction::PlaceEntry(qsizetype k, const EntryPath &w
     const int saved = errno;
     if (outside)
         engine.RaiseItem(QStringLiteral("Refused ") + info.name + QStringLiteral(": folder leads outside the destination"), 0, true);
-    Note(k, info.name, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved),
-         outside ? QStringLiteral("refused, folder leads outside the destination") : QString::fromLocal8Bit(strerror(saved)));
+    QString why = QString::fromLocal8Bit(strerror(saved));
+    if (outside)
+        why = QStringLiteral("refused, folder leads outside the destination");
+    else if (saved == ENAMETOOLONG)
+        why = QStringLiteral("refused, path too long for this system");
+    Note(k, info.name, outside ? UnzipResult::OutputFileError : FromWriteErrno(saved), why);
     return {};
 }
 

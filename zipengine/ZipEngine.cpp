@@ -76,6 +76,7 @@ void ZipEngine::Reset()
     properties_.Reset();
     keptWorkFile_.clear();
     failedInput_.clear();
+    nameClash_.clear();
 }
 
 void ZipEngine::NoteFailedInput(const QString &path)
@@ -415,6 +416,7 @@ int ZipEngine::Run(int action)
     StartEvents();
     keptWorkFile_.clear();
     failedInput_.clear();
+    nameClash_.clear();
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
@@ -618,6 +620,7 @@ int ZipEngine::ChangeRun::CollectFiles()
         return failedInput(QStringLiteral("Cannot read "), collected.unreadable);
     if (!collected.duplicate.isEmpty()) {
         engine.RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
+        engine.nameClash_ = QStringList{collected.duplicate} + collected.duplicatePaths;
         return ZipResult::InvalidParameters;
     }
     if (const QString since = properties.String(ChangedSince); !since.isEmpty()) {
@@ -715,7 +718,10 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, const Ent
                                  stagedStored ? 0 : zip_uint32_t(level)) != 0
         || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
         || zip_file_set_mtime(za, i, file.mtime, 0) != 0
-        || (coding.encrypt && zip_file_set_encryption(za, i, coding.method, coding.password.constData()) != 0))
+        // A replaced entry would keep the old one's encryption, for which
+        // there is no password: without one the new data goes in clear.
+        || zip_file_set_encryption(za, i, coding.encrypt ? coding.method : ZIP_EM_NONE,
+                                   coding.encrypt ? coding.password.constData() : nullptr) != 0)
         return ZipResult::InternalError;
     if (deflateFile >= 0)
         deflateOrder.append({index, deflateFile});

@@ -79,6 +79,9 @@ public:
     // missing, unreadable, or failing while it was read (results 18 and 11);
     // empty when none did.
     QString FailedInput() const { return failedInput_; }
+    // The entry name two input files would share and those two files, when
+    // the last action was refused for it (result 16); empty otherwise.
+    QStringList NameClash() const { return nameClash_; }
 
 signals:
     // A spanned archive needs another medium for part `partNumber` (2 and
@@ -107,6 +110,7 @@ private:
     size_t deflateAhead_ = 0, deflatePeakHeld_ = 0;
     QString keptWorkFile_;
     QString failedInput_;
+    QStringList nameClash_;
     bool running_ = false;
     SpanMedium spanMedium_;
     // While a spanned archive is built: the files to move once the parts are written.

@@ -5,28 +5,90 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
 #include <cmath>
 
 namespace kestrow {
 
-uint16_t ReadAccessFlags(const QString &programFolder)
+namespace {
+
+QString DecodeAccessText(const QByteArray &bytes)
 {
-    const QString name = platform::FindNameIgnoringCase(programFolder, QStringLiteral("KESTROW.SYS"));
-    if (name.isEmpty())
-        return 0;
-    QFile file(QDir(programFolder).filePath(name));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const QByteArray firstLine = file.readLine(4096);
-    if (file.error() != QFileDevice::NoError)
-        return 0;
-    const QString line = DecodeSetText(firstLine).remove(u'\r').remove(u'\n');
-    const QStringList fields = CommaDelimitedFields(line);
-    const QString field = fields.isEmpty() ? QString() : fields.front();
+    // A byte-order mark (as editors write one) names the encoding; the mark
+    // itself is not part of the text.
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8) {
+        QStringDecoder decoder(*marked, QStringDecoder::Flag::Stateless);
+        return decoder.decode(bytes);
+    }
+    const bool utf8Mark = bytes.startsWith("\xEF\xBB\xBF");
+    return DecodeSetText(utf8Mark ? bytes.mid(3) : bytes);
+}
+
+} // namespace
+
+uint16_t RestrictionsOfField(const QString &field)
+{
     if (field.indexOf(u':') != 5)
         return 0;
     const double number = std::round(LeadingNumber(field.mid(6)));
-    return number >= 1 && number <= 127 ? uint16_t(number) : 0;
+    return number >= 1 && number <= double(AllRestrictions) ? uint16_t(number) : 0;
+}
+
+AccessFile ParseAccessFile(const QByteArray &bytes)
+{
+    QString text = DecodeAccessText(bytes);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    const QStringList lines = text.split(u'\n');
+    AccessFile file;
+    const QStringList fields = CommaDelimitedFields(lines.front());
+    file.restrictions = RestrictionsOfField(fields.isEmpty() ? QString() : fields.front());
+    file.passwordRecord = lines.value(1).trimmed();
+    return file;
+}
+
+bool ReadAccessFile(const QString &folder, AccessFile &result)
+{
+    result = AccessFile{};
+    const QString name = platform::FindNameIgnoringCase(folder, AccessFileName);
+    if (name.isEmpty())
+        return true;
+    QFile file(QDir(folder).filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.read(OptionTable::MaxSetFileBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > OptionTable::MaxSetFileBytes)
+        return false;
+    result = ParseAccessFile(bytes);
+    return true;
+}
+
+QByteArray AccessFileBytes(const AccessFile &file)
+{
+    QString record = file.passwordRecord;
+    record.remove(u'\r').remove(u'\n');
+    return "STNT1:" + QByteArray::number(file.restrictions & AllRestrictions) + "\r\n" + record.toUtf8() + "\r\n";
+}
+
+bool WriteAccessFile(const QString &folder, const AccessFile &file)
+{
+    QSaveFile out(platform::PathIgnoringCase(folder, AccessFileName));
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray text = AccessFileBytes(file);
+    if (out.write(text) != text.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
+
+uint16_t ReadAccessFlags(const QString &programFolder)
+{
+    AccessFile file;
+    return ReadAccessFile(programFolder, file) ? file.restrictions : 0;
 }
 
 } // namespace kestrow

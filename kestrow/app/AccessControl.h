@@ -1,23 +1,62 @@
 #pragma once
-// The access-control file KESTROW.SYS: restrictions an administrator sets
-// for the options that could lose data.
+// The access-control file KESTROW.SYS: restrictions an administrator sets for
+// the options that could lose data. Kestrow reads it at start-up; Stintor, the
+// panel that writes it, reads it through the same code, so the panel shows
+// exactly the restrictions Kestrow enforces, also for a hand-edited file.
+#include <QByteArray>
 #include <QString>
 #include <cstdint>
 
 namespace kestrow {
 
-// Restriction bits of AccessFlags.
+// Restriction bits of AccessFlags (1 to 64).
 enum AccessRestriction : uint16_t {
     NoZipOperations = 1,
     NoPasswords = 2,
     NoDeleting = 4,
+    UnusedRestriction8 = 8,
+    UnusedRestriction16 = 16,
     NoSavingSets = 32,
     NoMovingFiles = 64,
+    AllRestrictions = 127,
 };
 
-// Reads KESTROW.SYS in the program folder (hidden files included): its first
-// field holds five characters of the administrator's, ":" and the restriction
-// number. A missing, unreadable or malformed file gives 0: no restrictions.
+inline const QString AccessFileName = QStringLiteral("KESTROW.SYS");
+
+// The file's content. Its first line is what Kestrow reads: its first field
+// (the comma-delimited rule of set files) holds a five-character
+// administrator field, ":" and the restriction number. The panel keeps the
+// administrator's password record on the second line.
+struct AccessFile {
+    uint16_t restrictions = 0;
+    QString passwordRecord;  // the second line as it is; empty when there is none
+};
+
+// The restrictions of a first field: 0 unless its first ":" is its sixth
+// character; then the leading number after it, rounded, when it lies in 1..127.
+uint16_t RestrictionsOfField(const QString &field);
+
+// The file's bytes as both programs read them: a byte-order mark names the
+// encoding and is no character of the text; otherwise UTF-8, or Windows-1252
+// when the bytes are not UTF-8. CR LF, CR and LF end a line.
+AccessFile ParseAccessFile(const QByteArray &bytes);
+
+// Reads KESTROW.SYS in `folder` (its name ignoring case, hidden files
+// included). A missing file gives no restrictions and true; false, with no
+// restrictions, when a file is there but cannot be read (or is larger than a
+// set file may be).
+bool ReadAccessFile(const QString &folder, AccessFile &file);
+
+// The bytes WriteAccessFile writes: "STNT1:" and the restrictions, CR LF, the
+// password record (line ends removed), CR LF.
+QByteArray AccessFileBytes(const AccessFile &file);
+
+// Writes the file beside the old one and renames it over it; false, with the
+// old file untouched, on any failure. The administrator field is "STNT1".
+bool WriteAccessFile(const QString &folder, const AccessFile &file);
+
+// The restrictions Kestrow enforces: those of the file in the program folder;
+// a missing, unreadable or malformed file gives 0.
 uint16_t ReadAccessFlags(const QString &programFolder);
 
 } // namespace kestrow

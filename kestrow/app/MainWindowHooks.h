@@ -40,6 +40,9 @@ struct MainWindowHooks {
     std::function<void(const QString &spec)> SelectorSetSpec;
     std::function<void()> SelectorRereadFolders;
     std::function<void()> SelectorRefreshPanes;  // presses its hidden cmdRefresh
+    // The File Selector's list as it shows it, written to folder/name as a new
+    // set's own list: the rows written, 0 for an empty list (nothing written), -1 on failure.
+    std::function<int(const QString &folder, const QString &name)> WriteSelectorList;
 
     // Drag and drop: DragTimer fired (start the drop loop); stop accepting drops.
     std::function<void()> DragTimerFired;

@@ -108,8 +108,22 @@ frmTechList::frmTechList(QWidget *parent)
     auto *captions = new QHBoxLayout;
     const int charWidth = QFontMetrics(listFont).horizontalAdvance(u'0');
     const int starts[] = {2, 10, 21, 36, 45};  // first column of each caption, counted from 1
+    // A caption may be wider than its column ("Attributes" over "Attr"): the
+    // caption font is made smaller until each caption ends before the next
+    // column begins, whatever font stands in for Courier New.
     QFont captionFont(QStringLiteral("Courier New"), 8);
     captionFont.setStyleHint(QFont::Monospace);
+    const auto fits = [&](const QFont &font) {
+        const QFontMetrics metrics(font);
+        for (int i = 0; i < 5; ++i) {
+            const int next = i < 4 ? starts[i + 1] : starts[i] + 12;
+            if (metrics.horizontalAdvance(Label1[5 + i]->text()) > (next - starts[i]) * charWidth - 2)
+                return false;
+        }
+        return true;
+    };
+    while (captionFont.pointSizeF() > 5 && !fits(captionFont))
+        captionFont.setPointSizeF(captionFont.pointSizeF() - 0.5);
     for (int i = 0; i < 5; ++i) {
         Label1[5 + i]->setFont(captionFont);
         const int next = i < 4 ? starts[i + 1] : starts[i] + 12;

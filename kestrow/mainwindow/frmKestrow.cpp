@@ -100,7 +100,7 @@ void frmKestrow::BuildControls()
     SourceFile = Named<QListWidget>(QStringLiteral("SourceFile"), Frame1);
     SourceFile->setSortingEnabled(true);
 
-    Frame2 = Named<QGroupBox>(QStringLiteral("Frame2"), QStringLiteral(" &Target File and Folder "), this);
+    Frame2 = Named<QGroupBox>(QStringLiteral("Frame2"), QStringLiteral(" Target File an&d Folder "), this);
     ZipFile = Named<QLineEdit>(QStringLiteral("ZipFile"), Frame2);
     ZipFile->setMaxLength(255);
     ZipFile->setFixedWidth(platform::TwipsToPixelsX(ZipNameWidth, this));
@@ -124,7 +124,7 @@ void frmKestrow::BuildControls()
     cmdDoZip->setEnabled(false);
     cmdDoZip->setDefault(true);
     ZSourceLab = Named<QPushButton>(QStringLiteral("ZSourceLab"), QStringLiteral("Sear&ch"), Frame3);
-    cmdSets = Named<QPushButton>(QStringLiteral("cmdSets"), QStringLiteral(" S&ets"), Frame3);
+    cmdSets = Named<QPushButton>(QStringLiteral("cmdSets"), QStringLiteral(" Se&ts"), Frame3);
     cmdHelp = Named<QPushButton>(QStringLiteral("cmdHelp"), QStringLiteral(" &Help"), Frame3);
     cmdExit = Named<QPushButton>(QStringLiteral("cmdExit"), QStringLiteral(" E&xit"), Frame3);
     picLights = Named<QLabel>(QStringLiteral("picLights"), Frame3);
@@ -360,7 +360,8 @@ void frmKestrow::ShowZipName(bool shown, double widthTwips)
 {
     ZipFile->setFixedWidth(platform::TwipsToPixelsX(widthTwips, this));
     ZipFile->setVisible(shown);
-    ZipExt->setVisible(shown);
+    // In the Un-Zip family the box holds the entries to take, not a zip name.
+    ZipExt->setVisible(shown && Mode() == Mode::Zip);
     // The hint lies under the name box and shows whenever the box is hidden.
     BLabel->setVisible(!shown);
 }

@@ -124,6 +124,8 @@ void BackToIdle(OperationRun &run)
 void CancelSteps(OperationRun &run)
 {
     BackToIdle(run);
+    // Nothing is under way any more ("Initialising File List" would say so).
+    ClearStatusBars();
     run.main.DZStat2->setStatusText(QStringLiteral("Operation Cancelled"));
     run.main.DZStat2->repaintNow();
 }

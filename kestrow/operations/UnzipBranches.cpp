@@ -102,6 +102,10 @@ void ListToFile(OperationRun &run, int count)
     const OperationHooks &hand = OperationHandOver();
     run.resultCode = hand.ListContentsToFile ? hand.ListContentsToFile(run.sourcePath, count, listFile) : NotAvailableResult;
     run.cancelled = run.resultCode == NotAvailableResult;
+    // The result says where the list went.
+    if (run.resultCode == 0)
+        run.main.DZStat2->setStatusText(zipengine::GetResultText(zipengine::ResultTable::Unzip, 0) +
+                                        QStringLiteral(" - list written to ") + QDir::toNativeSeparators(listFile));
 }
 
 void View(OperationRun &run, int count)

@@ -42,6 +42,17 @@ const QString UniqueNamesHelp = QStringLiteral(
     "folders. You can use the Store Sub-folder Names\r\n"
     "option as well to include all these files.");
 
+// Two chosen files would share an entry name (files of several folders, each
+// stored without the folders above it): which ones, and the option that keeps
+// them apart.
+QString SameEntryNameHelp(const QStringList &clash)
+{
+    return QStringLiteral("\r\n\r\nAll file names in a zip file must be unique. These files would both be "
+                          "stored as ") + clash.value(0) + QStringLiteral(":\r\n") + clash.value(1) +
+           QStringLiteral("\r\n") + clash.value(2) +
+           QStringLiteral("\r\nYou can use the Store Full Path option instead to include all these files.");
+}
+
 } // namespace
 
 bool ConfirmDeletion(const QString &caption, const QString &label, const QString &folder)
@@ -157,8 +168,11 @@ void RunZipAction(OperationRun &run)
 
     const QString text = zipengine::GetResultText(zipengine::ResultTable::Zip, run.resultCode);
     if (run.resultCode != 0) {
+        const QStringList clash = ZipControl().NameClash();
         if (run.nameClash && run.resultCode == zipengine::ZipResult::InvalidParameters) {
             platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text + UniqueNamesHelp);
+        } else if (run.resultCode == zipengine::ZipResult::InvalidParameters && clash.size() == 3) {
+            platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text + SameEntryNameHelp(clash));
         } else {
             if (ZipControl().Property(ZipEngine::UseTempFolder).toBool())
                 RecoverTempFiles(run.resultCode, run.zipName);

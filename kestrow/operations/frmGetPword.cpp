@@ -35,22 +35,44 @@ const QString DataText = QStringLiteral(
     "'PassWord' is different from 'Password'. Only normal letters and numbers are permitted, up to a total of");
 
 // Every change of the text, typed or pasted, goes through the character
-// filter: a pasted text with a character that is not permitted is refused
-// as a typed one is.
+// filter and the length rule: a pasted text with a character that is not
+// permitted is refused as a typed one is. Only what is new is filtered: the
+// password kept from before is shown and kept as it is, also when the rules
+// changed since it was entered.
 class PasswordValidator : public QValidator {
 public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
+    PasswordValidator(int maximum, QObject *parent) : QValidator(parent), maximum_(maximum) {}
+    // The text the box holds now, against which a change is seen.
+    void SetShown(const QString &text) { shown_ = text; }
+
+    State validate(QString &input, int &cursor) const override
     {
+        // The new characters end at the cursor: what follows it and what
+        // stands before them is the text shown before.
+        const qsizetype limit = std::min(input.size(), shown_.size());
+        qsizetype suffix = 0;
+        while (suffix < limit && suffix < input.size() - cursor
+               && input[input.size() - 1 - suffix] == shown_[shown_.size() - 1 - suffix])
+            ++suffix;
+        qsizetype prefix = 0;
+        while (prefix < limit - suffix && input[prefix] == shown_[prefix])
+            ++prefix;
+        const qsizetype end = input.size() - suffix;
+        if (end > prefix && input.size() > maximum_)
+            return Invalid;
         const bool forceUpper = App().PasswordUppercase == 1;
-        for (QChar &c : input) {
-            const QChar accepted = FilterPasswordCharacter(c, forceUpper);
+        for (qsizetype i = prefix; i < end; ++i) {
+            const QChar accepted = FilterPasswordCharacter(input[i], forceUpper);
             if (accepted.isNull())
                 return Invalid;
-            c = accepted;
+            input[i] = accepted;
         }
         return Acceptable;
     }
+
+private:
+    int maximum_;
+    QString shown_;
 };
 
 QLabel *Named(const QString &name, const QString &text, QWidget *parent)
@@ -76,8 +98,15 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     lblPassword->setWordWrap(false);
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
-    Password->setMaxLength(std::max(0, app.PasswordMaxLength));
-    Password->setValidator(new PasswordValidator(Password));
+    // The kept password is not cut to a maximum lowered since; typing cannot
+    // make a text longer than the maximum.
+    const QString kept = AdvancedWindow().Password->text();
+    const int maximum = std::max(0, app.PasswordMaxLength);
+    Password->setMaxLength(std::max<int>(maximum, int(kept.size())));
+    auto *validator = new PasswordValidator(maximum, Password);
+    validator->SetShown(kept);
+    Password->setValidator(validator);
+    connect(Password, &QLineEdit::textChanged, validator, &PasswordValidator::SetShown);
     Password->installEventFilter(this);
     lblPassword->setBuddy(Password);
 
@@ -124,7 +153,7 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     setFixedHeight(sizeHint().height());
 
     // The password entered last, to be changed or kept.
-    Password->setText(AdvancedWindow().Password->text());
+    Password->setText(kept);
     PasswordChanged(Password->text());
 }
 

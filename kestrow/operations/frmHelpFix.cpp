@@ -78,8 +78,10 @@ frmHelpFix::frmHelpFix(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Custo
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(buttons);
+    // The height the wrapped paragraphs take at the fixed width (the size
+    // hint's height is for a wider window and cuts lines off).
     setFixedWidth(460);
-    setFixedHeight(sizeHint().height());
+    setFixedHeight(layout->hasHeightForWidth() ? layout->totalHeightForWidth(460) : sizeHint().height());
 }
 
 void frmHelpFix::showEvent(QShowEvent *event)

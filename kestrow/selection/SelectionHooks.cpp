@@ -31,6 +31,9 @@ void InstallSelectionHooks()
     hooks.SelectorSetSpec = WhenSelectorLoaded([](frmZipList &w, const QString &spec) { w.MirrorSpec(spec); });
     hooks.SelectorRereadFolders = WhenSelectorLoaded([](frmZipList &w) { w.RereadFolders(); });
     hooks.SelectorRefreshPanes = WhenSelectorLoaded([](frmZipList &w) { w.RefreshPanes(w.PaneOffset); });
+    hooks.WriteSelectorList = [](const QString &folder, const QString &name) {
+        return WriteFileSelectorList(folder, name);
+    };
     hooks.DragTimerFired = [] { DropLoop(); };
     hooks.StopAcceptingDrops = [] { StopAcceptingDrops(); };
     hooks.ShowDragHint = [] { ShowDragHint(); };

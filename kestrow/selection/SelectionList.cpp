@@ -131,24 +131,48 @@ int WriteSelectedFilesList(const QStringList &entries)
     return -1;
 }
 
+namespace {
+
+// The File Selector's list: its window's entries while it is loaded, else the
+// current set's list file (what the window would show). False when that file
+// cannot be read.
+bool FileSelectorEntries(QStringList &entries)
+{
+    entries.clear();
+    if (FileSelectorLoaded()) {
+        entries = FileSelector().Entries();
+        return true;
+    }
+    const ProgramState &app = App();
+    return ReadSelectionFile(app.SetFolder, app.SelListName, INT_MAX, entries) != ListRead::Failed;
+}
+
+} // namespace
+
+int WriteFileSelectorList(const QString &folder, const QString &name)
+{
+    QStringList entries;
+    if (!FileSelectorEntries(entries))
+        return -1;
+    if (entries.isEmpty())
+        return 0;
+    QString selection;
+    return WriteSelectionFile(folder, name, entries, selection) == ListWrite::Written ? int(entries.size()) : -1;
+}
+
 int BuildSelection(int kind)
 {
     ProgramState &app = App();
     switch (kind) {
     case 1: {
         QStringList entries;
-        if (FileSelectorLoaded()) {
-            entries = FileSelector().Entries();
-        } else {
-            // Without the window its list is the list file.
-            if (ReadSelectionFile(app.SetFolder, app.SelListName, INT_MAX, entries) == ListRead::Failed) {
-                app.SelectionString.clear();
-                return -1;
-            }
-            // Rewriting the file it came from would change nothing.
-            if (entries.isEmpty())
-                return 0;
+        if (!FileSelectorEntries(entries)) {
+            app.SelectionString.clear();
+            return -1;
         }
+        // Without the window, rewriting the file it came from would change nothing.
+        if (entries.isEmpty() && !FileSelectorLoaded())
+            return 0;
         return WriteSelectedFilesList(entries);
     }
     case 2: {

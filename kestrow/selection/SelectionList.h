@@ -43,6 +43,12 @@ ListWrite WriteSelectionFile(const QString &folder, const QString &name, const Q
 // ContentsSelectionBuilder(), -1 while nobody fills it.
 int BuildSelection(int kind);
 
+// Writes the File Selector's list (its window's entries while it is loaded,
+// else the current set's list file) to the list file `name` in `folder`, as a
+// new set's own list: the rows written, 0 when the list is empty (no file is
+// written), -1 after a failure. The current set's list file stays as it is.
+int WriteFileSelectorList(const QString &folder, const QString &name);
+
 // The contents window's part of BuildSelection (kind 2).
 std::function<int()> &ContentsSelectionBuilder();
 

@@ -55,35 +55,6 @@ QLabel *Picture(QWidget *parent, QStyle::StandardPixmap icon, const char *name)
     return label;
 }
 
-// The lines of the selected-files list file (one path a line), empty lines left out.
-QStringList ReadListLines(const QString &path, const QString &name)
-{
-    QStringList lines;
-    const QString found = platform::FindNameIgnoringCase(QFileInfo(path).absolutePath(), name);
-    if (found.isEmpty())
-        return lines;
-    QFile file(QFileInfo(path).absolutePath() + u'/' + found);
-    if (!file.open(QIODevice::ReadOnly))
-        return lines;
-    const QString text = DecodeSetText(file.readAll());
-    for (QString line : text.split(u'\n')) {
-        line.remove(u'\r');
-        if (!line.trimmed().isEmpty())
-            lines.append(line);
-    }
-    return lines;
-}
-
-bool WriteListLines(const QString &folder, const QString &name, const QStringList &lines)
-{
-    QSaveFile file(platform::PathIgnoringCase(folder, name));
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    for (const QString &line : lines)
-        file.write(line.toUtf8() + "\r\n");
-    return file.commit();
-}
-
 } // namespace
 
 frmSetWizard::frmSetWizard(QWidget *parent) : QDialog(parent)
@@ -324,8 +295,9 @@ bool frmSetWizard::CreateWizardSet(QString &reason)
 
     if (optFiles->isChecked()) {
         reason = QStringLiteral("Cannot write Selected List to disc");
-        const QStringList files = ReadListLines(state.SelListPath, state.SelListName);
-        if (files.isEmpty() || !WriteListLines(folder, name + QStringLiteral(".LST"), files))
+        // The files the File Selector shows, also before its OK is pressed.
+        const int written = Hooks().WriteSelectorList ? Hooks().WriteSelectorList(folder, name + QStringLiteral(".LST")) : -1;
+        if (written <= 0)
             return false;
     }
 

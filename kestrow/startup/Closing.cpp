@@ -64,8 +64,13 @@ bool MainWindowClosing()
             return false;
         }
     } else if (!state.ExitBackupPending && !SessionEndIsQuiet()) {
-        // The back-up was prepared earlier in this run: the session may end now.
-        if (!Session().CanRequestLogout()) {
+        // The back-up was prepared earlier in this run: the session may end
+        // now. While the session manager ends it already, it needs no asking.
+        if (SessionIsEnding()) {
+            platform::ShowMessage(platform::MessageIcon::Exclamation, backupTitle,
+                                  QStringLiteral("This will end your Windows session"),
+                                  platform::MessageButtons::OKCancel);
+        } else if (!Session().CanRequestLogout()) {
             platform::ShowMessage(platform::MessageIcon::Exclamation, backupTitle,
                                   QStringLiteral("Kestrow cannot end your desktop session: no session manager "
                                                  "answers here.\r\nKestrow closes now."));

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -82,6 +83,47 @@ private slots:
         QCOMPARE(title, QString("Kes Trow"));
         QCOMPARE(text, QString("Parameter Error"));
         QCOMPARE(icon, QMessageBox::Warning);
+    }
+
+    // A path of 10,000 folders, or hundreds of lines: the box stays on the
+    // screen with its OK button; the start and the end of the text stay.
+    void message_box_stays_on_the_screen_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        const QString deep = QString("/a").repeated(10000) + "/file.txt";
+        QTest::newRow("a deep path") << "Cannot create file\r\n" + deep + "\r\nend" << "Cannot create file" << "end";
+        QStringList many;
+        for (int i = 1; i <= 400; ++i)
+            many << QString("/data/file %1.txt: refused").arg(i);
+        QTest::newRow("many lines") << "Disk full\r\n" + many.join("\r\n") << "Disk full"
+                                    << "/data/file 400.txt: refused";
+    }
+    void message_box_stays_on_the_screen()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QRect box, screen, ok;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            auto *b = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(b);
+            box = b->frameGeometry();
+            screen = b->screen()->availableGeometry();
+            QAbstractButton *button = b->button(QMessageBox::Ok);
+            ok = QRect(button->mapTo(b, QPoint(0, 0)), button->size());
+            shown = b->text();
+            button->click();
+        });
+        ShowMessage(MessageIcon::Exclamation, "Kestrow", text);
+        QVERIFY2(box.width() <= screen.width() && box.height() <= screen.height(),
+                 qPrintable(QString("%1 x %2 on %3 x %4").arg(box.width()).arg(box.height()).arg(screen.width()).arg(screen.height())));
+        QVERIFY(QRect(QPoint(0, 0), box.size()).contains(ok));
+        QVERIFY(shown.startsWith(first + "\n"));
+        QVERIFY(shown.endsWith("\n" + last));
+        QVERIFY(shown.contains(QChar(0x2026)) || shown.contains("\n...\n"));
     }
 
     void launcher_starts_a_real_program_without_a_shell()

@@ -135,6 +135,44 @@ private slots:
         QVERIFY(later.Unlocked());
     }
 
+    // Hand-edited first lines: the panel ticks exactly the bits Kestrow enforces.
+    void the_panel_shows_what_kestrow_reads_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("bits");
+        QTest::newRow("blank before the number") << QByteArray("ADMIN: 33\r\n") << 33;
+        QTest::newRow("a fraction rounds up") << QByteArray("ADMIN:0.6\r\n") << 1;
+        QTest::newRow("a quoted field keeps its comma") << QByteArray("\"AD,IN:1\"\r\n") << 1;
+        QTest::newRow("UTF-8 byte-order mark") << QByteArray("\xEF\xBB\xBF" "ADMIN:33\r\n") << 33;
+        QTest::newRow("UTF-16 byte-order mark") << QByteArray("\xFF\xFE" "A\0D\0M\0I\0N\0:\0" "6\0" "4\0", 18) << 64;
+        QTest::newRow("a lone CR ends the line") << QByteArray("ADMIN:3\r3\r\n") << 3;
+        QTest::newRow("a field after a comma") << QByteArray("ADMIN:4,ADMIN:127\r\n") << 4;
+        QTest::newRow("a number past 127") << QByteArray("ADMIN:128\r\n") << 0;
+        QTest::newRow("colon at seventh") << QByteArray("ADMINX:33\r\n") << 0;
+    }
+    void the_panel_shows_what_kestrow_reads()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, bits);
+        QTemporaryDir dir;
+        platform::RecordedServices services;
+        QFile file(dir.filePath("KESTROW.SYS"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QCOMPARE(int(kestrow::ReadAccessFlags(dir.path())), bits);
+        frmStintor w(dir.path());
+        int shown = 0;
+        for (int bit : {1, 2, 4, 8, 16, 32, 64})
+            shown |= box(w, bit)->isChecked() ? bit : 0;
+        QCOMPARE(shown, bits);
+        // Saved unchanged, the file still gives Kestrow the same restrictions.
+        w.txtNewPassword->setText("s3cret-admin");
+        w.txtConfirm->setText("s3cret-admin");
+        w.cmdSave->click();
+        QCOMPARE(int(kestrow::ReadAccessFlags(dir.path())), bits);
+    }
+
     void kestrow_starts_with_the_restrictions_stintor_wrote()
     {
         StartedKestrow run;

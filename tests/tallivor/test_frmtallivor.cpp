@@ -640,7 +640,7 @@ private slots:
         QVERIFY(testsupport::WriteFileOfSize(programFolder + "/tallivor.lst", 3));
         window->cmdFile->click();
         QVERIFY(services.messages.asked.isEmpty());
-        QCOMPARE(window->lblSearchDir->text(), QStringLiteral("TALLIVOR.LST created"));
+        QCOMPARE(window->lblSearchDir->text(), "TALLIVOR.LST created in " + programFolder);
         QCOMPARE(window->reportFilePath(), programFolder + "/tallivor.lst");
         QVERIFY(!QFile::exists(programFolder + "/TALLIVOR.LST"));
         QFile file(programFolder + "/tallivor.lst");

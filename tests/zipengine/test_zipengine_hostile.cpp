@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <semaphore>
 #include <thread>
@@ -33,6 +35,7 @@ private slots:
     void fake_end_record_in_the_comment_does_not_hide_overlapping_entries();
     void entries_listed_out_of_data_order_are_read();
     void declared_sizes_past_the_free_space_write_nothing();
+    void a_path_too_deep_for_the_system_is_refused_as_too_long();
     void damaged_extra_records_are_refused_data();
     void damaged_extra_records_are_refused();
     void links_that_resolve_outside_are_refused_data();
@@ -175,8 +178,42 @@ open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0
     const QString out = dir.filePath(QStringLiteral("new/out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::DiskFull));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
-    const QStringList refused = log.itemTexts.filter(QStringLiteral("Refused huge.zip: its entries need 1125899906842629 bytes"));
+    const QStringList refused = log.itemTexts.filter(QStringLiteral("Refused huge.zip: its entries need 1,125,899,906,842,629 bytes"));
     QVERIFY2(refused.size() == 1 && refused.first().endsWith(QStringLiteral(" bytes free")), qPrintable(log.itemTexts.join(u'|')));
+    // The result's reason says what is needed and what is free.
+    struct statvfs fs {};
+    QCOMPARE(statvfs(QFile::encodeName(dir.path()).constData(), &fs), 0);
+    const QStringList failed = engine.FailedEntries();
+    QCOMPARE(failed.size(), 1);
+    const QRegularExpression reason(QStringLiteral("^huge\\.zip: its entries need 1,125,899,906,842,629 bytes, the "
+                                                   "destination has ([0-9,]+) bytes free$"));
+    const QRegularExpressionMatch match = reason.match(failed.front());
+    QVERIFY2(match.hasMatch(), qPrintable(failed.front()));
+    const qulonglong free = QString(match.captured(1)).remove(u',').toULongLong();
+    const qulonglong now = qulonglong(fs.f_bavail) * fs.f_frsize;
+    QVERIFY2(free > now / 2 && free < now * 2, qPrintable(failed.front()));
+}
+
+// Folders below folders until the path passes the system's longest path: the
+// entry is refused for its length, not as leading outside; the others land.
+void TestHostileArchives::a_path_too_deep_for_the_system_is_refused_as_too_long()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("deep.zip"));
+    QCOMPARE(MakeArchive(archive, {{QStringLiteral("near.txt"), "near", 0},
+                                   {QString(QStringLiteral("d/")).repeated(2100) + QStringLiteral("deep.txt"), "deep", 0}}),
+             QString());
+    UnzipEngine engine;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const int result = RunUnzip(engine, ExtractProperties(archive, out), 8);
+    const QStringList failed = engine.FailedEntries();
+    // What the walk made is taken away with a tool that goes below the
+    // longest path (QDir cannot).
+    Run(QStringLiteral("rm"), {QStringLiteral("-rf"), out});
+    QCOMPARE(result, int(UR::OutputFileError));
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.front().endsWith(QStringLiteral("deep.txt: refused, path too long for this system")),
+             qPrintable(failed.front().right(200)));
 }
 
 void TestHostileArchives::damaged_extra_records_are_refused_data()

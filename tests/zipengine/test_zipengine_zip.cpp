@@ -57,6 +57,8 @@ private slots:
     void item_lists();
 
     void empty_folders_are_kept();
+    void zipping_into_an_archive_made_with_a_password_data();
+    void zipping_into_an_archive_made_with_a_password();
     void every_name_of_a_file_is_zipped();
     void update_freshen_add_data();
     void update_freshen_add();
@@ -293,6 +295,50 @@ void TestZipEngine::item_lists()
     names.sort();
     expected.sort();
     QCOMPARE(names, expected);
+}
+
+void TestZipEngine::zipping_into_an_archive_made_with_a_password_data()
+{
+    QTest::addColumn<int>("action");
+    QTest::newRow("add") << int(ZipEngine::Add);
+    QTest::newRow("update") << int(ZipEngine::Update);
+}
+
+// As Info-ZIP does: new and replaced entries are written without a password,
+// the entries left alone keep theirs.
+void TestZipEngine::zipping_into_an_archive_made_with_a_password()
+{
+    QFETCH(int, action);
+    if (!HaveTool(QStringLiteral("zip")) || !HaveTool(QStringLiteral("python3")))
+        QSKIP("Info-ZIP zip and Python are needed to make and read the archive");
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "first a\n"));
+    QVERIFY(WriteFile(source + QStringLiteral("/kept.txt"), "kept\n"));
+    const QString archive = dir.filePath(QStringLiteral("enc.zip"));
+    const RunResult made = Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("secret"),
+                                                       archive, QStringLiteral("a.txt"), QStringLiteral("kept.txt")},
+                               source);
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    QVERIFY(QFile::remove(source + QStringLiteral("/kept.txt")));
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "second a\n"));
+    SetTime(source + QStringLiteral("/a.txt"), time(nullptr) + 10);
+    QVERIFY(WriteFile(source + QStringLiteral("/b.txt"), "b\n"));
+
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + QStringLiteral("/*.*")},
+                             {ZipEngine::StripFolders, true}, {ZipEngine::StripFoldersToo, true}},
+                    action),
+             0);
+    const QMap<QString, QByteArray> expected{{QStringLiteral("a.txt"), "second a\n"},
+                                             {QStringLiteral("b.txt"), "b\n"},
+                                             {QStringLiteral("kept.txt"), "kept\n"}};
+    QCOMPARE(PythonRead(archive, QStringLiteral("secret")), expected);
+    const RunResult flags = Python(QStringLiteral("import sys,zipfile\n"
+                                                  "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                  "    print(i.filename, i.flag_bits & 1)\n"),
+                                   {archive});
+    QCOMPARE(flags.output, QByteArray("a.txt 0\nkept.txt 1\nb.txt 0\n"));
 }
 
 void TestZipEngine::empty_folders_are_kept()

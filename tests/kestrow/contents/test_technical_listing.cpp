@@ -222,7 +222,7 @@ private slots:
         const QString listFile = f.root + "/" + AdvancedWindow().ListFile->text();
         testsupport::WriteFile(listFile, QByteArray(5000, 'x'));  // an old list file is replaced
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
-        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+        QCOMPARE(f.status2(), "Operation complete - no errors - list written to " + listFile);
         QVERIFY(f.services.messages.asked.isEmpty());
         QVERIFY(!OpenTechListWindow());
 

@@ -6,6 +6,8 @@
 #include "platform/StatusBar.h"
 
 #include <QApplication>
+#include <QGroupBox>
+#include <QKeySequence>
 #include <QTimer>
 #include <cmath>
 
@@ -65,6 +67,64 @@ private slots:
         // The designed size in twips, 15 twips a pixel at 96 dpi.
         QCOMPARE(platform::TwipsToPixelsX(6915, &w), qRound(6915 * w.logicalDpiX() / 1440.0));
         QVERIFY(w.width() >= platform::TwipsToPixelsX(6915, &w));
+    }
+
+    // One Alt key, one control: in every mode and on every tab page, no two
+    // visible captions share an access key.
+    void access_keys_are_unique_in_every_mode()
+    {
+        MainWindowFixture f;
+        f.touch("src/backup.zip");
+        frmKestrow &w = f.open();
+        for (const QString &source : {QStringLiteral("*.*"), QStringLiteral("backup.zip")}) {
+            w.SourceSpec->setEditText(source);
+            const QStringList modes = source == "*.*" ? QStringList{Mode::Zip}
+                                                      : QStringList{Mode::UnZip, Mode::Test, Mode::View, Mode::List,
+                                                                    Mode::Delete};
+            for (const QString &mode : modes) {
+                w.cmdDoZip->setText(mode);
+                for (int tab = 0; tab < w.OptTab->count(); ++tab) {
+                    w.OptTab->setCurrentIndex(tab);
+                    QMap<QKeySequence, QString> owners;
+                    QStringList clashes;
+                    const auto note = [&](QWidget *widget, const QString &text) {
+                        const QKeySequence key = QKeySequence::mnemonic(text);
+                        if (key.isEmpty() || !widget->isVisibleTo(&w))
+                            return;
+                        if (owners.contains(key))
+                            clashes << owners[key] + " / " + text;
+                        owners[key] = text;
+                    };
+                    for (QAbstractButton *button : w.findChildren<QAbstractButton *>())
+                        note(button, button->text());
+                    for (QGroupBox *frame : w.findChildren<QGroupBox *>())
+                        note(frame, frame->title());
+                    QVERIFY2(clashes.isEmpty(), qPrintable(mode + " / " + w.OptTab->tabText(tab) + ": " + clashes.join("; ")));
+                }
+            }
+        }
+    }
+
+    // ".zip" stands beside the name box in zip mode only; in the Un-Zip family
+    // the box holds the entries to take.
+    void zip_extension_shows_in_zip_mode_only()
+    {
+        MainWindowFixture f;
+        f.touch("src/backup.zip");
+        frmKestrow &w = f.open();
+        w.SourceSpec->setEditText("*.*");
+        QVERIFY(!w.ZipFile->isHidden() && !w.ZipExt->isHidden());
+        w.SourceSpec->setEditText("backup.zip");
+        QVERIFY(w.ZipFile->isHidden() && w.ZipExt->isHidden());
+        // The contents window hands entries back into the shown name box.
+        for (const QString &mode : {Mode::UnZip, Mode::Delete}) {
+            w.cmdDoZip->setText(mode);
+            w.ShowZipName(true, 3345);
+            QVERIFY(!w.ZipFile->isHidden());
+            QVERIFY2(w.ZipExt->isHidden(), qPrintable(mode));
+        }
+        w.SourceSpec->setEditText("*.*");
+        QVERIFY(!w.ZipFile->isHidden() && !w.ZipExt->isHidden());
     }
 
     void specification_filter()

@@ -6,7 +6,9 @@
 #include "LookScope.h"
 #include "WindowFit.h"
 
+#include "kestrow/contents/frmTechList.h"
 #include "kestrow/mainwindow/Lights.h"
+#include "kestrow/operations/frmHelpFix.h"
 #include "kestrow/startup/frmAbout.h"
 #include "kestrow/startup/frmHelpUsing.h"
 
@@ -78,6 +80,29 @@ private slots:
         Shown(adv);
         NONE_OF(ClippedTexts(&adv));
         NONE_OF(LowContrastTexts(&adv));
+    }
+
+    // The repair help shows every line of its three paragraphs; the listing's
+    // column captions each have their own room over their columns.
+    void repair_help_and_technical_listing_data() { testsupport::AddLooks(); }
+    void repair_help_and_technical_listing()
+    {
+        QFETCH(Look, look);
+        LookScope scope(look);
+        MainWindowFixture f;
+        frmHelpFix help;
+        Shown(help);
+        NONE_OF(ClippedTexts(&help));
+        auto *listing = new frmTechList;
+        Shown(*listing);
+        NONE_OF(ClippedTexts(listing));
+        for (int i = 5; i < 9; ++i) {
+            const QLabel *caption = listing->Label1[i];
+            const QLabel *next = listing->Label1[i + 1];
+            const int textEnd = caption->x() + caption->fontMetrics().horizontalAdvance(caption->text());
+            QVERIFY2(textEnd <= next->x(), qPrintable(caption->text() + " runs into " + next->text()));
+        }
+        listing->close();
     }
 
     void about_window_data() { testsupport::AddLooks(); }

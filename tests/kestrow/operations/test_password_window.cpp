@@ -94,6 +94,40 @@ private slots:
         QCOMPARE(window.Password->text(), uppercase ? QString("AB1") : QString("ab1"));
     }
 
+    // Rules changed after the password was entered: it is shown and kept as it
+    // is; what is typed now follows the new rules.
+    void the_kept_password_is_shown_as_it_is()
+    {
+        OperationFixture f;
+        f.openWithDriver();
+        AdvancedWindow().Password->setText("Secret12");
+        App().PasswordMaxLength = 6;
+        App().PasswordUppercase = 1;
+        {
+            frmGetPword window;
+            window.show();
+            QCOMPARE(window.Password->text(), QString("Secret12"));
+            QCOMPARE(window.Password->selectedText(), QString("Secret12"));
+            QVERIFY(window.cmdOK->isEnabled());
+            window.cmdOK->click();
+            QCOMPARE(AdvancedWindow().Password->text(), QString("Secret12"));
+        }
+        frmGetPword window;
+        window.show();
+        window.Password->end(false);
+        Type(window.Password, "x");  // no longer than the maximum by typing
+        QCOMPARE(window.Password->text(), QString("Secret12"));
+        QTest::keyClick(window.Password, Qt::Key_Backspace);
+        QCOMPARE(window.Password->text(), QString("Secret1"));
+        window.Password->home(false);
+        window.Password->cursorForward(false, 1);
+        QTest::keyClick(window.Password, Qt::Key_Delete);
+        QCOMPARE(window.Password->text(), QString("Scret1"));
+        window.Password->selectAll();
+        Type(window.Password, "ab1cdefg");
+        QCOMPARE(window.Password->text(), QString("AB1CDE"));
+    }
+
     void ok_waits_for_the_minimum_length()
     {
         OperationFixture f;

@@ -263,6 +263,7 @@ private slots:
                  (QStringList{"WARNING: Zip file will be encrypted\r\nwith the password:  **",
                               "Zip Operations Disabled in Access Control Panel"}));
         QCOMPARE(f.status2(), Cancelled);
+        QCOMPARE(w.DZStat1->statusText(), QString());  // no file list is being made
         QVERIFY(!QFileInfo::exists(f.target("Denied.zip")));
     }
 
@@ -297,6 +298,31 @@ private slots:
                              "option as well to include all these files."});
         QCOMPARE(f.status2(), QString("Invalid control parameters"));
         QVERIFY(!QFileInfo::exists(f.target("Clash.zip")));
+    }
+
+    // Search results of several folders stored with their sub-folder names
+    // only: each keeps just its file name, so two of one name clash.
+    void same_names_among_search_results_are_named()
+    {
+        OperationFixture f;
+        f.touch("src/one/same.txt", "1");
+        f.touch("src/two/same.txt", "2");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("found");
+        w.SubStruct->setChecked(true);
+        // As the Search window's Select leaves them.
+        App().SourceKind = 3;
+        App().SelectionCount = 2;
+        App().SelectionString = f.drive + "/src/one/same.txt " + f.drive + "/src/two/same.txt";
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"Invalid control parameters\r\n\r\nAll file names in a zip file must be unique. These "
+                             "files would both be stored as same.txt:\r\n" + f.drive + "/src/one/same.txt\r\n" +
+                             f.drive + "/src/two/same.txt\r\nYou can use the Store Full Path option instead to "
+                             "include all these files."});
+        QCOMPARE(f.status2(), QString("Invalid control parameters"));
+        QVERIFY(!QFileInfo::exists(f.target("Found.zip")));
     }
 
     void work_file_folder_data()

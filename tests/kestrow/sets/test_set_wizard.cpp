@@ -6,6 +6,7 @@
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/selection/frmZipList.h"
 #include "kestrow/sets/frmSetWizard.h"
 
 #include <QCheckBox>
@@ -188,6 +189,49 @@ private slots:
         QCOMPARE(setLines("PICKED.LST"), (QStringList{"/data/a file.txt", "/data/b.txt"}));
         QVERIFY(setLines("PICKED.SET").contains("SaveSelectedFiles=1"));
         QCOMPARE(App().SelListName, QString("~SELECT.LST"));
+    }
+
+    // The set's list is what the File Selector shows, whether or not its OK was
+    // pressed; the current set's list file may be older.
+    void individual_files_are_the_ones_the_file_selector_shows_data()
+    {
+        QTest::addColumn<QByteArray>("listFile");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("written");
+        QTest::newRow("added, OK not pressed") << QByteArray() << QStringList{"/d/one.txt", "/d/two.txt"}
+                                               << QStringList{"/d/one.txt", "/d/two.txt"};
+        QTest::newRow("changed after OK") << QByteArray("/d/one.txt\r\n/d/two.txt\r\n")
+                                          << QStringList{"/d/one.txt", "/d/three.txt"}
+                                          << QStringList{"/d/one.txt", "/d/three.txt"};
+        QTest::newRow("cleared after OK") << QByteArray("/d/one.txt\r\n/d/two.txt\r\n") << QStringList{}
+                                          << QStringList{};
+    }
+    void individual_files_are_the_ones_the_file_selector_shows()
+    {
+        QFETCH(QByteArray, listFile);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, written);
+        if (!listFile.isEmpty())
+            QVERIFY(testsupport::WriteFile(App().SelListPath, listFile));
+        ShowFileSelector();
+        frmZipList &selector = FileSelector();
+        selector.SelFiles->clear();
+        for (const QString &path : shown)
+            selector.AddDropped(path);
+        frmSetWizard *wizard = openWizard();
+        runThrough(wizard, "PICKED", true, false);
+        if (written.isEmpty()) {
+            QCOMPARE(wizard->lblExtra->text(),
+                     QString("Cannot create the required option set: Cannot write Selected List to disc"));
+            QVERIFY(!QFile::exists(run_->dir.filePath("PICKED.SET")));
+            QVERIFY(!QFile::exists(run_->dir.filePath("PICKED.LST")));
+        } else {
+            QCOMPARE(setLines("PICKED.LST"), written);
+            QVERIFY(setLines("PICKED.SET").contains("SaveSelectedFiles=1"));
+        }
+        // The current set's own list is left as it was.
+        QCOMPARE(setLines("~SELECT.LST"), QString::fromUtf8(listFile).split("\r\n", Qt::SkipEmptyParts));
+        selector.close();
     }
 };
 

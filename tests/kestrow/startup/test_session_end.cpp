@@ -155,8 +155,18 @@ private slots:
         QCOMPARE(session_.requested, 0);
     }
 
+    // The session manager that ends the session answers: it is not asked
+    // again, and the user is not told that nobody answers.
+    void a_second_session_end_asks_no_back_up_question_data()
+    {
+        QTest::addColumn<bool>("logoutCommand");
+        QTest::newRow("a logout command") << true;
+        QTest::newRow("no logout command") << false;
+    }
     void a_second_session_end_asks_no_back_up_question()
     {
+        QFETCH(bool, logoutCommand);
+        session_.can = logoutCommand;
         FakeRequest first, second;
         endSession(first, platform::MessageAnswer::Yes);
         messages().asked.clear();
@@ -164,6 +174,7 @@ private slots:
         SessionEnding(second);
         QCOMPARE(messages().texts(), QStringList{EndSession});
         QCOMPARE(second.cancelled, 0);
+        QCOMPARE(session_.requested, 0);
         QVERIFY(App().Ending);
     }
 
