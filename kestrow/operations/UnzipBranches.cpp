@@ -10,6 +10,7 @@
 #include "kestrow/operations/OperationRun.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "common/CommandPath.h"
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
@@ -140,7 +141,8 @@ void Test(OperationRun &run)
 
 void ListToFile(OperationRun &run, int count)
 {
-    const QString listFile = common::WithTrailingSeparator(run.advanced.ListPath->text()) + run.advanced.ListFile->text();
+    const QString listFile =
+        common::WithTrailingSeparator(ExpandHomeFolder(run.advanced.ListPath->text())) + run.advanced.ListFile->text();
     run.main.DZStat2->setStatusText(QStringLiteral("Listing ") + SourceFileName());
     run.noEngine = true;
     const OperationHooks &hand = OperationHandOver();

@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <cstring>
+#include <QScopeGuard>
 using namespace kestrow;
 
 namespace {
@@ -411,6 +412,37 @@ private slots:
     // A zip file that is not there, may not be read or lacks a part of its
     // split set gets the reason; the repair is offered only for a file that
     // is there and opens (damaged_zip_file_offers_the_repair).
+    // "~" and "~/" at the start of a typed folder are the home folder: the
+    // list file's folder (from a set) and the source folder.
+    void folders_typed_from_home_are_in_the_home_folder()
+    {
+        OperationFixture f;
+        const QString home = f.root + "/home";
+        QVERIFY(QDir().mkpath(home + "/lists"));
+        QVERIFY(QDir().mkpath(home + "/zips"));
+        QVERIFY(OperationFixture::pythonWrite(home + "/zips/backup.zip", {"a.txt=alpha"}));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        frmKestrow &w = f.openWithDriver();
+        QVERIFY(w.SetSourceFolder("~/zips"));
+        QCOMPARE(w.SourceDir->path(), home + "/zips");
+        QVERIFY(w.SetTargetFolder("~"));
+        QCOMPARE(w.ZipDir->path(), home);
+        w.SourceSpec->setEditText("backup.zip");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().ViewZip->setChecked(true);
+        AdvancedWindow().ListToFile->setChecked(true);
+        AdvancedWindow().ListPath->setText("~/lists");
+        QString listed;
+        OperationHandOver().ListContentsToFile = [&](const QString &, int, const QString &listFile) {
+            listed = listFile;
+            return 0;
+        };
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(listed, home + "/lists/" + AdvancedWindow().ListFile->text());
+    }
+
     void a_missing_zip_file_is_not_found_and_not_offered_the_repair()
     {
         OperationFixture f;
