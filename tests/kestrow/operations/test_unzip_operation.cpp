@@ -506,7 +506,8 @@ private slots:
         QString why;
         const bool ran = testsupport::RunUnprivileged(
             [&]() -> QByteArray {
-                f.services.messages.fallback = platform::MessageAnswer::Yes;
+                // No to a repair offer: the repair window would wait for the user.
+                f.services.messages.fallback = platform::MessageAnswer::No;
                 QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
                 return f.services.messages.texts().join(u'|').toUtf8();
             },
