@@ -130,7 +130,9 @@ bool PastedTextFilter::eventFilter(QObject *watched, QEvent *event)
         QMenu *menu = edit_->createStandardContextMenu();
         menu->setAttribute(Qt::WA_DeleteOnClose);
         for (QAction *action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-paste")) {
+            // Newer Qt names the action; older Qt gives it only its (translated) text.
+            if (action->objectName() == QLatin1String("edit-paste")
+                || action->text().section(u'\t', 0, 0) == QLineEdit::tr("&Paste")) {
                 action->disconnect();
                 connect(action, &QAction::triggered, this,
                         [this] { InsertFiltered(QGuiApplication::clipboard()->text()); });

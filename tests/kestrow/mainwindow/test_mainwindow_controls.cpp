@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -134,6 +136,22 @@ private slots:
         w.ZipFile->clear();
         QGuiApplication::clipboard()->setText("../My Back-up*?:.x");
         QTest::keyClick(w.ZipFile, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.ZipFile->text(), QString("..My Back-up.x"));
+
+        // The context menu's Paste takes the same way.
+        w.ZipFile->clear();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, w.ZipFile->rect().center(),
+                                    w.ZipFile->mapToGlobal(w.ZipFile->rect().center()));
+        QCoreApplication::sendEvent(w.ZipFile, &menuEvent);
+        QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith("&Paste"))
+                paste = action;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
         QCOMPARE(w.ZipFile->text(), QString("..My Back-up.x"));
     }
 
