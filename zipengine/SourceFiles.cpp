@@ -232,16 +232,8 @@ CollectResult CollectSourceFiles(const QString &items, const CollectOptions &opt
             walker.Walk(folder, info.fileName(), folder);
         } else if (exists && S_ISREG(st.st_mode)) {
             walker.AddFile(absolute, QDir::cleanPath(info.absolutePath()), st);
-        } else {
-            // A typed name the window lists in another case ("readme" for
-            // README): the folder's names as the window's listing matches them.
-            const qsizetype before = result.files.size();
-            if (!exists) {
-                const QString folder = QDir::cleanPath(info.absolutePath());
-                walker.Walk(folder, info.fileName(), folder);
-            }
-            if (result.files.size() == before && result.missing.isEmpty())
-                result.missing = absolute;
+        } else if (result.missing.isEmpty()) {
+            result.missing = absolute;
         }
     }
     return result;

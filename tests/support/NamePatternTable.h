@@ -35,7 +35,7 @@ inline QList<NamePatternRow> NamePatternRows()
         {"question mark is one character", QStringLiteral("?.txt"), {"B.TXT", "a.txt"}},
         {"question mark over a UTF-8 letter", QStringLiteral("caf?.*"),
          {QStringLiteral("CAF\u00c9.md"), QStringLiteral("caf\u00e9.txt")}},
-        {"a non-ASCII letter ignores case", QStringLiteral("caf\u00e9.md"), {QStringLiteral("CAF\u00c9.md")}},
+        {"a non-ASCII letter ignores case", QStringLiteral("caf\u00e9.m*"), {QStringLiteral("CAF\u00c9.md")}},
         {"name.* also takes the bare name", QStringLiteral("x.*"), {"x", "x.y.z"}},
         {"typed name in another case", QStringLiteral("readme.*"), {"README"}},
         {"name without extension", QStringLiteral("make*."), {"Makefile"}},
