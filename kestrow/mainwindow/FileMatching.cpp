@@ -32,12 +32,15 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int
     QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
     if (withHidden)
         filters |= QDir::Hidden;
+    const QByteArray patternBytes = namePattern.toUtf8();
+    const std::string_view patternView(patternBytes.constData(), size_t(patternBytes.size()));
     QDirIterator it(base, filters);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         const QString name = info.fileName();
-        if (!MatchesFileSpec(name, namePattern))
+        const QByteArray nameBytes = QFile::encodeName(name);
+        if (!platform::MatchesNamePattern(patternView, {nameBytes.constData(), size_t(nameBytes.size())}))
             continue;
         if (!withHidden) {
             const platform::FileAttributes attributes = platform::ReadAttributes(info.filePath());
