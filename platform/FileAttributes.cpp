@@ -123,4 +123,35 @@ bool ClearAttributes(const QString &path)
     return SetReadOnly(path, false);
 }
 
+FileAttributes ReadNativeAttributes(const QByteArray &nativePath)
+{
+    FileAttributes attributes;
+    struct stat st {};
+    if (lstat(nativePath.constData(), &st) != 0)
+        return attributes;
+    attributes.exists = true;
+    attributes.folder = S_ISDIR(st.st_mode);
+    attributes.readOnly = (st.st_mode & S_IWUSR) == 0;
+    const QByteArray name = nativePath.mid(nativePath.lastIndexOf('/') + 1);
+    attributes.hidden = name.startsWith('.') && name != "." && name != "..";
+    uint32_t bits = 0;
+    if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && DeviceMayKeepDosBits(nativePath, st.st_dev)
+        && ReadDosBits(nativePath, attributes.folder, bits)) {
+        attributes.hidden = attributes.hidden || (bits & DosHidden);
+        attributes.system = bits & DosSystem;
+        attributes.archive = bits & DosArchive;
+        attributes.readOnly = attributes.readOnly || (bits & DosReadOnly);
+    }
+    return attributes;
+}
+
+bool SetNativeReadOnly(const QByteArray &nativePath, bool readOnly)
+{
+    struct stat st {};
+    if (stat(nativePath.constData(), &st) != 0)
+        return false;
+    const mode_t mode = readOnly ? (st.st_mode & ~mode_t(S_IWUSR)) : (st.st_mode | S_IWUSR);
+    return chmod(nativePath.constData(), mode & 07777) == 0;
+}
+
 } // namespace platform

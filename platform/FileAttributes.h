@@ -1,6 +1,7 @@
 #pragma once
 // Read-only, hidden, system and archive attributes of a file, read and set
 // (platform_core: QtCore only).
+#include <QByteArray>
 #include <QString>
 
 struct stat;
@@ -30,5 +31,10 @@ bool SetReadOnly(const QString &path, bool readOnly);
 
 // Makes the file writable and clears the DOS bits where they are kept.
 bool ClearAttributes(const QString &path);
+
+// ReadAttributes and SetReadOnly for a path as the file system names it: its
+// bytes need not be UTF-8, so no QString can carry it.
+FileAttributes ReadNativeAttributes(const QByteArray &nativePath);
+bool SetNativeReadOnly(const QByteArray &nativePath, bool readOnly);
 
 } // namespace platform

@@ -32,11 +32,16 @@ bool LockedByAnother(int fd)
 
 bool SetAllFileTimes(const QString &path, DosDateTime moment)
 {
+    return SetAllFileTimes(QFile::encodeName(path), moment);
+}
+
+bool SetAllFileTimes(const QByteArray &nativePath, DosDateTime moment)
+{
     std::time_t seconds = 0;
     if (!DosDateTimeToEpoch(moment, &seconds))
         return false;
     // O_NONBLOCK keeps a FIFO put in the file's place from blocking the window.
-    const int fd = open(QFile::encodeName(path).constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = open(nativePath.constData(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st {};

@@ -2,6 +2,7 @@
 // Setting a file's access and write times to a packed DOS moment.
 #include "vnstampo/DosDateTime.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace vnstampo {
@@ -12,5 +13,7 @@ namespace vnstampo {
 // use. The birth time cannot be set on Linux and stays. True when both times
 // were set and the file closed cleanly.
 bool SetAllFileTimes(const QString &path, DosDateTime moment);
+// The same for a path as the file system names it (its bytes need not be UTF-8).
+bool SetAllFileTimes(const QByteArray &nativePath, DosDateTime moment);
 
 } // namespace vnstampo

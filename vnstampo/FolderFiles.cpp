@@ -17,8 +17,10 @@ QString SystemErrorText(int error) { return QString::fromLocal8Bit(std::strerror
 FolderReading ReadFolderFiles(const QString &folder)
 {
     FolderReading reading;
-    const QString base = folder.endsWith(u'/') ? folder : folder + u'/';
-    DIR *dir = opendir(QFile::encodeName(folder).constData());
+    QByteArray base = QFile::encodeName(folder);
+    if (!base.endsWith('/'))
+        base += '/';
+    DIR *dir = opendir(base.constData());
     if (!dir) {
         reading.error = SystemErrorText(errno);
         return reading;
@@ -31,13 +33,15 @@ FolderReading ReadFolderFiles(const QString &folder)
                 reading.error = SystemErrorText(errno);
             break;
         }
-        const QString name = QFile::decodeName(entry->d_name);
-        if (name == QLatin1String(".") || name == QLatin1String(".."))
+        // The name's bytes are kept: one that is not UTF-8 would not survive
+        // a trip through QString, and the file could not be found again.
+        const QByteArray native(entry->d_name);
+        if (native == "." || native == "..")
             continue;
-        const QString path = base + name;
+        const QByteArray path = base + native;
         // A link to a file counts as that file, as a file manager shows it.
         struct stat st {};
-        if (stat(QFile::encodeName(path).constData(), &st) != 0) {
+        if (stat(path.constData(), &st) != 0) {
             // Gone since the folder was read, or a broken link: not a file.
             if (errno == ENOENT || errno == ELOOP)
                 continue;
@@ -46,11 +50,11 @@ FolderReading ReadFolderFiles(const QString &folder)
         }
         if (!S_ISREG(st.st_mode))
             continue;
-        const platform::FileAttributes attributes = platform::ReadAttributes(path);
+        const platform::FileAttributes attributes = platform::ReadNativeAttributes(path);
         if (attributes.hidden || attributes.system)
             continue;
         const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        reading.files.append({name, QDateTime::fromMSecsSinceEpoch(msecs)});
+        reading.files.append({QString::fromUtf8(native), native, QDateTime::fromMSecsSinceEpoch(msecs)});
     }
     closedir(dir);
     return reading;

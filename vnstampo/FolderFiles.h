@@ -1,6 +1,7 @@
 #pragma once
 // Reading the ordinary files of a folder, with their write times, for the
 // file list.
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -8,7 +9,8 @@
 namespace vnstampo {
 
 struct FolderFile {
-    QString name;
+    QString name;           // as shown: what is not UTF-8 becomes U+FFFD
+    QByteArray nativeName;  // as the file system names it
     QDateTime modified;
 };
 

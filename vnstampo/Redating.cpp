@@ -21,10 +21,10 @@ using platform::MessageButtons;
 using platform::MessageIcon;
 
 // The file as the system sees it; empty when it is there, else the system's text.
-QString FileMissingReason(const QString &path)
+QString FileMissingReason(const QByteArray &path)
 {
     struct stat st {};
-    if (stat(QFile::encodeName(path).constData(), &st) == 0)
+    if (stat(path.constData(), &st) == 0)
         return {};
     return SystemErrorText(errno);
 }
@@ -49,14 +49,19 @@ void ReportFailure(const QString &path, const QStringList &reasons, bool &stopRe
 
 RedateOutcome RedateFile(const QString &path, DosDateTime moment, bool &stopRedating)
 {
+    return RedateFile(QFile::encodeName(path), path, moment, stopRedating);
+}
+
+RedateOutcome RedateFile(const QByteArray &nativePath, const QString &path, DosDateTime moment, bool &stopRedating)
+{
     QStringList reasons;
-    const QString missing = FileMissingReason(path);
+    const QString missing = FileMissingReason(nativePath);
     if (!missing.isEmpty()) {
         ReportFailure(path, {missing}, stopRedating);
         return RedateOutcome::Failed;
     }
 
-    const bool readOnly = platform::ReadAttributes(path).readOnly;
+    const bool readOnly = platform::ReadNativeAttributes(nativePath).readOnly;
     if (readOnly) {
         switch (AskAboutReadOnly(path)) {
         case MessageAnswer::Cancel:
@@ -67,20 +72,20 @@ RedateOutcome RedateFile(const QString &path, DosDateTime moment, bool &stopReda
         default:
             return RedateOutcome::Declined;
         }
-        if (!platform::SetReadOnly(path, false)) {
+        if (!platform::SetNativeReadOnly(nativePath, false)) {
             ReportFailure(path, {ReadOnlyNotCleared}, stopRedating);
             return RedateOutcome::Failed;
         }
     }
 
     QString gone;
-    if (!SetAllFileTimes(path, moment)) {
+    if (!SetAllFileTimes(nativePath, moment)) {
         // Tell a vanished file apart from one that would not open.
-        gone = FileMissingReason(path);
+        gone = FileMissingReason(nativePath);
         reasons.append(gone.isEmpty() ? OpenForRedateDenied : gone);
     }
     // Put the read-only state back whatever became of the change.
-    if (readOnly && gone.isEmpty() && !platform::SetReadOnly(path, true))
+    if (readOnly && gone.isEmpty() && !platform::SetNativeReadOnly(nativePath, true))
         reasons.append(ReadOnlyNotReset);
 
     if (reasons.isEmpty())

@@ -3,6 +3,7 @@
 // one, and the program's title.
 #include "vnstampo/DosDateTime.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace vnstampo {
@@ -24,5 +25,8 @@ enum class RedateOutcome { Redated, Declined, Failed };
 // when the change fails. A failure is reported with the question whether to go
 // on; No sets `stopRedating`.
 RedateOutcome RedateFile(const QString &path, DosDateTime moment, bool &stopRedating);
+// The same for a path as the file system names it (its bytes need not be
+// UTF-8); `shownPath` is the text the messages name it by.
+RedateOutcome RedateFile(const QByteArray &nativePath, const QString &shownPath, DosDateTime moment, bool &stopRedating);
 
 } // namespace vnstampo

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 
@@ -23,7 +24,7 @@ namespace vnstampo {
 
 namespace {
 
-constexpr int NameRole = Qt::UserRole;
+constexpr int NameRole = Qt::UserRole;  // the name's bytes, as the file system gave them
 const QString CursorKeysSwitch = QStringLiteral("/KEYS");
 
 void ShowFailure(const QString &text)
@@ -44,12 +45,12 @@ void frmDateTime::ListFolderFiles()
     const FolderReading reading = ReadFolderFiles(dirStart->path());
     struct Entry {
         QString text;
-        QString name;
+        QByteArray name;
     };
     std::vector<Entry> entries;
     entries.reserve(size_t(reading.files.size()));
     for (const FolderFile &file : reading.files)
-        entries.push_back({FormatListEntry(entryFormat_, file.modified, file.name), file.name});
+        entries.push_back({FormatListEntry(entryFormat_, file.modified, file.name), file.nativeName});
     std::sort(entries.begin(), entries.end(),
               [](const Entry &a, const Entry &b) { return ListEntryLess(a.text, b.text); });
     for (const Entry &entry : entries) {
@@ -141,17 +142,18 @@ void frmDateTime::RedateSelected()
                                                  "the files get ") + skipped + QStringLiteral("."));
 
     // The names are taken from the entries first: the list must not change under the loop.
-    QStringList selected;
+    QList<QByteArray> selected;
     for (int row = 0; row < filList->count(); ++row)
         if (filList->item(row)->isSelected())
-            selected.append(filList->item(row)->data(NameRole).toString());
+            selected.append(filList->item(row)->data(NameRole).toByteArray());
 
-    QString lastProcessed;
-    for (const QString &name : selected) {
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    QByteArray lastProcessed;
+    for (const QByteArray &name : selected) {
         if (stopRedating)
             break;
         lastProcessed = name;
-        RedateFile(folder + name, moment, stopRedating);
+        RedateFile(nativeFolder + name, folder + QString::fromUtf8(name), moment, stopRedating);
     }
 
     // Re-Date keeps its state (and the focus) through the refill until the
@@ -161,7 +163,7 @@ void frmDateTime::RedateSelected()
     if (!lastProcessed.isEmpty()) {
         for (int row = 0; row < filList->count(); ++row) {
             QListWidgetItem *item = filList->item(row);
-            if (item->data(NameRole).toString() == lastProcessed) {
+            if (item->data(NameRole).toByteArray() == lastProcessed) {
                 filList->setCurrentItem(item, QItemSelectionModel::ClearAndSelect);
                 filList->scrollToItem(item);
                 break;

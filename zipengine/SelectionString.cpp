@@ -1,5 +1,8 @@
 #include "zipengine/SelectionString.h"
 
+#include "platform/NamePattern.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 namespace zipengine {
@@ -38,44 +41,10 @@ bool HasWildcards(const QString &pattern)
     return pattern.contains(u'*') || pattern.contains(u'?');
 }
 
-namespace {
-
-bool MatchFrom(const QString &p, qsizetype pi, const QString &n, qsizetype ni)
-{
-    while (pi < p.size()) {
-        const QChar c = p[pi];
-        if (c == u'*') {
-            while (pi < p.size() && p[pi] == u'*')
-                ++pi;
-            if (pi == p.size())
-                return true;
-            for (qsizetype k = ni; k <= n.size(); ++k)
-                if (MatchFrom(p, pi, n, k))
-                    return true;
-            return false;
-        }
-        if (ni >= n.size())
-            return false;
-        if (c != u'?' && c.toCaseFolded() != n[ni].toCaseFolded())
-            return false;
-        ++pi;
-        ++ni;
-    }
-    return ni == n.size();
-}
-
-} // namespace
-
 bool WildcardMatch(const QString &pattern, const QString &name)
 {
-    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
-        return true;
-    if (MatchFrom(pattern, 0, name, 0))
-        return true;
-    // "name.*" also stands for "name" without an extension, as on DOS.
-    if (pattern.endsWith(QLatin1String(".*")) && !name.section(u'/', -1).contains(u'.'))
-        return MatchFrom(pattern.left(pattern.size() - 2), 0, name, 0);
-    return false;
+    const QByteArray p = pattern.toUtf8(), n = QFile::encodeName(name);
+    return platform::MatchesNamePattern({p.constData(), size_t(p.size())}, {n.constData(), size_t(n.size())});
 }
 
 } // namespace zipengine

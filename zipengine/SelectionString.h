@@ -13,10 +13,10 @@ QStringList SplitSelection(const QString &items);
 
 bool HasWildcards(const QString &pattern);
 
-// DOS wildcard match, ignoring case: `*` any run, `?` one character, and a
-// pattern "name.ext" also matches a name without extension when ext is `*`
-// ("*.*" matches every name). `*` also runs over "/" in entry names, as
-// Info-ZIP's matching does.
+// platform::MatchesNamePattern, ignoring case, of text names (the window's
+// matcher too; byte names call it directly): `*` any run (also over "/" in
+// entry names, as Info-ZIP's matching does), `?` one character, "*.*" every
+// name, "x.*" also "x", "*." only names without an extension.
 bool WildcardMatch(const QString &pattern, const QString &name);
 
 } // namespace zipengine

@@ -18,6 +18,15 @@
 
 namespace kestrow {
 
+QString ExpandHomeFolder(const QString &typed)
+{
+    if (typed == QLatin1String("~"))
+        return QDir::homePath();
+    if (typed.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + typed.mid(1);
+    return typed;
+}
+
 bool FolderExists(const QString &path)
 {
     const platform::FileAttributes attributes = platform::ReadAttributes(path);

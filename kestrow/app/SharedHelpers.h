@@ -12,6 +12,11 @@ struct ProgramState;
 // system a folder the user may not write is still a folder.)
 bool FolderExists(const QString &path);
 
+// A typed folder with "~" or "~/..." at its start names the home folder (as a
+// shell would read it); any other text is returned unchanged ("~user" and a
+// "~" inside a name are left alone).
+QString ExpandHomeFolder(const QString &typed);
+
 // Deletes the file at fullPath, hidden files included, when its name equals
 // expectedName ignoring case; its attributes are cleared first. True unless
 // an error occurred (also when there was nothing to delete).

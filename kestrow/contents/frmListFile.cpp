@@ -4,6 +4,7 @@
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/FileMatching.h"
 #include "kestrow/mainwindow/HelpTopics.h"
+#include "kestrow/mainwindow/KeyFilters.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/mainwindow/frmKestrow.h"
@@ -27,8 +28,6 @@
 #include <QVBoxLayout>
 
 namespace kestrow {
-
-const QString ListNameCharacters = QStringLiteral(" .abcdefghijklmnopqrstuvwxyz0123456789!\u00A3$%^&_~#' ");
 
 namespace {
 
@@ -121,6 +120,7 @@ frmListFile::frmListFile(QWidget *parent)
     cmdListOK->setAutoDefault(!cursorKeys);
 
     ListName->installEventFilter(this);
+    new PastedTextFilter(ListName, [](const QString &text) { return FilterTargetText(text, true); });
     LFile->installEventFilter(this);
     connect(LDir, &platform::FolderList::pathChanged, this, &frmListFile::ShowFolder);
     connect(LDrv, &platform::DriveList::driveChanged, this, &frmListFile::DriveChanged);
@@ -363,8 +363,9 @@ bool frmListFile::eventFilter(QObject *watched, QEvent *event)
             return false;
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
             return false;
+        // The characters of a zip name typed in the main window (no folders, no wildcards).
         for (const QChar c : text) {
-            if (!c.isPrint() || !ListNameCharacters.contains(c.toLower()))
+            if (!c.isPrint() || FilterTargetCharacter(c, true).isNull())
                 return true;  // dropped
         }
         return false;

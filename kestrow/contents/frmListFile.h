@@ -20,8 +20,8 @@ namespace kestrow {
 // whose only dot is its first character, or without a dot, is returned whole.
 QString StripExtension(const QString &name);
 
-// Characters the name box takes (compared in lower case; the first is a space).
-extern const QString ListNameCharacters;
+// The name box takes what the main window's target box takes in "&Zip"
+// mode (FilterTargetCharacter), typed or pasted.
 
 class frmListFile : public QDialog {
     Q_OBJECT

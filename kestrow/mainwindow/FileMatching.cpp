@@ -1,47 +1,19 @@
 #include "kestrow/mainwindow/FileMatching.h"
 
 #include "platform/FileAttributes.h"
+#include "platform/NamePattern.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 
 namespace kestrow {
 
-namespace {
-
-// "*" any run of characters, "?" any one character; nothing else is special.
-bool WildcardMatch(QStringView name, QStringView pattern)
-{
-    qsizetype n = 0, p = 0, starP = -1, starN = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == u'?' || pattern[p].toCaseFolded() == name[n].toCaseFolded())) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == u'*') {
-            starP = p++;
-            starN = n;
-        } else if (starP >= 0) {
-            p = starP + 1;
-            n = ++starN;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == u'*')
-        ++p;
-    return p == pattern.size();
-}
-
-} // namespace
-
 bool MatchesFileSpec(const QString &name, const QString &pattern)
 {
-    if (pattern.endsWith(QLatin1String(".*")))
-        return WildcardMatch(name, pattern) || WildcardMatch(name, QStringView(pattern).chopped(2));
-    if (pattern.endsWith(u'.') && pattern.size() > 1)
-        return !name.contains(u'.') && WildcardMatch(name, QStringView(pattern).chopped(1));
-    return WildcardMatch(name, pattern);
+    const QByteArray p = pattern.toUtf8(), n = QFile::encodeName(name);
+    return platform::MatchesNamePattern({p.constData(), size_t(p.size())}, {n.constData(), size_t(n.size())});
 }
 
 QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int mask)
@@ -60,12 +32,15 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int
     QDir::Filters filters = QDir::Files | QDir::NoDotAndDotDot;
     if (withHidden)
         filters |= QDir::Hidden;
+    const QByteArray patternBytes = namePattern.toUtf8();
+    const std::string_view patternView(patternBytes.constData(), size_t(patternBytes.size()));
     QDirIterator it(base, filters);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
         const QString name = info.fileName();
-        if (!MatchesFileSpec(name, namePattern))
+        const QByteArray nameBytes = QFile::encodeName(name);
+        if (!platform::MatchesNamePattern(patternView, {nameBytes.constData(), size_t(nameBytes.size())}))
             continue;
         if (!withHidden) {
             const platform::FileAttributes attributes = platform::ReadAttributes(info.filePath());

@@ -10,9 +10,9 @@ namespace kestrow {
 constexpr int PlainFilesMask = 0;
 constexpr int HiddenSystemMask = 6;
 
-// "*.*" matches every name; a trailing ".*" also matches a name without an
-// extension ("x.*" matches "x"); a trailing "." matches only names without a
-// dot ("*." lists files without an extension).
+// The typed pattern against a file name, by platform::MatchesNamePattern (the
+// zip engine's matcher too): "*.*" every name, "x.*" also "x", "*." only
+// names without an extension.
 bool MatchesFileSpec(const QString &name, const QString &pattern);
 
 // The names of the files in `folder` that match `pattern`, in the order the

@@ -8,7 +8,8 @@ class QLineEdit;
 
 namespace kestrow {
 
-// Characters a file specification may hold (typed characters are lower-cased).
+// Characters a file specification may hold (typed characters are lower-cased),
+// besides the letters and digits beyond ASCII.
 extern const QString SpecificationCharacters;
 // Characters a target zip name may hold in "&Zip" mode (no wildcards, no folders).
 extern const QString ZipNameCharacters;
@@ -29,10 +30,35 @@ QChar FilterTargetCharacter(QChar typed, bool zipMode);
 // leave the target folder or name a hidden file, and is no target.
 QString FilterTargetName(const QString &name, bool zipMode);
 
+// Text that reaches `edit` other than by typing one key (Ctrl+V, Shift+Insert,
+// the context menu's Paste, a drop, the middle button's selection paste)
+// goes through `filter` first and only what it returns is inserted, so a box
+// holds nothing by pasting that it would refuse typed. `filter` gets the text
+// offered and returns the text to insert.
+class PastedTextFilter : public QObject {
+    Q_OBJECT
+public:
+    PastedTextFilter(QLineEdit *edit, std::function<QString(const QString &)> filter);
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void InsertFiltered(const QString &offered);
+
+    QLineEdit *edit_;
+    std::function<QString(const QString &)> filter_;
+};
+
+// Each character of `text` through FilterSpecificationCharacter; the refused
+// ones are left out.
+QString FilterSpecificationText(const QString &text);
+// Each character of `text` through FilterTargetCharacter.
+QString FilterTargetText(const QString &text, bool zipMode);
+
 // Installed on a specification box (the main window's SourceSpec, the File
 // Selector's and the Search window's): typed characters pass through
 // FilterSpecificationCharacter into `edit`; Backspace and editing keys work;
-// Esc runs `onEscape` when given. `box` is the widget that receives the keys
+// Esc runs `onEscape` when given; pasted and dropped text is filtered the
+// same way (PastedTextFilter). `box` is the widget that receives the keys
 // (an editable combo box passes them on to its line edit).
 class SpecificationKeyFilter : public QObject {
     Q_OBJECT

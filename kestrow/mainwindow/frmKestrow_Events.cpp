@@ -64,6 +64,7 @@ void frmKestrow::ConnectEvents()
         SourceSpec->setEditText(QString());
         FocusGained(SourceSpec);
     });
+    new PastedTextFilter(ZipFile, [this](const QString &text) { return FilterTargetText(text, Mode() == Mode::Zip); });
 
     connect(SourceDrive, &platform::DriveList::driveChanged, this, &frmKestrow::SourceDrive_Change);
     connect(ZipDrive, &platform::DriveList::driveChanged, this, &frmKestrow::ZipDrive_Change);

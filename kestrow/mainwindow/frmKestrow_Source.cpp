@@ -261,7 +261,7 @@ bool frmKestrow::DriveChange(platform::DriveList *drives, platform::FolderList *
 namespace {
 bool SetFolder(platform::DriveList *drives, platform::FolderList *folders, const QString &path)
 {
-    const QString folder = ExistingFolderIgnoringCase(path);
+    const QString folder = ExistingFolderIgnoringCase(ExpandHomeFolder(path));
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isReadable() || !QDir(folder).isReadable())
         return false;

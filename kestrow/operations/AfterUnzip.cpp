@@ -46,7 +46,7 @@ QString PrepareTempExtractFolder(frmKestrow &w, bool *made)
     *made = false;
     // The name is used as typed, without quotes: nothing here goes through a
     // shell, so quotes would only become part of the folder's name.
-    const QString folder = w.CTFName->text().trimmed();
+    const QString folder = ExpandHomeFolder(w.CTFName->text().trimmed());
     if (SafeFolderName(folder) && FolderExists(folder)) {
         const auto answer = platform::ShowMessage(
             platform::MessageIcon::Question, QStringLiteral("Create Temporary Folder"),

@@ -10,9 +10,11 @@
 #include "kestrow/operations/OperationRun.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
+#include "kestrow/app/SharedHelpers.h"
 #include "common/CommandPath.h"
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
+#include "zipengine/Spanning.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
 #include "platform/StatusBar.h"
@@ -21,9 +23,16 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kestrow {
 
@@ -33,6 +42,42 @@ using zipengine::ZipEngine;
 namespace {
 
 const QString Title = QStringLiteral("Kestrow");
+
+// Why a zip file the count could not read cannot be read at all, when that is
+// the reason: it is not there (nor a part of its split set), or it may not be
+// opened. Empty when the file is there and opens: then it is damaged, and the
+// repair may help.
+QString UnreadableReason(const QString &zipPath, int countResult)
+{
+    const QByteArray native = QFile::encodeName(zipPath);
+    struct stat st {};
+    if (stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return QStringLiteral("File not found\r\n") + zipPath;
+    const int fd = open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return QStringLiteral("Error opening archive\r\n") + zipPath + QStringLiteral("\r\n")
+             + QString::fromLocal8Bit(std::strerror(errno));
+    close(fd);
+    const bool partFailed =
+        countResult == zipengine::UnzipResult::FileNotFound || countResult == zipengine::UnzipResult::OpenError;
+    if (partFailed && zipengine::IsLastPartOfSplitSet(zipPath)) {
+        // The engine opens the parts in order and stops at the first that fails.
+        for (int number = 1; number < 65536; ++number) {
+            const QString part = zipengine::SplitPartPath(zipPath, number, false);
+            const int partFd = open(QFile::encodeName(part).constData(), O_RDONLY | O_CLOEXEC);
+            if (partFd >= 0) {
+                close(partFd);
+                continue;
+            }
+            const int error = errno;
+            if (error == ENOENT)
+                return QStringLiteral("A part of the split zip file is missing:\r\n") + part;
+            return QStringLiteral("A part of the split zip file cannot be read:\r\n") + part + QStringLiteral("\r\n")
+                 + QString::fromLocal8Bit(std::strerror(error));
+        }
+    }
+    return {};
+}
 
 QString SourceFileName()
 {
@@ -96,7 +141,8 @@ void Test(OperationRun &run)
 
 void ListToFile(OperationRun &run, int count)
 {
-    const QString listFile = common::WithTrailingSeparator(run.advanced.ListPath->text()) + run.advanced.ListFile->text();
+    const QString listFile =
+        common::WithTrailingSeparator(ExpandHomeFolder(run.advanced.ListPath->text())) + run.advanced.ListFile->text();
     run.main.DZStat2->setStatusText(QStringLiteral("Listing ") + SourceFileName());
     run.noEngine = true;
     const OperationHooks &hand = OperationHandOver();
@@ -150,6 +196,12 @@ void UnzipEngineBranch(OperationRun &run)
             w.DZStat2->setStatusText(QStringLiteral("Zip File is Empty"));
             platform::ShowMessage(platform::MessageIcon::Information, Title,
                                   QStringLiteral("There are no files stored in\r\n") + run.sourcePath);
+            run.cancelled = true;
+        } else if (const QString reason = UnreadableReason(run.sourcePath, UnzipControl().Property(UnzipEngine::Result).toInt());
+                   !reason.isEmpty()) {
+            // Nothing to repair: the file is not there or may not be read.
+            w.DZStat2->setStatusText(reason.section(QStringLiteral("\r\n"), 0, 0));
+            platform::ShowMessage(platform::MessageIcon::Exclamation, Title, reason);
             run.cancelled = true;
         } else {
             w.DZStat2->setStatusText(QStringLiteral("Error in Zip File Structure"));

@@ -200,7 +200,11 @@ PendingSource CommandSourceFolder(ProgramState &state)
         return pending;
     }
     // A file, or a folder that is not plainly one (a hidden folder), is named
-    // as the specification, as the file system spells it; nothing when missing.
+    // as the specification, as the file system spells it; nothing when missing,
+    // and the user learns that what was asked for is not there.
+    if (!attributes.exists)
+        platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
+                              QStringLiteral("File not found\r\n") + path);
     pending.folder = folder;
     pending.hasSpec = true;
     pending.spec = attributes.exists ? actual : QString();

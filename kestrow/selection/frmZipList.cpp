@@ -59,13 +59,14 @@ QString WithSeparator(const QString &folder)
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
-// The entry of `list` equal to `text` without regard to case.
-QListWidgetItem *FindIgnoringCase(const QListWidget *list, const QString &text)
+// The entry of `list` that is `text` exactly: two files whose names differ
+// only in case are two files here.
+QListWidgetItem *FindExactly(const QListWidget *list, const QString &text)
 {
     if (text.isEmpty())
         return nullptr;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text().compare(text, Qt::CaseInsensitive) == 0)
+        if (list->item(i)->text() == text)
             return list->item(i);
     return nullptr;
 }
@@ -425,7 +426,7 @@ bool frmZipList::AddToSelection(const QString &path, bool count)
 {
     ProgramState &app = App();
     SetSpec(SelectedFilesSpec);
-    QListWidgetItem *item = FindIgnoringCase(SelFiles, path);
+    QListWidgetItem *item = FindExactly(SelFiles, path);
     bool added = false;
     if (!item) {
         item = new QListWidgetItem(path);

@@ -2,6 +2,7 @@
 
 #include "kestrow/app/OptionTable.h"
 #include "kestrow/app/ProgramState.h"
+#include "kestrow/mainwindow/KeyFilters.h"
 
 #include <QDir>
 #include <QKeyEvent>
@@ -37,8 +38,33 @@ QString CurrentSetTitle()
     return name.isEmpty() ? DefaultSetTitle : name;
 }
 
+bool IsSetName(const QString &name)
+{
+    if (name.isEmpty() || name.size() > SetNameLength)
+        return false;
+    for (const QChar c : name)
+        if (!SetNameCharacters.contains(c))
+            return false;
+    return true;
+}
+
+QString FilterSetNameText(const QString &text, qsizetype room)
+{
+    QString kept;
+    for (const QChar c : text) {
+        const QChar upper = c.toUpper();
+        if (kept.size() < room && SetNameCharacters.contains(upper))
+            kept += upper;
+    }
+    return kept;
+}
+
 SetNameKeyFilter::SetNameKeyFilter(QWidget *box, QLineEdit *edit) : QObject(box), edit_(edit)
 {
+    if (edit)
+        new PastedTextFilter(edit, [edit](const QString &text) {
+            return FilterSetNameText(text, SetNameLength - (edit->text().size() - edit->selectedText().size()));
+        });
     box->installEventFilter(this);
     if (edit && edit != box)
         edit->installEventFilter(this);

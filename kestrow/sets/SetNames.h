@@ -22,9 +22,17 @@ bool StoredSetNames(const QString &folder, QStringList &names);
 // or "(Kestrow Default)" for the default set.
 QString CurrentSetTitle();
 
+// A name made only of SetNameCharacters, 1 to 8 of them: it names a file in
+// the set folder and nothing outside it.
+bool IsSetName(const QString &name);
+// `text` as the set-name box takes it: letters in upper case, other
+// characters left out, at most `room` characters.
+QString FilterSetNameText(const QString &text, qsizetype room);
+
 // Installed on a set-name box: the selected text is deleted first; a typed
 // letter is entered in upper case; only Backspace and SetNameCharacters are
 // accepted, and nothing but Backspace once the box holds 8 characters.
+// Pasted and dropped text goes through FilterSetNameText.
 class SetNameKeyFilter : public QObject {
     Q_OBJECT
 public:

@@ -288,6 +288,10 @@ bool frmSetWizard::CreateWizardSet(QString &reason)
     // The new set goes where the Sets window and the command line look for sets.
     const QString folder = state.SetFolder;
 
+    reason = QStringLiteral("Cannot write option set to disc");
+    if (!IsSetName(name))
+        return false;  // the name box's filters let no other name through
+
     reason = QStringLiteral("Cannot set option values");
     OptionTable table = state.Options;  // the current set's table stays as it is
     if (!PutWizardOptions(table))

@@ -178,6 +178,8 @@ void frmSets::SelectSet()
     const bool newSet = !IsListEntry(text) && text != DefaultSetTitle;
     if (newSet && SetsLocked())
         return;  // no new sets may be made (the button is disabled; a double-click cannot reach here)
+    if (newSet && !IsSetName(text))
+        return;  // the box's filters let no other name through; it would name a file outside the set folder
     if (newSet) {
         const auto answer = platform::ShowMessage(platform::MessageIcon::Question, SetTitle,
                                                   QStringLiteral("Create New Options Set  ") + text +

@@ -1,6 +1,7 @@
 #include "kestrow/startup/CommandLine.h"
 
 #include "kestrow/app/ProgramState.h"
+#include "kestrow/sets/SetNames.h"
 #include "platform/MessageService.h"
 
 #include <QFileInfo>
@@ -18,6 +19,41 @@ qsizetype FindSwitch(const QString &text, QLatin1String word, qsizetype from = 0
         if (at == 0 || IsBlank(text[at - 1]))
             return at;
     return -1;
+}
+
+// Set names given here may be longer than the Sets window makes them.
+bool OfSetNameCharacters(const QString &name)
+{
+    for (const QChar c : name)
+        if (!SetNameCharacters.contains(c.toUpper()))
+            return false;
+    return !name.isEmpty();
+}
+
+// Where the set name after the switch at `at` ends (a blank, "/" or the end).
+qsizetype SetNameEnd(const QString &text, qsizetype at)
+{
+    qsizetype i = at;
+    while (i < text.size() && !IsBlank(text[i]) && text[i] != u'/')
+        ++i;
+    return i;
+}
+
+// "/s" at `at` is the set switch when it stands alone (a blank, the end or
+// "/" follows) or when what is glued to it can be a set name: set-name
+// characters ending at a blank, the end or "/a" (auto-run right after the
+// name). "/srv/missing.zip" is a path: "rv" runs into a folder separator.
+bool IsSetSwitch(const QString &text, qsizetype at)
+{
+    const qsizetype start = at + 2;
+    if (start == text.size() || IsBlank(text[start]) || text[start] == u'/')
+        return true;
+    const qsizetype end = SetNameEnd(text, start);
+    if (!OfSetNameCharacters(text.mid(start, end - start)))
+        return false;
+    if (end == text.size() || IsBlank(text[end]))
+        return true;
+    return text.mid(end, 2) == QLatin1String("/a") && (end + 2 == text.size() || IsBlank(text[end + 2]));
 }
 
 bool ParameterError(ProgramState &state)
@@ -44,7 +80,9 @@ bool ParseCommandLine(ProgramState &state, const QStringList &arguments)
     QString lower = line.toLower();
     if (lower.size() != line.size())
         lower = line;  // letters whose lower case changes length: read as typed
-    const qsizetype setSwitch = FindSwitch(lower, QLatin1String("/s"));
+    qsizetype setSwitch = FindSwitch(lower, QLatin1String("/s"));
+    while (setSwitch >= 0 && !IsSetSwitch(lower, setSwitch))
+        setSwitch = FindSwitch(lower, QLatin1String("/s"), setSwitch + 1);
     qsizetype autoSwitch = FindSwitch(lower, QLatin1String("/a"));
 
     if (setSwitch < 0) {
@@ -65,7 +103,8 @@ bool ParseCommandLine(ProgramState &state, const QStringList &arguments)
         }
     }
     const QString name = rest.left(end).trimmed();
-    if (name.isEmpty())
+    // Only set-name characters: the name becomes a file name in the set folder.
+    if (!OfSetNameCharacters(name))
         return ParameterError(state);
     // "/A" may follow the name without a blank.
     if (autoSwitch < 0 && rest.mid(end).startsWith(QLatin1String("/a")))

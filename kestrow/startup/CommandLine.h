@@ -13,7 +13,9 @@ struct ProgramState;
 //
 // Switches are found where a word begins (at the start or after a blank),
 // and "/A" also right after the set name; a path such as /srv/data/src is
-// therefore no switch. A command line that names an existing file or folder
+// therefore no switch. "/S" is the switch only when what follows it can be a
+// set name (set-name characters up to a blank, the end or "/A"): so
+// /srv/missing.zip is a path, not the set "rv". A command line that names an existing file or folder
 // as a whole is always the single source. The source keeps its letter case.
 bool ParseCommandLine(ProgramState &state, const QStringList &arguments);
 

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vnstampo;
@@ -359,6 +361,30 @@ private slots:
         QVERIFY2(EntriesOf(w.filList).contains(newEntry), qPrintable(newEntry));
         QCOMPARE(SelectedNamesOf(w.filList), QStringList{"c.txt"});
         QVERIFY(w.cmdRedate->isEnabled());
+    }
+
+    // A name that is not UTF-8 ("caf\xe9.txt", Latin-1) is listed with a
+    // replacement character and re-dated by its own bytes.
+    void a_name_that_is_not_utf8_is_listed_and_redated()
+    {
+        const QByteArray native = QFile::encodeName(folder_->path()) + "/caf\xe9.txt";
+        const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY2(fd >= 0, std::strerror(errno));
+        ::close(fd);
+        struct timespec before[2] = {{Before, 0}, {Before, 0}};
+        QCOMPARE(utimensat(AT_FDCWD, native.constData(), before, 0), 0);
+
+        frmDateTime &w = open(folder_->path());
+        const QString shown = QStringLiteral("caf\uFFFD.txt");
+        QCOMPARE(w.filList->count(), 4);
+        select(w, {shown});
+        choose(w, {"1996", "12", "5", "14", "30", "44"});
+        QTest::mouseClick(w.cmdRedate, Qt::LeftButton);
+        QCOMPARE(services_->messages.texts(), QStringList{});
+        struct stat st {};
+        QCOMPARE(stat(native.constData(), &st), 0);
+        QCOMPARE(st.st_mtime, SecondsOf(ComposeDosDateTime(1996, 12, 5, 14, 30, 44)));
+        QCOMPARE(SelectedNamesOf(w.filList), QStringList{shown});
     }
 
     void a_time_the_clocks_skip_is_moved_with_a_word()

@@ -6,6 +6,7 @@
 #include "ZipTestSupport.h"
 
 #include "zipengine/ResultCodes.h"
+#include "NamePatternTable.h"
 #include "Unprivileged.h"
 
 #include <QDateTime>
@@ -55,6 +56,8 @@ private slots:
     void entry_names();
     void item_lists_data();
     void item_lists();
+    void source_patterns_take_what_the_shared_table_says_data();
+    void source_patterns_take_what_the_shared_table_says();
 
     void empty_folders_are_kept();
     void zipping_into_an_archive_made_with_a_password_data();
@@ -339,6 +342,37 @@ void TestZipEngine::zipping_into_an_archive_made_with_a_password()
                                                   "    print(i.filename, i.flag_bits & 1)\n"),
                                    {archive});
     QCOMPARE(flags.output, QByteArray("a.txt 0\nkept.txt 1\nb.txt 0\n"));
+}
+
+// The window's listing runs the same table (test_file_matching): what it lists
+// for a pattern is what the engine zips.
+void TestZipEngine::source_patterns_take_what_the_shared_table_says_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QStringList>("takes");
+    for (const testsupport::NamePatternRow &row : testsupport::NamePatternRows())
+        QTest::newRow(row.label) << row.pattern << row.takes;
+}
+
+void TestZipEngine::source_patterns_take_what_the_shared_table_says()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QStringList, takes);
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    for (const QString &name : testsupport::NamePatternFolderNames())
+        QVERIFY(WriteFile(source + u'/' + name, name.toUtf8()));
+    const QString archive = dir.filePath(QStringLiteral("table.zip"));
+    ZipEngine engine;
+    const int result = RunZip(engine, {{1, archive}, {2, source + u'/' + pattern}, {7, false}, {37, 3}}, 4);
+    if (takes.isEmpty()) {
+        QCOMPARE(result, int(ZR::NothingToDo));
+        return;
+    }
+    QCOMPARE(result, 0);
+    QStringList names = PythonNames(archive);
+    names.sort();
+    QCOMPARE(names, takes);
 }
 
 void TestZipEngine::empty_folders_are_kept()

@@ -6,6 +6,8 @@
 #include "platform/FolderList.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -120,6 +122,13 @@ private slots:
         QVERIFY(c.cmdListOK->isEnabled());
         QTest::keyClick(c.ListName, Qt::Key_Backspace);
         QCOMPARE(c.ListName->text(), QString::fromUtf8("MyList_1~\xc2\xa3."));
+        // A name's signs stay; pasted text is filtered as typed text is.
+        c.ListName->clear();
+        QTest::keyClicks(c.ListName, "two-readmes");
+        QCOMPARE(c.ListName->text(), QString("two-readmes"));
+        QGuiApplication::clipboard()->setText("../Other*/Li:st-2");
+        QTest::keyClick(c.ListName, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(c.ListName->text(), QString("two-readmes..OtherList-2"));
     }
 
     void today_names_the_file_by_mode()

@@ -1,6 +1,7 @@
 #include "kestrow/mainwindow/FileMatching.h"
 
 #include "FixtureFiles.h"
+#include "NamePatternTable.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -49,6 +50,24 @@ private slots:
         QFETCH(QString, pattern);
         QFETCH(bool, matches);
         QCOMPARE(MatchesFileSpec(name, pattern), matches);
+    }
+
+    // The same table runs through the zip engine (test_zipengine_zip).
+    void listing_takes_what_the_shared_pattern_table_says_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QStringList>("takes");
+        for (const testsupport::NamePatternRow &row : testsupport::NamePatternRows())
+            QTest::newRow(row.label) << row.pattern << row.takes;
+    }
+    void listing_takes_what_the_shared_pattern_table_says()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QStringList, takes);
+        QTemporaryDir dir;
+        for (const QString &name : testsupport::NamePatternFolderNames())
+            QVERIFY(testsupport::WriteFile(dir.filePath(name), {}));
+        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), pattern, PlainFilesMask)), takes);
     }
 
     void listing_leaves_out_hidden_files_and_folders_unless_asked()

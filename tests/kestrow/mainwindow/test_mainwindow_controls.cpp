@@ -6,8 +6,14 @@
 #include "platform/StatusBar.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
 #include <QTimer>
 #include <cmath>
 
@@ -135,14 +141,16 @@ private slots:
         w.SourceSpec->setFocus();
         // The focus selects the whole text, so typing replaces it.
         QTRY_COMPARE_WITH_TIMEOUT(w.SourceSpec->lineEdit()->selectedText(), QString("*.doc"), 5000);
-        QTest::keyClicks(w.SourceSpec, "A-(:b");
-        QCOMPARE(w.SourceSpec->currentText(), QString("ab"));
+        // Signs of file names stay ("-", "(", a letter beyond ASCII); ":",
+        // folder separators and quotes do not.
+        QTest::keyClicks(w.SourceSpec, QString::fromUtf8("A-(:\"\u00dcb"));
+        QCOMPARE(w.SourceSpec->currentText(), QString::fromUtf8("a-(\u00fcb"));
         QTest::keyClicks(w.SourceSpec, "*.D?c");
-        QCOMPARE(w.SourceSpec->currentText(), QString("ab*.d?c"));
+        QCOMPARE(w.SourceSpec->currentText(), QString::fromUtf8("a-(\u00fcb*.d?c"));
         QTest::keyClick(w.SourceSpec, Qt::Key_Backspace);
-        QCOMPARE(w.SourceSpec->currentText(), QString("ab*.d?"));
+        QCOMPARE(w.SourceSpec->currentText(), QString::fromUtf8("a-(\u00fcb*.d?"));
         QTest::keyClicks(w.SourceSpec, QString::fromUtf8("\u00a3/\\"));
-        QCOMPARE(w.SourceSpec->currentText(), QString::fromUtf8("ab*.d?\u00a3"));
+        QCOMPARE(w.SourceSpec->currentText(), QString::fromUtf8("a-(\u00fcb*.d?\u00a3"));
         // Esc empties the text, which then means all files.
         QTest::keyClick(w.SourceSpec, Qt::Key_Escape);
         QCOMPARE(w.SourceSpec->currentText(), AllFilesSpec);
@@ -156,10 +164,10 @@ private slots:
         w.SourceSpec->setEditText("*.doc");
         w.ZipFile->setFocus();
         w.ZipFile->clear();
-        QTest::keyClicks(w.ZipFile, "A*?\\/b:.x");
-        QCOMPARE(w.ZipFile->text(), QString("Ab.x"));
+        QTest::keyClicks(w.ZipFile, "A*?\\/b:-2.x");
+        QCOMPARE(w.ZipFile->text(), QString("Ab-2.x"));
         QTest::keyClick(w.ZipFile, Qt::Key_Escape);
-        QCOMPARE(w.ZipFile->text(), QString("Ab.x"));
+        QCOMPARE(w.ZipFile->text(), QString("Ab-2.x"));
 
         w.SourceSpec->setEditText("a.zip");
         w.ZipFile->show();
@@ -169,6 +177,42 @@ private slots:
         QCOMPARE(w.ZipFile->text(), QString("Sub/*.T?T"));
         QTest::keyClick(w.ZipFile, Qt::Key_Escape);
         QCOMPARE(w.ZipFile->text(), QString("*.*"));
+    }
+
+    void pasted_text_goes_through_the_boxes_filters()
+    {
+        MainWindowFixture f;
+        frmKestrow &w = f.open();
+        w.SourceSpec->setEditText("*.doc");
+        QLineEdit *spec = w.SourceSpec->lineEdit();
+        spec->setFocus();
+        spec->selectAll();
+        QGuiApplication::clipboard()->setText("Two-Readmes/\"x\".ZIP");
+        QTest::keyClick(spec, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.SourceSpec->currentText(), QString("two-readmesx.zip"));
+
+        w.SourceSpec->setEditText("*.doc");
+        w.ZipFile->setFocus();
+        w.ZipFile->clear();
+        QGuiApplication::clipboard()->setText("../My Back-up*?:.x");
+        QTest::keyClick(w.ZipFile, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.ZipFile->text(), QString("..My Back-up.x"));
+
+        // The context menu's Paste takes the same way.
+        w.ZipFile->clear();
+        QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, w.ZipFile->rect().center(),
+                                    w.ZipFile->mapToGlobal(w.ZipFile->rect().center()));
+        QCoreApplication::sendEvent(w.ZipFile, &menuEvent);
+        QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction *paste = nullptr;
+        for (QAction *action : menu->actions())
+            if (action->text().startsWith("&Paste"))
+                paste = action;
+        QVERIFY(paste);
+        paste->trigger();
+        menu->close();
+        QCOMPARE(w.ZipFile->text(), QString("..My Back-up.x"));
     }
 
     void interlocks_data()

@@ -10,6 +10,7 @@
 
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -176,6 +177,26 @@ private slots:
             QCOMPARE(f.services.launcher.started[0].arguments,
                      (QStringList{folder, "--recursive", "--log=/tmp/scan log.txt"}));
         }
+    }
+
+    void a_temporary_folder_typed_from_home_is_made_there()
+    {
+        OperationFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=alpha"}));
+        const QString home = f.root + "/home";
+        QVERIFY(QDir().mkpath(home));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("backup.zip");
+        w.CreateTF->setChecked(true);
+        w.CTFName->setText("~/Received");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), QStringList{});
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(ReadAll(home + "/Received/a.txt"), QByteArray("alpha"));
+        QCOMPARE(f.services.launcher.openedFolders, QStringList{home + "/Received"});
     }
 
     void refused_folder_names_data()

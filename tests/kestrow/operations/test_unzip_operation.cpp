@@ -2,11 +2,16 @@
 // a zip file written by Python, the target pane the destination.
 #include "OperationFixture.h"
 #include "FixtureFiles.h"
+#include "Unprivileged.h"
 #include "kestrow/app/AccessControl.h"
 
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+#include <cstring>
+#include <QScopeGuard>
 using namespace kestrow;
 
 namespace {
@@ -402,6 +407,116 @@ private slots:
         QCOMPARE(f.status2(), Cancelled);
         QVERIFY(!App().Busy);
         QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+    }
+
+    // A zip file that is not there, may not be read or lacks a part of its
+    // split set gets the reason; the repair is offered only for a file that
+    // is there and opens (damaged_zip_file_offers_the_repair).
+    // "~" and "~/" at the start of a typed folder are the home folder: the
+    // list file's folder (from a set) and the source folder.
+    void folders_typed_from_home_are_in_the_home_folder()
+    {
+        OperationFixture f;
+        const QString home = f.root + "/home";
+        QVERIFY(QDir().mkpath(home + "/lists"));
+        QVERIFY(QDir().mkpath(home + "/zips"));
+        QVERIFY(OperationFixture::pythonWrite(home + "/zips/backup.zip", {"a.txt=alpha"}));
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home));
+        const auto restore = qScopeGuard([&] { qputenv("HOME", oldHome); });
+        frmKestrow &w = f.openWithDriver();
+        QVERIFY(w.SetSourceFolder("~/zips"));
+        QCOMPARE(w.SourceDir->path(), home + "/zips");
+        QVERIFY(w.SetTargetFolder("~"));
+        QCOMPARE(w.ZipDir->path(), home);
+        w.SourceSpec->setEditText("backup.zip");
+        w.Advanced->setChecked(true);
+        AdvancedWindow().ViewZip->setChecked(true);
+        AdvancedWindow().ListToFile->setChecked(true);
+        AdvancedWindow().ListPath->setText("~/lists");
+        QString listed;
+        OperationHandOver().ListContentsToFile = [&](const QString &, int, const QString &listFile) {
+            listed = listFile;
+            return 0;
+        };
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(listed, home + "/lists/" + AdvancedWindow().ListFile->text());
+    }
+
+    void a_missing_zip_file_is_not_found_and_not_offered_the_repair()
+    {
+        OperationFixture f;
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setFocus();
+        w.SourceSpec->lineEdit()->selectAll();
+        QTest::keyClicks(w.SourceSpec, "two-readmes.zip");
+        QCOMPARE(w.SourceSpec->currentText(), QString("two-readmes.zip"));
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        int repairs = 0;
+        OperationHandOver().RepairZip = [&](const QString &) { return ++repairs, false; };
+        f.services.messages.fallback = platform::MessageAnswer::Yes;
+        w.cmdDoZip->setEnabled(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), QStringList{"File not found\r\n" + f.drive + "/src/two-readmes.zip"});
+        QCOMPARE(f.services.messages.asked[0].icon, platform::MessageIcon::Exclamation);
+        QCOMPARE(repairs, 0);
+        QVERIFY(!w.Advanced->isChecked());
+        QCOMPARE(f.status2(), Cancelled);
+    }
+
+    void a_split_set_without_a_part_names_the_part()
+    {
+        OperationFixture f;
+        if (QStandardPaths::findExecutable("zip").isEmpty())
+            QSKIP("Info-ZIP zip is needed to make a split set");
+        QByteArray noise;
+        quint32 x = 12345;
+        for (int i = 0; i < 300000; ++i)
+            noise.append(char((x = x * 1103515245u + 12345u) >> 24));
+        QVERIFY(testsupport::WriteFile(f.root + "/in/noise.bin", noise));
+        QProcess zip;
+        zip.setWorkingDirectory(f.root + "/in");
+        zip.start("zip", {"-q", "-s", "64k", f.drive + "/src/set.zip", "noise.bin"});
+        QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
+        QVERIFY(QFile::exists(f.drive + "/src/set.z02"));
+        QVERIFY(QFile::remove(f.drive + "/src/set.z02"));
+        frmKestrow &w = OpenOn(f, "set.zip");
+        f.services.messages.fallback = platform::MessageAnswer::Yes;
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(),
+                 QStringList{"A part of the split zip file is missing:\r\n" + f.drive + "/src/set.z02"});
+        QVERIFY(!w.Advanced->isChecked());
+        QCOMPARE(f.status2(), Cancelled);
+    }
+
+    void an_unreadable_zip_file_gets_the_reason()
+    {
+        OperationFixture f;
+        const QString zip = f.drive + "/src/locked.zip";
+        QVERIFY(OperationFixture::pythonWrite(zip, {"a.txt=alpha"}));
+        QVERIFY(testsupport::OpenToEveryone(f.root));
+        QVERIFY(testsupport::OpenToEveryone(f.drive));
+        QVERIFY(testsupport::OpenToEveryone(f.drive + "/src"));
+        frmKestrow &w = OpenOn(f, "locked.zip");
+        // As root the click runs in a forked child, which cannot paint: the
+        // window takes the click unpainted.
+        w.setUpdatesEnabled(false);
+        QVERIFY(QFile::setPermissions(zip, {}));
+        QByteArray result;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&]() -> QByteArray {
+                // No to a repair offer: the repair window would wait for the user.
+                f.services.messages.fallback = platform::MessageAnswer::No;
+                QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+                return f.services.messages.texts().join(u'|').toUtf8();
+            },
+            &result, &why);
+        QFile::setPermissions(zip, QFile::ReadOwner | QFile::WriteOwner);
+        if (!ran)
+            QSKIP(qPrintable(why));
+        QCOMPARE(QString::fromUtf8(result),
+                 "Error opening archive\r\n" + zip + "\r\n" + QString::fromLocal8Bit(std::strerror(EACCES)));
     }
 
     void delete_entries_data()

@@ -59,6 +59,39 @@ private slots:
         QVERIFY(QFileInfo::exists(f.target("b.zip")));
     }
 
+    // What the source list shows for a specification is what the zip holds
+    // (a typed name without wildcards reaches the engine as the file's own
+    // name, whatever its case).
+    void the_zip_holds_what_the_source_list_shows_data()
+    {
+        QTest::addColumn<QString>("spec");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("files without an extension") << "*." << QStringList{"Makefile", "README"};
+        QTest::newRow("a long extension kept whole") << "index.html" << QStringList{"index.html"};
+        QTest::newRow("a typed name in another case") << "readme" << QStringList{"README"};
+        QTest::newRow("a typed name and extension in another case") << "notes.txt" << QStringList{"Notes.TXT"};
+    }
+    void the_zip_holds_what_the_source_list_shows()
+    {
+        QFETCH(QString, spec);
+        QFETCH(QStringList, names);
+        OperationFixture f;
+        for (const char *name : {"Makefile", "README", "a.txt", "index.html", "Notes.TXT"})
+            f.touch(QString("src/") + name, name);
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText(spec);
+        QCOMPARE(w.Mode(), Mode::Zip);
+        QStringList listed;
+        for (int i = 0; i < w.SourceFile->count(); ++i)
+            listed << w.SourceFile->item(i)->text();
+        listed.sort();
+        QCOMPARE(listed, names);
+        w.ZipFile->setText("shown");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(OperationFixture::pythonRead(f.target("Shown.zip")), QStringList{"OK"} + names);
+    }
+
     void folder_options_data()
     {
         QTest::addColumn<bool>("subFiles");

@@ -122,14 +122,20 @@ private slots:
         QCOMPARE(s.cmdSelAll->text(), caption);
     }
 
-    void a_path_in_another_case_is_highlighted_not_added_twice()
+    void a_path_listed_is_highlighted_and_one_in_another_case_is_a_second_entry()
     {
         f->touch("src/Report.txt");
+        f->touch("src/report.txt");
         frmZipList &s = openSelector();
         QVERIFY(s.AddToSelection(f->drive + "/src/Report.txt", true));
-        QVERIFY(!s.AddToSelection(f->drive + "/SRC/report.TXT", true));
+        QVERIFY(!s.AddToSelection(f->drive + "/src/Report.txt", true));
         QCOMPARE(s.SelFiles->count(), 1);
         QVERIFY(s.SelFiles->item(0)->isSelected());
+        QListWidgetItem *item = MainWindowFixture::item(s.FileList[0], "report.txt");
+        QVERIFY(item);
+        QTest::mouseClick(s.FileList[0]->viewport(), Qt::LeftButton, {}, s.FileList[0]->visualItemRect(item).center());
+        QCOMPARE(MainWindowFixture::items(s.SelFiles),
+                 QStringList({f->drive + "/src/Report.txt", f->drive + "/src/report.txt"}));
     }
 
     void the_251st_entry_is_refused_by_panes_and_all_files()

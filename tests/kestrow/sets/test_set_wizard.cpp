@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScopeGuard>
 #include <QTest>
 #include <memory>
 
@@ -92,6 +95,35 @@ private slots:
         QVERIFY(!wizard->cmdNext->isEnabled());
         QTest::keyClicks(wizard->txtSetName, "my set.abcdefg");
         QCOMPARE(wizard->txtSetName->text(), QString("MYSETABC"));
+    }
+
+    void a_pasted_name_is_filtered_and_the_set_stays_in_the_set_folder()
+    {
+        // The menu item it makes is removed again: the folder is the test run's.
+        const QString menuItems = qEnvironmentVariable("XDG_DATA_HOME") + "/applications";
+        const QStringList itemsBefore = QDir(menuItems).entryList({"*.desktop"}, QDir::Files);
+        const auto removeItems = qScopeGuard([&] {
+            for (const QString &item : QDir(menuItems).entryList({"*.desktop"}, QDir::Files))
+                if (!itemsBefore.contains(item))
+                    QFile::remove(menuItems + u'/' + item);
+        });
+        frmSetWizard *wizard = openWizard();
+        QGuiApplication::clipboard()->setText("../evil x");
+        wizard->txtSetName->setFocus();
+        QTest::keyClick(wizard->txtSetName, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(wizard->txtSetName->text(), QString("EVILX"));
+        wizard->cmdNext->click();
+        wizard->optAll->setChecked(true);
+        wizard->cmdNext->click();
+        wizard->chkIcon->setChecked(true);
+        wizard->cmdNext->click();
+        QCOMPARE(wizard->Page, 4);
+        QVERIFY(!setLines("EVILX.SET").isEmpty());
+        QVERIFY(!QFile::exists(QDir(run_->dir.path()).absoluteFilePath("../evil x.SET")));
+        QVERIFY(!QFile::exists(QDir(run_->dir.path()).absoluteFilePath("../EVIL X.SET")));
+        const QString line = QDir(App().ProgramFolder).filePath("kestrow") + " /SEVILX /A";
+        QCOMPARE(commands_, (QStringList{"[CreateGroup(Back-up Sets)]", "[DeleteItem(Evilx)]",
+                                         "[AddItem(" + line + ",Evilx)]"}));
     }
 
     void the_pages_show_their_texts_and_an_empty_description_becomes_the_name()

@@ -7,7 +7,11 @@
 #include "kestrow/sets/frmNewSet.h"
 #include "kestrow/sets/frmSets.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -88,6 +92,41 @@ private slots:
         QCOMPARE(sets->SetList->currentText(), QString("ABCD1_#£"));
         QVERIFY(sets->cmdSelect->isEnabled());
         QVERIFY(!sets->cmdDelete->isEnabled());
+    }
+
+    // Pasted or dropped, a name goes through the same filter as typed: it
+    // can name no file outside the set folder.
+    void a_pasted_or_dropped_name_is_filtered_as_a_typed_one()
+    {
+        writeSet("KESTROW.INI");
+        run_->start();
+        frmSets *sets = openSets();
+        QLineEdit *edit = sets->SetList->lineEdit();
+        QGuiApplication::clipboard()->setText("../evil x");
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(sets->SetList->currentText(), QString("EVILX"));
+        QTest::keyClick(edit, Qt::Key_Insert, Qt::ShiftModifier);  // the room left is three
+        QCOMPARE(sets->SetList->currentText(), QString("EVILXEVI"));
+
+        edit->clear();
+        QMimeData data;
+        data.setText("a/b.c");
+        const QPoint at = edit->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(edit, &drop);
+        QCOMPARE(sets->SetList->currentText(), QString("ABC"));
+
+        edit->clear();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        messages().answers = {platform::MessageAnswer::Yes};
+        sets->cmdSelect->click();
+        QVERIFY(present("EVILX.SET"));
+        QCOMPARE(QDir(run_->dir.path()).entryList({"*.SET"}), QStringList{"EVILX.SET"});
+        QVERIFY(!QFile::exists(QDir(run_->dir.path()).absoluteFilePath("../evil x.SET")));
+        QVERIFY(!QFile::exists(QDir(run_->dir.path()).absoluteFilePath("../EVIL X.SET")));
     }
 
     void access_bit_32_allows_only_choosing_a_stored_set()

@@ -41,6 +41,15 @@ private slots:
         QTest::newRow("slash-s inside a path is no switch")
             << QStringList{"/home/ann/src/app.cpp"} << true << "KESTROW.INI" << false << "/home/ann/src/app.cpp"
             << false;
+        QTest::newRow("a path that starts with /s is no switch")
+            << QStringList{"/srv/missing.zip"} << true << "KESTROW.INI" << false << "/srv/missing.zip" << false;
+        QTest::newRow("a path that starts with /s, then auto-run")
+            << QStringList{"/srv/missing.zip", "/A"} << true << "KESTROW.INI" << false << "/srv/missing.zip"
+            << false;
+        QTest::newRow("a set name glued to /S ends at a blank") << QStringList{"/Sweekly", "more"} << true
+                                                              << "weekly.SET" << false << "" << false;
+        QTest::newRow("a set name outside the set characters")
+            << QStringList{"/S", "../evil"} << false << "KESTROW.INI" << false << "" << true;
     }
     void parses()
     {

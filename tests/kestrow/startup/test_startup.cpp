@@ -321,6 +321,30 @@ private slots:
         QCOMPARE(set.size(), size);  // not saved at exit
     }
 
+    // A path that starts with /s is a path, and one that names nothing says so.
+    void a_missing_single_source_is_not_found()
+    {
+        const QString missing = run_->dir.filePath("srv/missing.zip");
+        makeFolder("srv");
+        start({missing});
+        QCOMPARE(run_->services.messages.texts(), QStringList{"File not found\r\n" + missing});
+        QCOMPARE(App().SetFileName, QString("KESTROW.INI"));
+        QCOMPARE(MainWindow().SourceDir->path(), run_->dir.filePath("srv"));
+        QVERIFY(!QFile::exists(run_->dir.filePath("rv.SET")));
+    }
+
+    // A set with nothing but its version, run with /A: the operation finds no
+    // zip file to read and says so; no repair of "<folder>/*.*" is offered.
+    void auto_run_of_a_set_with_only_its_version_offers_no_repair()
+    {
+        Hooks().RunOperation = nullptr;  // the real operation
+        writeSet("ONLY.SET", "KestrowVer=32.00\r\n");
+        start({"/s", "only", "/a"});
+        const QString folder = MainWindow().SourceDir->path();
+        QCOMPARE(run_->services.messages.texts(),
+                 QStringList{"File not found\r\n" + folder + (folder.endsWith('/') ? "" : "/") + "*.*"});
+    }
+
     void file_as_single_source()
     {
         makeFolder("Reports");
