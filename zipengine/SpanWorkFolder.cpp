@@ -1,0 +1,38 @@
+#include "zipengine/SpanWorkFolder.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace zipengine {
+
+SpanWorkFolder::SpanWorkFolder(const QString &parent)
+{
+    QByteArray pattern = QFile::encodeName(QDir(parent).filePath(QStringLiteral("kw-span-XXXXXX")));
+    if (!mkdtemp(pattern.data()))
+        return;
+    fd_ = open(pattern.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Nobody else knows the name yet: the lock cannot be taken before ours.
+    if (fd_ < 0 || flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+        rmdir(pattern.constData());
+        return;
+    }
+    path_ = QFile::decodeName(pattern);
+}
+
+SpanWorkFolder::~SpanWorkFolder()
+{
+    if (fd_ < 0)
+        return;
+    QDir(path_).removeRecursively();
+    close(fd_);  // releases the lock
+}
+
+} // namespace zipengine
