@@ -564,7 +564,11 @@ private:
         const int oldParts = SplitSetPartCount(last_);
         for (int number = int(pending_.size()); number < oldParts; ++number)
             surplus.push_back(QFile::encodeName(QFileInfo(SplitPartPath(last_, number, false)).fileName()));
-        if (const int error = CommitSplitSet(folder_, renames, surplus); error != 0)
+        bool journaled = false;
+        const int error = CommitSplitSet(folder_, renames, surplus, &journaled);
+        if (journaled && error != 0)
+            pending_.clear();  // the journal's now: a later run completes the renames
+        if (error != 0)
             return ErrnoResult(error);
         if (written_)
             for (const Pending &part : pending_)

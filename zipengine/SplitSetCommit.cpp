@@ -113,8 +113,10 @@ struct FolderFd {
 
 } // namespace
 
-int CommitSplitSet(const QString &folder, const std::vector<PartRename> &renames, const std::vector<QByteArray> &surplus)
+int CommitSplitSet(const QString &folder, const std::vector<PartRename> &renames, const std::vector<QByteArray> &surplus,
+                   bool *journaled)
 {
+    *journaled = false;
     const FolderFd dir(folder);
     if (dir.fd < 0)
         return errno;
@@ -137,6 +139,7 @@ int CommitSplitSet(const QString &folder, const std::vector<PartRename> &renames
         unlink(work.constData());
         return saved;
     }
+    *journaled = true;
     if (fsync(dir.fd) != 0)
         return errno;
     return Apply(dir.fd, journal);

@@ -16,9 +16,11 @@ struct PartRename {
 };
 
 // Renames each work file to its part's name (in the order given) and removes
-// `surplus`. Returns 0 or an errno value (then the journal stays, and the
-// next run completes the renames).
-int CommitSplitSet(const QString &folder, const std::vector<PartRename> &renames, const std::vector<QByteArray> &surplus);
+// `surplus`. Returns 0 or an errno value; `*journaled` says whether the
+// journal was in place (then the work files are the journal's: it stays,
+// and the next run completes the renames).
+int CommitSplitSet(const QString &folder, const std::vector<PartRename> &renames, const std::vector<QByteArray> &surplus,
+                   bool *journaled);
 
 // Completes the commit a killed run left in the folder, if any; the caller
 // holds the folder's ArchiveLock. Returns false when a journal is there but

@@ -9,6 +9,7 @@
 
 #include "zipengine/ResultCodes.h"
 #include "zipengine/Spanning.h"
+#include "zipengine/SplitSetCommit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,6 +189,7 @@ class TestZipEngineSpanMedia : public QObject {
 private slots:
     void a_killed_write_leaves_the_old_set_or_the_new_one_data();
     void a_killed_write_leaves_the_old_set_or_the_new_one();
+    void a_put_in_place_cut_short_is_completed_later();
     void parts_fit_on_small_file_systems_data();
     void parts_fit_on_small_file_systems();
 };
@@ -249,6 +251,37 @@ void TestZipEngineSpanMedia::a_killed_write_leaves_the_old_set_or_the_new_one()
     QVERIFY(now.size() > 3);
     QCOMPARE(Entries(temp), QStringList());
     QVERIFY2(EngineRead(lastPart, dir.filePath(QStringLiteral("after next"))) == newFiles, "the new set does not read");
+    QVERIFY(SevenZipTests(lastPart));
+}
+
+void TestZipEngineSpanMedia::a_put_in_place_cut_short_is_completed_later()
+{
+    // The renames of a new set over the old one stop at a part name that is
+    // taken by a folder: the renames done and those to do are in the journal,
+    // and once the folder is gone the next look completes the set.
+    QTemporaryDir dir;
+    const QString sources = dir.filePath(QStringLiteral("src")), medium = dir.filePath(QStringLiteral("medium"));
+    const QString lastPart = medium + QStringLiteral("/Backup.zip");
+    QDir().mkpath(sources);
+    QDir().mkpath(medium);
+    WriteFile(sources + QStringLiteral("/a.bin"), Noise(150'000, 4));
+    ZipEngine engine;
+    engine.SetSpanMedium({medium, 40 * 1024});
+    QCOMPARE(RunZip(engine, SpanProperties(lastPart, sources), ZipEngine::Add), int(ZR::Ok));
+    QCOMPARE(Entries(medium), SetNames(4));
+    const QMap<QString, QByteArray> files{{QStringLiteral("a.bin"), Noise(200'000, 5)}};
+    WriteFile(sources + QStringLiteral("/a.bin"), files.first());
+    QVERIFY(QDir().mkpath(medium + QStringLiteral("/Backup.z04/in the way")));
+
+    QCOMPARE(RunZip(engine, SpanProperties(lastPart, sources), ZipEngine::Add), int(ZR::WriteError));
+    QVERIFY(QFileInfo::exists(medium + QStringLiteral("/.kw-span-commit")));
+    QVERIFY(!QDir(medium).entryList({QStringLiteral("_z*")}, QDir::Files).isEmpty());
+
+    QVERIFY(QDir(medium + QStringLiteral("/Backup.z04")).removeRecursively());
+    QVERIFY(zipengine::FinishSplitSetCommit(medium));
+    const QStringList now = Entries(medium);
+    QCOMPARE(now, SetNames(int(now.size())));
+    QVERIFY2(EngineRead(lastPart, dir.filePath(QStringLiteral("read"))) == files, "the new set does not read");
     QVERIFY(SevenZipTests(lastPart));
 }
 
