@@ -79,11 +79,22 @@ if [ ! -f "$set_zip" ]; then
 fi
 7zz t "$set_zip" >/dev/null || { echo "the first set fails 7zz t"; exit 1; }
 
-# An uncut write: sets $took (microseconds), returns the driver's status.
+# An uncut write: sets $took (microseconds) and $parts_from / $parts_until
+# (when work parts were first and last seen on the medium), returns the
+# driver's status.
 uncut() {
-    local start status=0
+    local start pid status=0 t
+    parts_from="" parts_until=""
     start=$(now)
-    TMPDIR="$tmp" timeout 300 taskset -c "$cores" "$bench" span "$set_zip" "$src" "$part" >"$work/.out" 2>&1 || status=$?
+    TMPDIR="$tmp" taskset -c "$cores" "$bench" span "$set_zip" "$src" "$part" >"$work/.out" 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ $(( $(now) - start )) -gt 300000000 ]; then kill -9 "$pid"; break; fi   # it hangs
+        t=$(( $(now) - start ))
+        if [ -n "$(echo "$medium"/_z??????)" ]; then [ -n "$parts_from" ] || parts_from=$t; parts_until=$t; fi
+        sleep 0.005
+    done
+    wait "$pid" || status=$?
     took=$(( $(now) - start ))
     return "$status"
 }
@@ -98,8 +109,9 @@ echo "measuring an uncut write ..."
 prepare_round
 uncut || fail "the uncut write exited with $?: $(cat "$work/.out")"
 [ "$(py state "$set_zip" "$state/old.json" "$state/new.json")" = new ] || fail "the uncut write did not write the new set"
-measured=$took
-echo "uncut write: $(secs "$took") s, $(ls "$medium" | wc -l) parts of $part bytes"
+measured=$took from=${parts_from:-0} until=${parts_until:-$took}
+set_parts=$(ls "$medium" | wc -l)
+echo "uncut write: $(secs "$took") s, work parts on the medium $(secs "$from")-$(secs "$until") s, $(ls "$medium" | wc -l) parts of $part bytes"
 
 table=()
 state_old=0 state_new=0 mid_work=0
@@ -107,11 +119,28 @@ slots=($(for i in $(seq 0 $((rounds - 1))); do echo "$RANDOM $i"; done | sort -n
 for r in $(seq 1 "$rounds"); do
     prepare_round
     slot=${slots[$((r - 1))]}
-    moment=$(awk -v m="$measured" -v s="$slot" -v u="$RANDOM" -v n="$rounds" 'BEGIN { printf "%d", m * (s + u / 32768) / n }')
+    # Odd rounds: at a moment anywhere in the run (one in each of its
+    # twentieths, in a shuffled order); even rounds: once the K-th work part
+    # is on the medium (K at random up to the set's parts), and a few
+    # milliseconds more.
     start=$(now)
     TMPDIR="$tmp" taskset -c "$cores" "$bench" span "$set_zip" "$src" "$part" >/dev/null 2>&1 &
     pid=$!
-    while [ $(( $(now) - start )) -lt "$moment" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.002; done
+    if [ $((r % 2)) -eq 1 ]; then
+        moment=$(awk -v m="$measured" -v s="$slot" -v u="$RANDOM" -v n="$rounds" 'BEGIN { printf "%d", m * (s + u / 32768) / n }')
+        while [ $(( $(now) - start )) -lt "$moment" ] && kill -0 "$pid" 2>/dev/null; do sleep 0.002; done
+        how="time"
+    else
+        k=$(( 1 + RANDOM % set_parts ))
+        while kill -0 "$pid" 2>/dev/null; do
+            w=("$medium"/_z??????)
+            [ ${#w[@]} -lt "$k" ] || break
+            sleep 0.001
+        done
+        sleep "$(printf '0.%03d' $(( RANDOM % 50 )))"
+        moment=$(( $(now) - start ))
+        how="part$k"
+    fi
     early=0
     if kill -0 "$pid" 2>/dev/null; then kill -9 "$pid"; else early=1; fi
     wait "$pid" 2>/dev/null || true
@@ -126,20 +155,22 @@ for r in $(seq 1 "$rounds"); do
         *) fail "round $r: the set after the kill is $after_kill"; verdict=FAIL ;;
     esac
     status=0; uncut || status=$?   # the next write
+    # The next rounds are timed by this write, when it did the whole work.
+    if [ "$status" -eq 0 ] && [ -n "$parts_from" ]; then measured=$took; fi
     [ "$status" -eq 0 ] || { fail "round $r: the next write exited with $status: $(head -c 300 "$work/.out")"; verdict=FAIL; }
     [ "$(py state "$set_zip" "$state/old.json" "$state/new.json")" = new ] || { fail "round $r: the next write did not leave the new set"; verdict=FAIL; }
     7zz t "$set_zip" >/dev/null 2>&1 || { fail "round $r: 7zz t fails after the next write"; verdict=FAIL; }
     left=$(left_behind)
     [ -z "$left" ] || { fail "round $r: left behind after the next write: $left"; verdict=FAIL; }
     [ "$early" -eq 0 ] || after_kill="$after_kill(ended-before-kill)"
-    table+=("$(printf '%5d %7s %6s %-36s %6s %-9s %7s %-10s %s' "$r" "$(secs "$moment")" \
+    table+=("$(printf '%5d %-6s %7s %6s %-36s %6s %-9s %7s %-10s %s' "$r" "$how" "$(secs "$moment")" \
         "$(awk "BEGIN{printf \"%.0f%%\", 100*$moment/$measured}")" "$at_kill" "$tested" "$after_kill" \
         "$(secs "$took")" "${left:-none}" "$verdict")")
 done
 
 echo
 echo "set $(basename "$set_zip"): $(ls "$medium" | wc -l) parts, $(du -cb "$medium"/* | tail -1 | cut -f1) bytes; cores $cores"
-printf '%5s %7s %6s %-36s %6s %-9s %7s %-10s %s\n' round "kill s" "of run" "work files at the kill" \
+printf '%5s %-6s %7s %6s %-36s %6s %-9s %7s %-10s %s\n' round "kill" "kill s" "of run" "work files at the kill" \
     "7zz t" "set" "next s" "left" verdict
 printf '%s\n' "${table[@]}"
 echo "kills with work files present: $mid_work of $rounds; set after the kill: old $state_old, new $state_new"

@@ -4,6 +4,7 @@
 #include "zipengine/LeftOvers.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdlib>
@@ -71,7 +72,7 @@ bool Decode(const QByteArray &text, Journal &journal)
             journal.renames.push_back(std::move(r));
         } else if (kind == 'D') {
             QByteArray name;
-            if (!next(name) || !IsPartName(name))
+            if (!next(name) || !(IsPartName(name) || IsLeftOverName(LeftOverKind::WorkFile, name)))
                 return false;
             journal.surplus.push_back(std::move(name));
         } else {
@@ -98,6 +99,25 @@ int Apply(int folderFd, const Journal &journal)
     return 0;
 }
 
+// Gives the old file of a part a second name, a work name: the rename over
+// it then does not free its blocks (tens of milliseconds for a large part,
+// while the set is half new), which happens when that name goes after all
+// renames. Empty when the file system has no links.
+QByteArray LinkAside(int folderFd, const QByteArray &part)
+{
+    static constexpr char Letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        QByteArray name("_z");
+        for (int i = 0; i < 6; ++i)
+            name += Letters[QRandomGenerator::system()->bounded(int(sizeof Letters - 1))];
+        if (linkat(folderFd, part.constData(), folderFd, name.constData(), 0) == 0)
+            return name;
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
+}
+
 struct FolderFd {
     int fd;
     explicit FolderFd(const QString &folder)
@@ -120,7 +140,13 @@ int CommitSplitSet(const QString &folder, const std::vector<PartRename> &renames
     const FolderFd dir(folder);
     if (dir.fd < 0)
         return errno;
-    const Journal journal{renames, surplus};
+    Journal journal{renames, surplus};
+    for (const PartRename &r : renames) {
+        struct stat st {};
+        if (fstatat(dir.fd, r.part.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            if (const QByteArray aside = LinkAside(dir.fd, r.part); !aside.isEmpty())
+                journal.surplus.push_back(aside);
+    }
     const QByteArray text = Encode(journal);
     // The journal is written whole under a work name first: a kill before
     // its rename leaves a work file, and the old set as it was.

@@ -3,6 +3,9 @@
 // that a kill at any moment is completed by the next run: the renames and the
 // removals of the old set's surplus parts are first written, flushed, to a
 // journal in the folder (".kw-span-commit"), which goes once all are done.
+// The old parts are linked aside under work names first, so the renames
+// themselves free nothing and follow each other within a fraction of a
+// millisecond; the work names go after the last rename.
 #include <QByteArray>
 #include <QString>
 
