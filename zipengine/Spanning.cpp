@@ -3,6 +3,7 @@
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/FdWriting.h"
 #include "zipengine/ResultCodes.h"
+#include "zipengine/SplitSetCommit.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <libdeflate.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -273,12 +276,46 @@ QByteArray EndBlock(const EndRecords &source, uint64_t thisDisk, uint64_t cdDisk
 
 int ErrnoResult(int error) { return error == ENOSPC || error == EDQUOT ? ZipResult::DiskFull : ZipResult::WriteError; }
 
-// Writes the parts one after the other, each under a work name that becomes
-// the part's name once the part is complete.
+// The parts of the set (or archive) whose last part is at `path`: 1 for an
+// ordinary archive, 0 when there is none that reads.
+int SplitSetPartCount(const QString &path)
+{
+    Fd fd{open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)};
+    EndRecords end;
+    if (fd.fd < 0 || !ReadEndRecords(fd.fd, end))
+        return 0;
+    return int(std::min<uint64_t>(end.zip64 ? end.totalDisks : end.thisDisk + 1, 65536));
+}
+
+bool IsFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Writes as much as the file takes; `done` gets what went. 0 or an errno value.
+int WriteSome(int fd, const char *data, uint64_t length, uint64_t &done)
+{
+    done = 0;
+    while (done < length) {
+        const ssize_t n = write(fd, data + done, size_t(length - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0 ? ENOSPC : errno;
+        done += uint64_t(n);
+    }
+    return 0;
+}
+
+// Writes the parts one after the other, each under a work name. Each part
+// ends where its room ends, or earlier where the medium turns out to be
+// full (a record that must not be cut then goes to the next part whole).
+// Where the whole set goes onto one medium the parts keep their work names
+// until the last one is written and checked; then they take the place of
+// the old set together (SplitSetCommit). Otherwise a part takes its name as
+// soon as it is complete, before the next medium is asked for.
 class PartWriter {
 public:
-    PartWriter(const QString &lastPartPath, const SplitTarget &target, QStringList *written)
-        : last_(lastPartPath), target_(target), written_(written)
+    PartWriter(const QString &lastPartPath, const SplitTarget &target, QStringList *written, uint64_t firstRoomCap)
+        : last_(lastPartPath), folder_(QFileInfo(lastPartPath).absolutePath()), target_(target), written_(written),
+          firstRoomCap_(firstRoomCap)
     {
     }
     ~PartWriter() { Abandon(); }
@@ -286,6 +323,13 @@ public:
     int Disk() const { return number_ - 1; }
     uint64_t Used() const { return used_; }
     uint64_t Room() const { return room_ - used_; }
+    // Whether the medium was full before the room of the part was (the
+    // bytes that went are in Used()).
+    bool Cut() const { return cut_; }
+    void SetOneMedium(bool one) { oneMedium_ = one; }
+    // What is written so far on this part does not count as room found for
+    // a record (the split signature).
+    void MarkPartStart() { partStart_ = used_; }
 
     // Makes room for a record that must not be cut: on a new part when the
     // current one cannot hold it.
@@ -301,27 +345,69 @@ public:
         return length <= room_ ? ZipResult::Ok : ZipResult::DiskFull;
     }
 
+    // Writes a record that must not be cut, made by `make` for the place it
+    // goes to (part number from 0, offset in the part): on this part, or
+    // whole on the next one when this one cannot hold it.
+    int PutRecord(uint64_t length, const std::function<QByteArray(uint64_t disk, uint64_t offset)> &make)
+    {
+        for (;;) {
+            if (const int code = Reserve(length); code != ZipResult::Ok)
+                return code;
+            const uint64_t start = used_;
+            const QByteArray bytes = make(uint64_t(Disk()), start);
+            uint64_t done = 0;
+            const int error = WriteSome(fd_, bytes.constData(), uint64_t(bytes.size()), done);
+            if (error == 0) {
+                Account(bytes.constData(), done);
+                return ZipResult::Ok;
+            }
+            if (!IsFull(error))
+                return ErrnoResult(error);
+            // The medium is full before the room was: what went of the
+            // record is taken back, and the part ends before it.
+            if (ftruncate(fd_, off_t(start)) != 0 || lseek(fd_, off_t(start), SEEK_SET) < 0)
+                return ErrnoResult(errno);
+            if (start <= partStart_)
+                return ZipResult::DiskFull;  // not even on an empty medium
+            room_ = start;
+            cut_ = true;
+        }
+    }
+
     int Put(const char *data, uint64_t length)
     {
-        if (!WriteAllToFd(fd_, data, size_t(length)))
-            return ErrnoResult(errno);
-        used_ += length;
-        return ZipResult::Ok;
+        return PutRecord(length, [&](uint64_t, uint64_t) { return QByteArray::fromRawData(data, qsizetype(length)); });
     }
 
     // Copies bytes of the source, cut wherever a part is full.
-    int Copy(int source, uint64_t from, uint64_t length, const std::function<bool(uint64_t)> &poll)
+    int Copy(int source, uint64_t from, uint64_t length, const std::function<bool(uint64_t)> &poll, bool mayCut = true)
     {
         std::vector<char> buffer(1 << 16);
         while (length > 0) {
-            if (fd_ < 0 || used_ == room_)
-                if (const int code = Reserve(1); code != ZipResult::Ok)
-                    return code;
-            const uint64_t n = std::min<uint64_t>({length, room_ - used_, buffer.size()});
+            const uint64_t n = std::min<uint64_t>(length, buffer.size());
             if (!ReadAt(source, from, buffer.data(), size_t(n)))
                 return ZipResult::InputReadFailure;
-            if (const int code = Put(buffer.data(), n); code != ZipResult::Ok)
-                return code;
+            for (uint64_t at = 0; at < n;) {
+                if (fd_ < 0 || used_ == room_) {
+                    if (!mayCut && fd_ >= 0)
+                        return ZipResult::DiskFull;
+                    if (const int code = Reserve(1); code != ZipResult::Ok)
+                        return code;
+                }
+                const uint64_t piece = std::min<uint64_t>(n - at, room_ - used_);
+                uint64_t done = 0;
+                const int error = WriteSome(fd_, buffer.data() + at, piece, done);
+                Account(buffer.data() + at, done);
+                at += done;
+                if (error == 0)
+                    continue;
+                if (!IsFull(error))
+                    return ErrnoResult(error);
+                if (used_ <= partStart_)
+                    return ZipResult::DiskFull;
+                room_ = used_;  // the part ends here
+                cut_ = true;
+            }
             from += n;
             length -= n;
             if (!poll(n))
@@ -334,30 +420,43 @@ public:
     {
         const int fd = fd_;
         fd_ = -1;
-        const bool synced = fsync(fd) == 0;
-        const int syncError = errno;
-        const bool closed = close(fd) == 0;
-        if (!synced || !closed) {
+        if (const int code = Check(fd); code != ZipResult::Ok) {
+            close(fd);
             unlink(work_.constData());
-            return ErrnoResult(synced ? errno : syncError);
+            work_.clear();
+            return code;
+        }
+        struct stat st {};
+        fstat(fd, &st);
+        if (close(fd) != 0) {
+            const int error = errno;
+            unlink(work_.constData());
+            work_.clear();
+            return ErrnoResult(error);
         }
         const QString path = SplitPartPath(last_, number_, lastPart);
+        if (oneMedium_) {
+            pending_.push_back({work_, path, st.st_dev, st.st_ino, used_});
+            work_.clear();
+            return lastPart ? Commit() : ZipResult::Ok;
+        }
         if (rename(work_.constData(), QFile::encodeName(path).constData()) != 0) {
             const int error = errno;
             unlink(work_.constData());
+            work_.clear();
             return ErrnoResult(error);
         }
         work_.clear();
         if (written_)
             written_->append(path);
-        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-        Fd dir{open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        Fd dir{open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
         if (dir.fd >= 0)
             fsync(dir.fd);
         return ZipResult::Ok;
     }
 
-    // A part left half-written goes; finished parts are the caller's.
+    // A part left half-written goes, and the parts still under their work
+    // names; parts already in place are the caller's.
     void Abandon()
     {
         if (fd_ >= 0) {
@@ -367,26 +466,114 @@ public:
         if (!work_.isEmpty())
             unlink(work_.constData());
         work_.clear();
+        for (const Pending &part : pending_)
+            if (StillThere(part))
+                unlink(part.work.constData());
+        pending_.clear();
     }
 
 private:
+    struct Pending {
+        QByteArray work;
+        QString path;
+        dev_t device;
+        ino_t inode;
+        uint64_t size;
+    };
+
     int Begin()
     {
         ++number_;
         const qint64 room = target_.room(number_);
         if (room < 0)
             return ZipResult::Cancelled;
-        if (room == 0)
+        // The parts so far must still be there: the medium was not changed.
+        for (const Pending &part : pending_)
+            if (!StillThere(part))
+                return ZipResult::ImproperMultiVolume;
+        room_ = number_ == 1 && firstRoomCap_ > 0 ? std::min<uint64_t>(uint64_t(std::max<qint64>(room, 0)), firstRoomCap_)
+                                                  : uint64_t(std::max<qint64>(room, 0));
+        if (room_ == 0)
             return ZipResult::DiskFull;
-        room_ = uint64_t(room);
-        used_ = 0;
-        work_ = QFile::encodeName(QFileInfo(last_).absolutePath() + QStringLiteral("/_zXXXXXX"));
+        used_ = partStart_ = 0;
+        crc_ = 0;
+        work_ = QFile::encodeName(folder_ + QStringLiteral("/_zXXXXXX"));
         fd_ = mkostemp(work_.data(), O_CLOEXEC);
         if (fd_ < 0) {
             work_.clear();
-            return errno == ENOSPC ? ZipResult::DiskFull : ZipResult::CannotCreateOutput;
+            return IsFull(errno) ? ZipResult::DiskFull : ZipResult::CannotCreateOutput;
         }
+        // Held while it is written: a clean-up of left-over work files
+        // knows this one is in use.
+        flock(fd_, LOCK_EX | LOCK_NB);
         fchmod(fd_, 0644 & ~CurrentUmask());
+        return ZipResult::Ok;
+    }
+
+    void Account(const char *data, uint64_t length)
+    {
+        if (length == 0)
+            return;
+        crc_ = libdeflate_crc32(crc_, data, size_t(length));
+        used_ += length;
+    }
+
+    // The part on the medium, read back past the cache: its size and
+    // checksum are those of the bytes written.
+    int Check(int fd)
+    {
+        if (fsync(fd) != 0)
+            return ErrnoResult(errno);
+        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        std::vector<char> buffer(1 << 16);
+        uint32_t crc = 0;
+        uint64_t at = 0;
+        for (;;) {
+            const ssize_t n = pread(fd, buffer.data(), buffer.size(), off_t(at));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return ZipResult::WriteError;
+            if (n == 0)
+                break;
+            crc = libdeflate_crc32(crc, buffer.data(), size_t(n));
+            at += uint64_t(n);
+        }
+        return at == used_ && crc == crc_ ? ZipResult::Ok : ZipResult::WriteError;
+    }
+
+    static bool StillThere(const Pending &part)
+    {
+        struct stat st {};
+        return stat(part.work.constData(), &st) == 0 && st.st_dev == part.device && st.st_ino == part.inode
+               && uint64_t(st.st_size) == part.size;
+    }
+
+    // Every part written and checked, under its work name: they take the
+    // place of the old set, whose parts beyond the new set's number go.
+    int Commit()
+    {
+        for (const Pending &part : pending_)
+            if (!StillThere(part))
+                return ZipResult::ImproperMultiVolume;
+        std::vector<PartRename> renames;
+        for (const Pending &part : pending_)
+            renames.push_back({part.work.mid(part.work.lastIndexOf('/') + 1),
+                               QFile::encodeName(QFileInfo(part.path).fileName())});
+        std::vector<QByteArray> surplus;
+        const int oldParts = SplitSetPartCount(last_);
+        for (int number = int(pending_.size()); number < oldParts; ++number)
+            surplus.push_back(QFile::encodeName(QFileInfo(SplitPartPath(last_, number, false)).fileName()));
+        bool journaled = false;
+        const int error = CommitSplitSet(folder_, renames, surplus, &journaled);
+        if (journaled && error != 0)
+            pending_.clear();  // the journal's now: a later run completes the renames
+        if (error != 0)
+            return ErrnoResult(error);
+        if (written_)
+            for (const Pending &part : pending_)
+                written_->append(part.path);
+        pending_.clear();
         return ZipResult::Ok;
     }
 
@@ -397,13 +584,18 @@ private:
         return mask;
     }
 
-    QString last_;
+    QString last_, folder_;
     const SplitTarget &target_;
     QStringList *written_;
+    uint64_t firstRoomCap_;
+    bool oneMedium_ = false;
+    bool cut_ = false;
     int number_ = 0;
     int fd_ = -1;
-    uint64_t room_ = 0, used_ = 0;
+    uint64_t room_ = 0, used_ = 0, partStart_ = 0;
+    uint32_t crc_ = 0;
     QByteArray work_;
+    std::vector<Pending> pending_;
 };
 
 struct SourceEntry {
@@ -479,92 +671,119 @@ int WriteSplitSet(const QString &archivePath, const QString &lastPartPath, const
         return !target.poll || target.poll(double(done) / double(total));
     };
 
-    PartWriter parts(lastPartPath, target, written);
-    const auto failed = [&](int code) {
-        parts.Abandon();
-        if (written) {
-            for (const QString &path : std::as_const(*written))
-                QFile::remove(path);
-            written->clear();
-        }
-        return code;
-    };
+    constexpr int WriteAsSet = -1;  // the archive did not fit whole after all
+    // One attempt; `firstRoomCap` limits the first part's room (0: none).
+    const auto attempt = [&](uint64_t firstRoomCap, uint64_t &fitted) -> int {
+        done = 0;
+        PartWriter parts(lastPartPath, target, written, firstRoomCap);
+        const auto failed = [&](int code) {
+            parts.Abandon();
+            if (written) {
+                for (const QString &path : std::as_const(*written))
+                    QFile::remove(path);
+                written->clear();
+            }
+            return code;
+        };
 
-    // The first part's room decides: an archive that fits is written whole.
-    if (const int code = parts.Reserve(4); code != ZipResult::Ok)
-        return failed(code);
-    if (parts.Room() >= size) {
-        if (const int code = parts.Copy(source.fd, 0, size, poll); code != ZipResult::Ok)
+        // The first part's room decides: an archive that fits is written whole.
+        if (const int code = parts.Reserve(4); code != ZipResult::Ok)
+            return failed(code);
+        if (parts.Room() >= size && firstRoomCap == 0) {
+            parts.SetOneMedium(true);
+            if (const int code = parts.Copy(source.fd, 0, size, poll, false); code != ZipResult::Ok) {
+                if (!parts.Cut())
+                    return failed(code);
+                fitted = parts.Used();
+                parts.Abandon();
+                return WriteAsSet;
+            }
+            if (const int code = parts.Finish(true); code != ZipResult::Ok)
+                return failed(code);
+            return ZipResult::Ok;
+        }
+        // Each part may fall short of its room by a header that did not fit.
+        const uint64_t setBytes = size + 4 + 120, room = std::max<uint64_t>(parts.Room(), 2048);
+        const int partCount = int(std::min<uint64_t>((setBytes + room - 1) / (room - 1024), 1 << 20));
+        parts.SetOneMedium(target.holdsWholeSet && target.holdsWholeSet(setBytes + uint64_t(partCount) * 1024, partCount));
+        char signature[4];
+        Put32(signature, SplitSignature);
+        if (const int code = parts.Put(signature, 4); code != ZipResult::Ok)
+            return failed(code);
+        parts.MarkPartStart();
+
+        for (SourceEntry *entry : inFileOrder) {
+            char local[30];
+            if (entry->position + 30 > entry->end || !ReadAt(source.fd, entry->position, local, 30)
+                || U32(local) != LocalSignature)
+                return failed(ZipResult::InvalidStructure);
+            const uint64_t headerLength = 30 + uint64_t(U16(local + 26)) + U16(local + 28);
+            QByteArray header(qsizetype(headerLength), '\0');
+            if (entry->position + headerLength > entry->end
+                || !ReadAt(source.fd, entry->position, header.data(), size_t(headerLength)))
+                return failed(ZipResult::InvalidStructure);
+            if (const int code = parts.PutRecord(headerLength,
+                                                 [&](uint64_t disk, uint64_t offset) {
+                                                     entry->newDisk = disk;
+                                                     entry->newOffset = offset;
+                                                     return header;
+                                                 });
+                code != ZipResult::Ok)
+                return failed(code);
+            if (!poll(headerLength))
+                return failed(ZipResult::Cancelled);
+            if (const int code = parts.Copy(source.fd, entry->position + headerLength,
+                                            entry->end - entry->position - headerLength, poll);
+                code != ZipResult::Ok)
+                return failed(code);
+        }
+
+        uint64_t cdDisk = 0, cdOffset = 0, cdSize = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            SourceEntry &entry = entries[i];
+            QByteArray record = entry.record;
+            if (!WriteLocation(record, entry.where, entry.newDisk, entry.newOffset))
+                return failed(ZipResult::InvalidMultiVolume);
+            if (const int code = parts.PutRecord(uint64_t(record.size()),
+                                                 [&](uint64_t disk, uint64_t offset) {
+                                                     if (i == 0) {
+                                                         cdDisk = disk;
+                                                         cdOffset = offset;
+                                                     }
+                                                     entry.recordDisk = disk;
+                                                     return record;
+                                                 });
+                code != ZipResult::Ok)
+                return failed(code);
+            cdSize += uint64_t(record.size());
+            if (!poll(uint64_t(record.size())))
+                return failed(ZipResult::Cancelled);
+        }
+
+        // The end records go together on the last part; room is made for the
+        // ZIP64 records too, whether or not they are needed.
+        const auto endBlock = [&](uint64_t lastDisk, uint64_t offset) {
+            if (entries.empty()) {  // an empty directory where the end records go
+                cdDisk = lastDisk;
+                cdOffset = offset;
+            }
+            uint64_t entriesHere = 0;
+            for (const SourceEntry &entry : entries)
+                if (entry.recordDisk == lastDisk)
+                    ++entriesHere;
+            return EndBlock(end, lastDisk, cdDisk, entriesHere, entries.size(), cdSize, cdOffset, offset);
+        };
+        if (const int code = parts.PutRecord(56 + 20 + 22 + uint64_t(end.comment.size()), endBlock);
+            code != ZipResult::Ok)
             return failed(code);
         if (const int code = parts.Finish(true); code != ZipResult::Ok)
             return failed(code);
         return ZipResult::Ok;
-    }
-    char signature[4];
-    Put32(signature, SplitSignature);
-    if (const int code = parts.Put(signature, 4); code != ZipResult::Ok)
-        return failed(code);
+    };
 
-    for (SourceEntry *entry : inFileOrder) {
-        char local[30];
-        if (entry->position + 30 > entry->end || !ReadAt(source.fd, entry->position, local, 30)
-            || U32(local) != LocalSignature)
-            return failed(ZipResult::InvalidStructure);
-        const uint64_t headerLength = 30 + uint64_t(U16(local + 26)) + U16(local + 28);
-        if (entry->position + headerLength > entry->end)
-            return failed(ZipResult::InvalidStructure);
-        if (const int code = parts.Reserve(headerLength); code != ZipResult::Ok)
-            return failed(code);
-        entry->newDisk = uint64_t(parts.Disk());
-        entry->newOffset = parts.Used();
-        if (const int code = parts.Copy(source.fd, entry->position, headerLength, poll); code != ZipResult::Ok)
-            return failed(code);
-        if (const int code = parts.Copy(source.fd, entry->position + headerLength,
-                                        entry->end - entry->position - headerLength, poll);
-            code != ZipResult::Ok)
-            return failed(code);
-    }
-
-    uint64_t cdDisk = 0, cdOffset = 0, cdSize = 0, entriesHere = 0;
-    bool first = true;
-    for (SourceEntry &entry : entries) {
-        QByteArray record = entry.record;
-        if (!WriteLocation(record, entry.where, entry.newDisk, entry.newOffset))
-            return failed(ZipResult::InvalidMultiVolume);
-        if (const int code = parts.Reserve(uint64_t(record.size())); code != ZipResult::Ok)
-            return failed(code);
-        if (first) {
-            cdDisk = uint64_t(parts.Disk());
-            cdOffset = parts.Used();
-            first = false;
-        }
-        entry.recordDisk = uint64_t(parts.Disk());
-        if (const int code = parts.Put(record.constData(), uint64_t(record.size())); code != ZipResult::Ok)
-            return failed(code);
-        cdSize += uint64_t(record.size());
-        if (!poll(uint64_t(record.size())))
-            return failed(ZipResult::Cancelled);
-    }
-
-    // The end records go together on the last part; room is made for the
-    // ZIP64 records too, whether or not they are needed.
-    if (const int code = parts.Reserve(56 + 20 + 22 + uint64_t(end.comment.size())); code != ZipResult::Ok)
-        return failed(code);
-    const uint64_t lastDisk = uint64_t(parts.Disk());
-    if (first) {  // no entries: an empty directory where the end records go
-        cdDisk = lastDisk;
-        cdOffset = parts.Used();
-    }
-    for (const SourceEntry &entry : entries)
-        if (entry.recordDisk == lastDisk)
-            ++entriesHere;
-    const QByteArray block =
-        EndBlock(end, lastDisk, cdDisk, entriesHere, entries.size(), cdSize, cdOffset, parts.Used());
-    if (const int code = parts.Put(block.constData(), uint64_t(block.size())); code != ZipResult::Ok)
-        return failed(code);
-    if (const int code = parts.Finish(true); code != ZipResult::Ok)
-        return failed(code);
-    return ZipResult::Ok;
+    uint64_t fitted = 0;
+    const int code = attempt(0, fitted);
+    return code == WriteAsSet ? attempt(std::max<uint64_t>(fitted, 1), fitted) : code;
 }
 
 bool IsLastPartOfSplitSet(const QString &path)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <functional>
 
 namespace zipengine {
@@ -23,17 +24,28 @@ struct SplitTarget {
     std::function<qint64(int number)> room;
     // Polled while data is copied, with the fraction done; false cancels.
     std::function<bool(double fraction)> poll;
+    // Asked once part 1's room is known, when the archive does not fit it
+    // whole: whether the medium part 1 goes to has room for the whole set,
+    // `setBytes` in `parts` files, besides the old set (so that every part
+    // goes there).
+    std::function<bool(uint64_t setBytes, int parts)> holdsWholeSet;
 };
 
 // Writes the complete archive at `archivePath` as a split set ending in
-// `lastPartPath`. Each part is written under a work name in its folder,
-// flushed to the disk and then renamed to its own name, so an older file of
-// that name is replaced only by a whole part. An archive that fits into the
-// first part's room is written as one ordinary archive. Returns a zip
-// result code (0, 9 cancelled, 14 a part's room cannot hold one header,
-// 19 or 14 on write errors, 3 when the archive cannot be read back, 20 when
-// the set would need more parts than the records can number); `written`
-// gets the parts finished, in order.
+// `lastPartPath`. Each part is written under a work name `_zXXXXXX` in its
+// folder (held under an flock), flushed and read back past the cache. Where
+// the whole set goes onto one medium (an archive that fits the first part's
+// room is written as one ordinary archive; see also `holdsWholeSet`) the
+// parts keep their work names until the last one is checked, and then take
+// the place of the old set together, the old set's surplus parts removed, in
+// a way the next run completes after a kill (SplitSetCommit.h); a medium
+// changed meanwhile gives 21. Across media each part takes its name as soon
+// as it is complete. A part ends at its room, or where the medium turns out
+// to be full (no header is cut: it goes whole onto the next part). Returns a
+// zip result code (0, 9 cancelled, 14 a part's room cannot hold one header,
+// 19 or 14 on write errors or a part that does not read back as written, 3
+// when the archive cannot be read, 20 when the set would need more parts than
+// the records can number); `written` gets the parts in place, in order.
 int WriteSplitSet(const QString &archivePath, const QString &lastPartPath, const SplitTarget &target,
                   QStringList *written);
 

@@ -3,6 +3,7 @@
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveLock.h"
 #include "zipengine/LeftOvers.h"
+#include "zipengine/SplitSetCommit.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ParallelDeflate.h"
 #include "zipengine/Repair.h"
@@ -453,6 +454,8 @@ int ZipEngine::Run(int action)
     // this folder runs while the lock is held) and in the work folder (a
     // running engine holds its own locked).
     if (lock.Held()) {
+        // A split set a killed spanned write was putting in place needs its work files.
+        FinishSplitSetCommit(QFileInfo(targetPath).absolutePath());
         RemoveLeftOvers(QFileInfo(targetPath).absolutePath(), LeftOverKind::WorkFile);
         if (properties_.Bool(UseTempFolder) && !properties_.String(TempFolder).isEmpty())
             RemoveLeftOvers(properties_.String(TempFolder), LeftOverKind::WorkFile);

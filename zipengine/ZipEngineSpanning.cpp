@@ -1,8 +1,12 @@
 // A zip action with spanning on (property 36): the whole archive is built in
 // a work folder of the local temporary folder as usual, then written to the
 // medium as a split set, each part as large as the medium's room.
+#include "zipengine/ArchiveLock.h"
+#include "zipengine/LeftOvers.h"
 #include "zipengine/ResultCodes.h"
+#include "zipengine/SpanWorkFolder.h"
 #include "zipengine/Spanning.h"
+#include "zipengine/SplitSetCommit.h"
 #include "zipengine/ZipEngine.h"
 #include "platform/Places.h"
 
@@ -11,10 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <QStorageInfo>
-#include <QTemporaryDir>
 
+#include <optional>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace zipengine {
 
@@ -46,6 +50,22 @@ void WipeFolder(const QString &folder, const QSet<QString> &kept, const QString 
             failed << path;
         }
     }
+}
+
+// The bytes that `files` new files in the folder can hold together: its free
+// blocks less those the file system spends on the files' own block maps
+// (ext2 and ext3: an indirect block for every block/4 data blocks, and the
+// heads of the double and triple indirect ones), a last block each file does
+// not fill, and a block more for the folder. -1 when it cannot be told.
+qint64 UsableBytes(const QString &folder, int files)
+{
+    struct statvfs st {};
+    if (statvfs(QFile::encodeName(folder).constData(), &st) != 0 || st.f_frsize == 0)
+        return -1;
+    const qint64 block = qint64(st.f_frsize), blocks = qint64(st.f_bavail);
+    const qint64 perMapBlock = std::max<qint64>(block / 4, 1);
+    const qint64 metadata = (blocks + perMapBlock - 1) / perMapBlock + 1 + 4 * qint64(files);
+    return std::max<qint64>(0, blocks - metadata) * block;
 }
 
 } // namespace
@@ -80,12 +100,30 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
     if (wipe && !Inside(targetFolder, medium))
         return ZipResult::InvalidMultiVolume;
 
-    QTemporaryDir work(QDir(QDir::tempPath()).filePath(QStringLiteral("kw-span-XXXXXX")));
-    if (!work.isValid())
+    // One change of the set at a time, as for an archive (released while a
+    // next medium is asked for, so that the last one can be taken out).
+    const auto stillWanted = [this, &lastPart] {
+        RaiseItem(QStringLiteral("Waiting for ") + QFileInfo(lastPart).fileName() + QStringLiteral(": in use"), 0);
+        return !cancelled_;
+    };
+    std::optional<ArchiveLock> lock;
+    lock.emplace(lastPart, stillWanted);
+    if (cancelled_)
+        return ZipResult::Cancelled;
+    // What killed runs left: a set half put in place is completed first,
+    // then their work files on the medium and work folders go.
+    if (lock->Held()) {
+        FinishSplitSetCommit(targetFolder);
+        RemoveLeftOvers(targetFolder, LeftOverKind::WorkFile);
+    }
+    RemoveLeftOvers(QDir::tempPath(), LeftOverKind::SpanWorkFolder);
+
+    const SpanWorkFolder work(QDir::tempPath());
+    if (!work.IsValid())
         return ZipResult::TempFileFailure;
-    const QString workArchive = work.filePath(QFileInfo(lastPart).fileName());
+    const QString workArchive = work.FilePath(QFileInfo(lastPart).fileName());
     bool base = false;
-    if (target.exists() && target.size() > 0) {
+    if (const QFileInfo now(lastPart); now.isFile() && now.size() > 0) {
         // An archive there already is added to: its entries go into the new set.
         if (IsLastPartOfSplitSet(lastPart)) {
             if (JoinSplitSet(lastPart, workArchive) != UnzipResult::Ok)
@@ -114,14 +152,29 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
 
     QStringList written;
     SplitTarget split;
+    bool oneMedium = false;
+    split.holdsWholeSet = [&](uint64_t setBytes, int parts) {
+        const qint64 usable = UsableBytes(targetFolder, parts);
+        oneMedium = usable >= 0 && uint64_t(usable) >= setBytes;
+        return oneMedium;
+    };
     split.room = [&](int number) -> qint64 {
         if (number > 1) {
+            // Across media the lock's folder handle would keep the medium in use.
+            if (!oneMedium)
+                lock.reset();
             bool cancel = false;
             emit NextVolumeQuestion(number, targetFolder, cancel);
             if (cancel || cancelled_)
                 return -1;
+            if (!lock)
+                lock.emplace(lastPart, stillWanted);
+            if (cancelled_)
+                return -1;
         }
-        if (wipe) {
+        // The medium was wiped before the first part: on the same medium the
+        // parts under their work names and the old set stay until the end.
+        if (wipe && !(oneMedium && number > 1)) {
             QSet<QString> kept(written.cbegin(), written.cend());
             QStringList failed;
             WipeFolder(medium, kept, targetFolder, failed);
@@ -130,11 +183,7 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
         }
         if (spanMedium_.partSize > 0)
             return spanMedium_.partSize;
-        QStorageInfo volume(targetFolder);
-        const qint64 free = platform::AvailableBytes(targetFolder);
-        // One block stays free for the file's own records on the medium.
-        const qint64 margin = volume.isValid() && volume.blockSize() > 0 ? volume.blockSize() : 4096;
-        return std::max<qint64>(0, free - margin);
+        return std::max<qint64>(0, UsableBytes(targetFolder, 1));
     };
     split.poll = [&](double fraction) {
         lastPercent_ = int(std::clamp(fraction, 0.0, 1.0) * 100);
