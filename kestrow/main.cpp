@@ -79,6 +79,7 @@ int main(int argc, char *argv[])
         batchMessages = std::make_unique<platform::StandardErrorMessageService>();
         platform::SetMessageService(batchMessages.get());
         batchDialogs = std::make_unique<platform::UnattendedDialogGuard>();
+        kestrow::App().Unattended = true;
     }
     QApplication::setOrganizationName(QStringLiteral("Kestrow"));
     QApplication::setApplicationName(QStringLiteral("Kestrow"));

@@ -27,6 +27,8 @@ struct ProgramState {
     QString TempFolder;
     QString CommandSource;
     bool AutoRun = false;
+    // Started with --batch: nobody watches, so nothing is shown to be read.
+    bool Unattended = false;
     // What the program returns when it ends: 0, unless an auto-run failed
     // (then the engine's result code, or 1), so that scripts can tell.
     int ExitStatus = 0;

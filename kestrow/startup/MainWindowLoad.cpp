@@ -172,14 +172,17 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
         ListenForHandOvers();
 
     // 26: a first run shows the drag-and-drop hint and the About window.
+    // An unattended run has nobody to show them to.
     if (!state.SetValid) {
-        if (Hooks().ShowDragHint)
+        if (Hooks().ShowDragHint && !state.Unattended)
             Hooks().ShowDragHint();
         RemoveSetupFolder(state.ProgramFolder);
         state.FirstRunHint = true;
-        frmHelpUsing about(&main);
-        about.exec();
-        LetEventsRun();
+        if (!state.Unattended) {
+            frmHelpUsing about(&main);
+            about.exec();
+            LetEventsRun();
+        }
     } else {
         UpdateSendTo(state.ProgramFolder);
     }
