@@ -80,6 +80,18 @@ public:
     // empty when none did.
     QString FailedInput() const { return failedInput_; }
 
+    // The item list as paths, each the bytes the file system names it by
+    // (a file, a folder, or a folder and a specification "folder/*.txt").
+    // While it is not empty, add, update and freshen take it in place of
+    // property 2; an item that names an existing file is that file even when
+    // its name holds "*" or "?". Reset() empties it.
+    void SetItemPaths(const QList<QByteArray> &paths)
+    {
+        if (!running_)
+            itemPaths_ = paths;
+    }
+    QList<QByteArray> ItemPaths() const { return itemPaths_; }
+
 signals:
     // A spanned archive needs another medium for part `partNumber` (2 and
     // on) in `folder`. The handler sets `cancel` to stop; with none
@@ -99,6 +111,7 @@ private:
     void ItemRead(const QString &entryName, qint64 done, qint64 size);
     void OverallProgress(double fraction);
     void NoteFailedInput(const QString &path);
+    void RemoveMovedFiles(const QList<QByteArray> &paths);
 
     PropertyTable properties_;
     QString progressText_;
@@ -107,10 +120,14 @@ private:
     size_t deflateAhead_ = 0, deflatePeakHeld_ = 0;
     QString keptWorkFile_;
     QString failedInput_;
+    QList<QByteArray> itemPaths_;
     bool running_ = false;
     SpanMedium spanMedium_;
     // While a spanned archive is built: the files to move once the parts are written.
-    QStringList *deferredMoves_ = nullptr;
+    QList<QByteArray> *deferredMoves_ = nullptr;
+    // Files of the last move that stayed where they were (their entry did
+    // not check out, or they could not be deleted).
+    int movesKept_ = 0;
 };
 
 } // namespace zipengine
