@@ -422,19 +422,25 @@ zip_flags_t NameFlags(const QByteArray &name)
 }
 
 // The entry of that name: the same bytes, or (for a name in UTF-8) an entry
-// made on DOS or Windows whose code page 437 name reads the same.
+// made on DOS or Windows whose code page 437 name reads the same. libzip's
+// look-up by hash holds the names as read (code page 437 turned into UTF-8):
+// a name that is not UTF-8 is looked for by its bytes, entry by entry.
 zip_int64_t LocateEntry(zip_t *za, const QByteArray &name)
 {
-    const zip_int64_t raw = zip_name_locate(za, name.constData(), ZIP_FL_ENC_RAW);
-    if (raw >= 0 || NameFlags(name) != ZIP_FL_ENC_UTF_8)
-        return raw;
-    const zip_int64_t read = zip_name_locate(za, name.constData(), ZIP_FL_ENC_GUESS);
+    if (NameFlags(name) != ZIP_FL_ENC_UTF_8)
+        return zip_name_locate(za, name.constData(), ZIP_FL_ENC_RAW | ZIP_FL_ENC_CP437);
+    const zip_int64_t index = zip_name_locate(za, name.constData(), 0);
+    if (index < 0)
+        return -1;
+    const char *raw = zip_get_name(za, zip_uint64_t(index), ZIP_FL_ENC_RAW);
+    if (raw && name == raw)
+        return index;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (read < 0 || zip_file_get_external_attributes(za, zip_uint64_t(read), 0, &system, &attributes) != 0
+    if (zip_file_get_external_attributes(za, zip_uint64_t(index), 0, &system, &attributes) != 0
         || system == ZIP_OPSYS_UNIX)
         return -1;
-    return read;
+    return index;
 }
 
 // Whether the file can be opened for reading.
