@@ -82,6 +82,10 @@ void ZipBranch(OperationRun &run)
 
     SetZip(ZipEngine::ZipFile, run.targetZipPath);
     SetZip(ZipEngine::ItemList, (app.SourceKind == 1 || app.SourceKind == 3) ? app.SelectionString : source);
+    // A selection reaches the engine as its list of paths: a name holding
+    // blanks, quotes, "*" or "?" is then the file it names.
+    if (app.SourceKind == 1 || app.SourceKind == 3)
+        ZipControl().SetItemPaths(app.SelectedPaths);
     // "(Changed files)": only what changed since the session began.
     if (app.SourceKind == 0 && app.ChangedSince.isValid())
         SetZip(ZipEngine::ChangedSince, app.ChangedSince.toUTC().toString(Qt::ISODateWithMs));

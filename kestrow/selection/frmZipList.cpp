@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -41,6 +42,8 @@ constexpr double DesignWidth = 9270;
 constexpr double DesignHeight = 6570;
 const QString SelectedFilesSpec = QStringLiteral("{ Selected Files }");
 const QString Title = QStringLiteral("Kestrow");
+// An entry whose path is not UTF-8 keeps its bytes here; its text is for show.
+constexpr int NativePathRole = Qt::UserRole + 1;
 
 QPointer<frmZipList> selector;
 
@@ -568,7 +571,7 @@ bool frmZipList::ReadSelectionList()
 {
     ProgramState &app = App();
     platform::ShowHourglass();
-    QStringList fields;
+    QList<QByteArray> fields;
     const ListRead read = ReadSelectionFile(app.SetFolder, app.SelListName, ListFileFieldLimit, fields);
     if (read == ListRead::Missing) {
         platform::ShowNormalPointer();
@@ -582,8 +585,13 @@ bool frmZipList::ReadSelectionList()
         return false;
     }
     // The paths are kept as written: on this system their case names another file.
-    for (const QString &field : fields) {
-        SelFiles->addItem(field);
+    for (const QByteArray &native : std::as_const(fields)) {
+        // Shown as text, kept as the bytes that name the file.
+        const QString field = QString::fromUtf8(native);
+        auto *item = new QListWidgetItem(field);
+        if (QFile::encodeName(field) != native)
+            item->setData(NativePathRole, native);
+        SelFiles->addItem(item);
         if (app.CountSelectedFiles)
             total_.add(field);
     }
@@ -595,6 +603,16 @@ bool frmZipList::ReadSelectionList()
     }
     platform::ShowNormalPointer();
     return true;
+}
+
+QList<QByteArray> frmZipList::EntryPaths() const
+{
+    QList<QByteArray> paths;
+    for (int i = 0; i < SelFiles->count(); ++i) {
+        const QVariant native = SelFiles->item(i)->data(NativePathRole);
+        paths << (native.isValid() ? native.toByteArray() : QFile::encodeName(SelFiles->item(i)->text()));
+    }
+    return paths;
 }
 
 QStringList frmZipList::Entries() const

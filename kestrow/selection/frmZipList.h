@@ -61,6 +61,9 @@ public:
     bool ReadSelectionList();
     // The list's entries in list order.
     QStringList Entries() const;
+    // The same as paths the file system names (an entry read from the list
+    // file keeps its bytes, also those that are not UTF-8).
+    QList<QByteArray> EntryPaths() const;
     // The total of the list's sizes: reset, or counted again after the
     // counting setting changed.
     void ResetSelectedTotal();
