@@ -101,6 +101,72 @@ bool RemoveNativePath(const QByteArray &path)
     return ok;
 }
 
+namespace {
+
+// The length of the valid UTF-8 sequence at `i` (no overlong form, surrogate
+// or code point past U+10FFFF), 0 when there is none.
+int Utf8SequenceAt(const QByteArray &bytes, qsizetype i)
+{
+    const auto at = [&](qsizetype k) { return k < bytes.size() ? uchar(bytes[k]) : 0u; };
+    const uint c = at(i);
+    const auto follows = [&](qsizetype k) { return (at(k) & 0xC0) == 0x80; };
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        return follows(i + 1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const uint c1 = at(i + 1);
+        if (!follows(i + 1) || !follows(i + 2) || (c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0))
+            return 0;
+        return 3;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const uint c1 = at(i + 1);
+        if (!follows(i + 1) || !follows(i + 2) || !follows(i + 3) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString NameFromBytes(const QByteArray &bytes)
+{
+    QString name;
+    name.reserve(bytes.size());
+    qsizetype i = 0;
+    while (i < bytes.size()) {
+        const int length = Utf8SequenceAt(bytes, i);
+        if (length == 0) {
+            name += QChar(ushort(0xDC00 + uchar(bytes[i])));
+            ++i;
+        } else {
+            name += QString::fromUtf8(bytes.constData() + i, length);
+            i += length;
+        }
+    }
+    return name;
+}
+
+QByteArray NameToBytes(const QString &name)
+{
+    QByteArray bytes;
+    bytes.reserve(name.size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= name.size(); ++i) {
+        const bool escaped = i < name.size() && name[i].unicode() >= 0xDC80 && name[i].unicode() <= 0xDCFF
+                             && !(i > 0 && name[i - 1].isHighSurrogate());
+        if (i < name.size() && !escaped)
+            continue;
+        bytes += QStringView(name).mid(start, i - start).toUtf8();
+        if (escaped)
+            bytes += char(name[i].unicode() - 0xDC00);
+        start = i + 1;
+    }
+    return bytes;
+}
+
 QByteArray CleanNativePath(const QByteArray &path)
 {
     QByteArray full = path;

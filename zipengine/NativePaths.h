@@ -23,4 +23,10 @@ QByteArray CleanNativePath(const QByteArray &path);
 // The text shown for a name: bytes that are not UTF-8 become U+FFFD.
 inline QString ShownName(const QByteArray &name) { return QString::fromUtf8(name); }
 
+// A name's bytes carried in text without loss: UTF-8 decoded, and each byte
+// that is not part of valid UTF-8 kept as the lone surrogate U+DC80..U+DCFF
+// (as Python's "surrogateescape" does). NameToBytes gives the bytes back.
+QString NameFromBytes(const QByteArray &bytes);
+QByteArray NameToBytes(const QString &name);
+
 } // namespace zipengine

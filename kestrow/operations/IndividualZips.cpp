@@ -12,7 +12,6 @@
 #include "platform/StatusBar.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SelectionString.h"
-#include "kestrow/selection/SelectionList.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QComboBox>
@@ -43,25 +42,28 @@ QList<SourceFile> SourceFiles()
             throw EngineError{QStringLiteral("Not a file path: ") + QString::fromUtf8(path)};
         files.append({path, name});
     };
-    // The Search window hands over its results as the selection: its paths,
-    // or the selection string alone.
+    // A selection is the list of paths the selection step kept.
+    if (app.SourceKind != 0 && !app.SelectedPaths.isEmpty()) {
+        for (const QByteArray &path : app.SelectedPaths)
+            take(path);
+        return files;
+    }
+    // Without it: the Search window's selection string, or the list file's lines.
     if (app.SourceKind == 3) {
-        if (!app.SelectedPaths.isEmpty()) {
-            for (const QByteArray &path : app.SelectedPaths)
-                take(path);
-        } else {
-            for (const QString &path : zipengine::SplitSelection(app.SelectionString))
-                take(QFile::encodeName(path));
-        }
+        for (const QString &path : zipengine::SplitSelection(app.SelectionString))
+            take(QFile::encodeName(path));
         return files;
     }
     if (app.SourceKind != 0) {
         QFile list(app.SelListPath);
         if (!list.open(QIODevice::ReadOnly))
             throw EngineError{QStringLiteral("Cannot read ") + app.SelListPath};
-        // Read as the list file is written: quoted entries keep every byte.
-        for (const QByteArray &path : ParseSelectionFieldBytes(list.readAll(), INT_MAX))
-            take(path);
+        for (QByteArray line : list.readAll().split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            if (!line.isEmpty())
+                take(line);
+        }
         return files;
     }
     const QString folder = common::WithTrailingSeparator(MainWindow().SourceDir->path());

@@ -7,6 +7,7 @@
 #include "ZipTestSupport.h"
 
 #include "zipengine/ResultCodes.h"
+#include "zipengine/UnzipEngine.h"
 
 #include <QDir>
 #include <QProcess>
@@ -141,6 +142,31 @@ private slots:
         QCOMPARE(Run("unzip", {"-^", "-q", archive, "-d", out}).exitCode, 0);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             QCOMPARE(ReadRaw(Native(out) + '/' + it.key()), it.value());
+
+        // So does this engine, but for control characters, written as "_"
+        // with a notice (the names that then coincide keep the first), and
+        // backslashes, which it reads as folder separators.
+        zipengine::UnzipEngine unzip;
+        EventLog unzipLog;
+        unzipLog.Attach(unzip);
+        const QString own = dir.filePath("own");
+        using zipengine::UnzipEngine;
+        QCOMPARE(RunUnzip(unzip,
+                          {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, "*.*"}, {UnzipEngine::Destination, own},
+                           {UnzipEngine::DropFolders, false}, {UnzipEngine::DropFoldersToo, false}},
+                          UnzipEngine::Extract),
+                 0);
+        QMap<QByteArray, QSet<QByteArray>> onDisk;  // name written -> the data it may hold
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            QByteArray written = QByteArray(it.key()).replace('\\', '/');
+            for (char &c : written)
+                if (uchar(c) < 0x20 || c == 0x7f)
+                    c = '_';
+            onDisk[written].insert(it.value());
+        }
+        for (auto it = onDisk.cbegin(); it != onDisk.cend(); ++it)
+            QVERIFY2(it.value().contains(ReadRaw(Native(own) + '/' + it.key())), it.key().constData());
+        QVERIFY(unzipLog.itemTexts.contains("Renamed ctl_.txt: control characters in the name written as \"_\""));
     }
 
     void a_list_of_paths_names_each_file_as_itself()
