@@ -124,6 +124,47 @@ private slots:
         QCOMPARE(ReadRaw(QFile::encodeName(out) + '/' + name), "data of " + name);
     }
 
+    void a_tree_deeper_than_path_max_is_zipped_whole()
+    {
+        // 5,000 folders deep, a file every 500 levels: 11 files.
+        OperationFixture f;
+        RemovedWhole removed{f.drive + "/src/deep"};
+        f.touch("src/top.txt", "top");
+        int fd = open(QFile::encodeName(f.drive + "/src").constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        QSet<QByteArray> expected{"top.txt"};
+        QByteArray relative;
+        for (int level = 0; level < 5000; ++level) {
+            QVERIFY(mkdirat(fd, level == 0 ? "deep" : "d", 0755) == 0);
+            const int sub = openat(fd, level == 0 ? "deep" : "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            close(fd);
+            fd = sub;
+            QVERIFY(fd >= 0);
+            relative += level == 0 ? "deep/" : "d/";
+            if (level % 500 == 499) {
+                const int file = openat(fd, "f.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                QVERIFY(file >= 0);
+                close(file);
+                expected.insert(relative + "f.txt");
+            }
+        }
+        close(fd);
+        QCOMPARE(expected.size(), 11);
+        frmKestrow &w = f.openWithDriver();
+        Hooks().MainWindowClosing = nullptr;
+        w.SourceSpec->setEditText("*.*");
+        w.SubFiles->setChecked(true);
+        w.SubStruct->setChecked(true);
+        w.ZipFile->setText("deep");
+        App().AutoRun = true;
+        w.PressDoZip();
+        QCOMPARE(f.services.messages.texts(), QStringList());
+        QSet<QByteArray> stored;
+        for (const testsupport::RawEntry &entry : testsupport::ReadRawWithPython(f.target("Deep.zip")))
+            stored.insert(entry.name);
+        QCOMPARE(stored, expected);  // and no folder stored empty
+    }
+
     void files_chosen_in_the_file_selector_are_zipped_as_themselves()
     {
         OperationFixture f;
