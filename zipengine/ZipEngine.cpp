@@ -2,6 +2,7 @@
 
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveLock.h"
+#include "zipengine/EntryNameFlags.h"
 #include "zipengine/LeftOvers.h"
 #include "zipengine/NativePaths.h"
 #include "zipengine/ArchiveSource.h"
@@ -413,13 +414,7 @@ bool Newer(time_t file, time_t entry) { return file >= entry + 2; }
 // surrogates, which strict readers refuse) and no control character other
 // than tab, CR and LF (libzip takes any other for code page 437). Any other
 // name is stored with its bytes and without the flag, as Info-ZIP does.
-zip_flags_t NameFlags(const QByteArray &name)
-{
-    for (const char c : name)
-        if (uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n')
-            return ZIP_FL_ENC_GUESS;
-    return QString::fromUtf8(name).toUtf8() == name ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
-}
+zip_flags_t NameFlags(const QByteArray &name) { return StoredAsUtf8(name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS; }
 
 // The entry of that name: the same bytes, or (for a name in UTF-8) an entry
 // made on DOS or Windows whose code page 437 name reads the same. libzip's
@@ -669,6 +664,7 @@ struct ZipEngine::ChangeRun {
     };
     QVector<Written> written;                       // files whose data goes into the archive now
     QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
+    QSet<QByteArray> flaggedByLibzip;               // names not UTF-8 that libzip will flag as UTF-8
     int changes = 0;
 
     int CollectFiles();
@@ -806,6 +802,8 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, zip_int64
     // A replaced entry keeps its name (it may be the DOS form of this one).
     const zip_int64_t index = existing >= 0 ? (zip_file_replace(za, zip_uint64_t(existing), data, 0) == 0 ? existing : -1)
                                             : zip_file_add(za, file.entryName.constData(), data, NameFlags(file.entryName));
+    if (existing < 0 && NameFlags(file.entryName) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(file.entryName))
+        flaggedByLibzip.insert(file.entryName);
     if (index < 0) {
         zip_source_free(data);
         return ZipResult::InternalError;
@@ -840,6 +838,8 @@ int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
         if (LocateEntry(za, name) >= 0)
             continue;
         const zip_int64_t index = zip_dir_add(za, name.constData(), NameFlags(name));
+        if (NameFlags(name) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(name))
+            flaggedByLibzip.insert(name);
         if (index < 0 || !SetTimeStamp(za, zip_uint64_t(index), folder.mtime)
             || zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                                 (zip_uint32_t(folder.mode & 0xFFFF) << 16) | 0x10) != 0
@@ -879,6 +879,10 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
     if (archive.RemoveRequested() && !archive.WriteEmptyArchive()) {
         archive.DiscardWorkFile();
         return archive.WorkFileCreateFailed() ? ZipResult::CannotCreateOutput : FromErrno(archive.WriteErrno());
+    }
+    if (archive.Committed() && !flaggedByLibzip.isEmpty() && !ClearUtf8Flags(archive.WorkPath(), flaggedByLibzip)) {
+        archive.DiscardWorkFile();
+        return ZipResult::WriteError;
     }
     if (archive.Committed()) {
         const QString work = archive.WorkPath();

@@ -56,6 +56,8 @@ QList<QByteArray> AwkwardNames()
         "caf\xe9.txt",             // Latin-1, not UTF-8
         "caf\xc3\xa9.txt",         // the same in UTF-8
         "bad\xff\xfe.bin",         // bytes no encoding would give
+        "over\xc0\xaf.txt",        // an overlong form of "/", which libzip takes for UTF-8
+        "sur\xed\xa0\x80.txt",     // a surrogate in UTF-8 form
         "quo\"te.txt", "com,ma.txt", "sp ace.txt", " lead.txt", "trail.txt ", "star*.txt", "q?.txt",
         "back\\slash.txt", "tab\there.txt", "line\nend.txt", "cr\rhere.txt", "del\x7f.txt", "percent%20.txt",
         "\xe6\x97\xa5\xe6\x9c\xac.txt",  // Japanese in UTF-8

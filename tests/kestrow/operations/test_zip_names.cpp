@@ -80,6 +80,7 @@ private slots:
         QTest::newRow("in a folder not UTF-8") << QByteArray("dir\xe9/in.txt");
         QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.txt");
         QTest::newRow("bytes of no encoding") << QByteArray("bad\xff\xfe.bin");
+        QTest::newRow("overlong form") << QByteArray("over\xc0\xaf.txt");
         QTest::newRow("control 0x01") << QByteArray("ctl\x01.txt");
         QTest::newRow("control 0x1b") << QByteArray("ctl\x1b.txt");
         QTest::newRow("control 0x1f") << QByteArray("ctl\x1f.txt");
