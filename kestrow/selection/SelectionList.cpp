@@ -231,7 +231,7 @@ int BuildSelection(int kind)
             app.SelectionString.clear();
             return 0;
         }
-        return WriteSelectedFilesList(SearchWindow()->HighlightedMatches());
+        return WriteSelectedFilesList(SearchWindow()->HighlightedPaths());
     default:
         return -1;
     }

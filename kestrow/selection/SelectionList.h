@@ -11,6 +11,10 @@
 
 namespace kestrow {
 
+// The item data role where a list row keeps the path of its file as the file
+// system names it, when its text (for show) does not give those bytes back.
+constexpr int NativePathRole = 0x0100 + 1;  // Qt::UserRole + 1
+
 // The File Selector's own limit of entries, and the longest selection string.
 constexpr int SelectorEntryLimit = 250;
 constexpr int SelectionStringLimit = 5100;

@@ -42,8 +42,6 @@ constexpr double DesignWidth = 9270;
 constexpr double DesignHeight = 6570;
 const QString SelectedFilesSpec = QStringLiteral("{ Selected Files }");
 const QString Title = QStringLiteral("Kestrow");
-// An entry whose path is not UTF-8 keeps its bytes here; its text is for show.
-constexpr int NativePathRole = Qt::UserRole + 1;
 
 QPointer<frmZipList> selector;
 
@@ -450,9 +448,15 @@ bool frmZipList::AddToSelection(const QString &path, bool count)
     return added;
 }
 
-void frmZipList::AddDropped(const QString &path)
+void frmZipList::AddDropped(const QString &path) { AddDropped(QFile::encodeName(path)); }
+
+void frmZipList::AddDropped(const QByteArray &native)
 {
-    SelFiles->addItem(path);
+    const QString path = QString::fromUtf8(native);
+    auto *item = new QListWidgetItem(path);
+    if (QFile::encodeName(path) != native)
+        item->setData(NativePathRole, native);
+    SelFiles->addItem(item);
     if (App().CountSelectedFiles) {
         total_.add(path);
         ShowTotal();

@@ -57,6 +57,8 @@ public:
     bool AddToSelection(const QString &path, bool count);
     // Adds a dropped file: no limit, no duplicate test.
     void AddDropped(const QString &path);
+    // A dropped path as the file system names it (shown as text).
+    void AddDropped(const QByteArray &path);
     void ShowHighlightedSize();
     bool ReadSelectionList();
     // The list's entries in list order.
