@@ -742,12 +742,19 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
     const QStringList patterns = SplitSelection(engine.properties_.String(ItemList));
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count && !failure; ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        // As the unzip engine names the entry: a Unix-made name is its bytes.
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        const bool unixMade = zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &system, &attributes) == 0
+                              && system == ZIP_OPSYS_UNIX;
+        const QByteArray raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const QString name = unixMade ? NameFromBytes(raw)
+                                      : QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
         for (const QString &pattern : patterns)
             if (WildcardMatch(QString(pattern).replace(u'\\', u'/'), name)) {
                 if (zip_delete(za, zip_uint64_t(i)) != 0)
                     failure = ZipResult::InternalError;
-                engine.RaiseItem(QStringLiteral("Deleting ") + name, 0, true);
+                engine.RaiseItem(QStringLiteral("Deleting ") + (unixMade ? ShownName(raw) : name), 0, true);
                 ++changes;
                 break;
             }

@@ -6,6 +6,7 @@
 #include "PythonZip.h"
 #include "ZipTestSupport.h"
 
+#include "zipengine/NativePaths.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
 
@@ -226,6 +227,18 @@ private slots:
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].name, QByteArray("caf\xe9.txt"));
         QCOMPARE(entries[0].data, QByteArray("two"));
+
+        // Deleted by the name the unzip engine gives it.
+        zipengine::UnzipEngine unzip;
+        QCOMPARE(RunUnzip(unzip, {{1, archive}}, zipengine::UnzipEngine::Count), 0);
+        QCOMPARE(RunUnzip(unzip, {{1, archive}}, zipengine::UnzipEngine::NextEntry), 0);
+        const QString listed = unzip.Property(zipengine::UnzipEngine::EntryName).toString();
+        QCOMPARE(zipengine::NameToBytes(listed), QByteArray("caf\xe9.txt"));
+        QVERIFY(WriteRaw(Native(dir.path()) + "/plain.txt", "plain"));
+        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("plain.txt")}}, ZipEngine::Add), 0);
+        QCOMPARE(RunZip(engine, {{1, archive}, {2, listed}}, ZipEngine::Delete), 0);
+        QCOMPARE(testsupport::ReadRawWithPython(archive).size(), 1);
+        QCOMPARE(testsupport::ReadRawWithPython(archive).value(0).name, QByteArray("plain.txt"));
     }
 
     void a_tree_deeper_than_path_max_is_zipped_whole()
