@@ -697,7 +697,7 @@ int ZipEngine::ChangeRun::CollectFiles()
         for (const QString &item : SplitSelection(properties.String(ItemList)))
             items << QFile::encodeName(QString(item).replace(u'\\', u'/'));
     } else {
-        options.existingFilesFirst = true;
+        options.existingFilesFirst = engine.itemsChosen_;
     }
     collected = CollectSourceFiles(items, options);
     // A link that leads to no file has nothing to zip; it is named, not

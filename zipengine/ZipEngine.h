@@ -83,12 +83,15 @@ public:
     // The item list as paths, each the bytes the file system names it by
     // (a file, a folder, or a folder and a specification "folder/*.txt").
     // While it is not empty, add, update and freshen take it in place of
-    // property 2; an item that names an existing file is that file even when
-    // its name holds "*" or "?". Reset() empties it.
-    void SetItemPaths(const QList<QByteArray> &paths)
+    // property 2. `chosen`: the items are files the user chose, and one that
+    // names an existing file is that file even when its name holds "*" or
+    // "?" (else such a name is a typed specification). Reset() empties it.
+    void SetItemPaths(const QList<QByteArray> &paths, bool chosen = true)
     {
-        if (!running_)
-            itemPaths_ = paths;
+        if (running_)
+            return;
+        itemPaths_ = paths;
+        itemsChosen_ = chosen;
     }
     QList<QByteArray> ItemPaths() const { return itemPaths_; }
 
@@ -121,6 +124,7 @@ private:
     QString keptWorkFile_;
     QString failedInput_;
     QList<QByteArray> itemPaths_;
+    bool itemsChosen_ = true;
     bool running_ = false;
     SpanMedium spanMedium_;
     // While a spanned archive is built: the files to move once the parts are written.

@@ -125,6 +125,21 @@ private slots:
         QCOMPARE(ReadRaw(QFile::encodeName(out) + '/' + name), "data of " + name);
     }
 
+    void a_source_folder_named_with_quotes_and_blanks_is_zipped()
+    {
+        // Its path went to the engine as text split at blanks and quotes.
+        OperationFixture f;
+        f.touch("src/my \"old\" docs/a.txt", "alpha");
+        f.touch("src/my \"old\" docs/b c.txt", "beta");
+        frmKestrow &w = f.openWithDriver("src/my \"old\" docs");
+        w.SourceSpec->setEditText("*.txt");
+        w.ZipFile->setText("quoted");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), QStringList());
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(StoredEntries(f.target("Quoted.zip")), (QMap<QByteArray, QByteArray>{{"a.txt", "alpha"}, {"b c.txt", "beta"}}));
+    }
+
     void a_tree_deeper_than_path_max_is_zipped_whole()
     {
         // 5,000 folders deep, a file every 500 levels: 11 files.
