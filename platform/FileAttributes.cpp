@@ -84,13 +84,18 @@ FileAttributes ReadAttributes(const QString &path)
 
 FileAttributes ReadAttributes(const QString &path, const struct stat &st)
 {
+    return ReadAttributes(QFile::encodeName(path), st);
+}
+
+FileAttributes ReadAttributes(const QByteArray &native, const struct stat &st)
+{
     FileAttributes attributes;
-    const QByteArray native = QFile::encodeName(path);
     attributes.exists = true;
     attributes.folder = S_ISDIR(st.st_mode);
     attributes.readOnly = (st.st_mode & S_IWUSR) == 0;
-    const QString name = QFileInfo(path).fileName();
-    attributes.hidden = name.startsWith(u'.') && name != QLatin1String(".") && name != QLatin1String("..");
+    const qsizetype slash = native.lastIndexOf('/');
+    const QByteArray name = slash < 0 ? native : native.mid(slash + 1);
+    attributes.hidden = name.startsWith('.') && name != "." && name != "..";
     uint32_t bits = 0;
     if ((S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) && DeviceMayKeepDosBits(native, st.st_dev)
         && ReadDosBits(native, attributes.folder, bits)) {

@@ -25,6 +25,8 @@ struct FileAttributes {
 FileAttributes ReadAttributes(const QString &path);
 // The same from the path's lstat() the caller has already made.
 FileAttributes ReadAttributes(const QString &path, const struct stat &lst);
+// The same for a path as the file system names it (its bytes need not be UTF-8).
+FileAttributes ReadAttributes(const QByteArray &nativePath, const struct stat &lst);
 
 // Gives or takes the owner's write right; false on failure.
 bool SetReadOnly(const QString &path, bool readOnly);

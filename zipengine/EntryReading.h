@@ -4,6 +4,7 @@
 // reading of its data with the checks libzip leaves to its caller.
 #include "zipengine/AesEntryReader.h"
 #include "zipengine/ArchiveLayout.h"
+#include "zipengine/NativePaths.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/Spanning.h"
@@ -236,8 +237,8 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
     if (!archive.za) {
         if (!scanned)
             return info;
-        info.name = QString::fromUtf8(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
-                                      scanned->nameLength);
+        info.name = NameFromBytes(QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
+                                             scanned->nameLength));
         info.size = qint64(scanned->size);
         info.compressedSize = qint64(scanned->compressedSize);
         info.mtime = scanned->utcTime != ArchiveLayout::NoTime ? time_t(scanned->utcTime)
@@ -282,6 +283,11 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
         info.unixMade = system == ZIP_OPSYS_UNIX;
         info.link = info.unixMade && S_ISLNK(mode_t(info.external >> 16));
     }
+    // A name made on Unix is the file's bytes (as Info-ZIP extracts it), not
+    // code page 437, which libzip takes for a name that is not UTF-8.
+    if (info.unixMade)
+        if (const char *raw = zip_get_name(za, index, ZIP_FL_ENC_RAW))
+            info.name = NameFromBytes(QByteArray(raw));
     return info;
 }
 

@@ -1,5 +1,7 @@
 #include "zipengine/ExtractTarget.h"
 
+#include "zipengine/NativePaths.h"
+
 #include "zipengine/LeftOvers.h"
 
 #include <QDir>
@@ -146,7 +148,7 @@ int ExtractFolder::OpenFolders(const QStringList &folders, bool *outside)
     QString relative;
     CleanOnce(current, relative);
     for (const QString &folder : folders) {
-        const QByteArray name = QFile::encodeName(folder);
+        const QByteArray name = NameToBytes(folder);
         const QString parent = relative;
         relative += relative.isEmpty() ? folder : u'/' + folder;
         if (mkdirat(current, name.constData(), 0777) == 0) {
@@ -234,7 +236,7 @@ void ExtractFolder::RemoveEmptyMadeFolders()
     // a folder and stays.
     for (qsizetype i = made_.size() - 1; i >= 0 && root_ >= 0; --i)
         if (!kept_.contains(made_[i]))
-            unlinkat(root_, QFile::encodeName(made_[i]).constData(), AT_REMOVEDIR);
+            unlinkat(root_, NameToBytes(made_[i]).constData(), AT_REMOVEDIR);
     made_.clear();
     for (qsizetype i = madeDestination_.size() - 1; i >= 0; --i)
         if (rmdir(QFile::encodeName(madeDestination_[i]).constData()) != 0 && errno != ENOENT)
@@ -242,7 +244,7 @@ void ExtractFolder::RemoveEmptyMadeFolders()
     madeDestination_.clear();
 }
 
-OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), name_(QFile::encodeName(name)) {}
+OutputFile::OutputFile(int folderFd, const QString &name) : folder_(folderFd), name_(NameToBytes(name)) {}
 
 OutputFile::~OutputFile() { Abandon(); }
 

@@ -1,6 +1,7 @@
 #include "zipengine/ParallelDeflate.h"
 
 #include "zipengine/Cores.h"
+#include "zipengine/NativePaths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -167,7 +168,7 @@ void ParallelDeflate::Work()
 void ParallelDeflate::Compress(Chunk &chunk)
 {
     const File &file = files_[size_t(chunk.file)];
-    const int fd = open(file.path.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenNativePath(file.path, O_RDONLY);
     if (fd < 0) {
         chunk.error = errno;
         return;

@@ -1,6 +1,7 @@
 #include "zipengine/SourceFiles.h"
 
 #include "platform/FileAttributes.h"
+#include "zipengine/NativePaths.h"
 #include "zipengine/SelectionString.h"
 
 #include <QDir>
@@ -9,40 +10,77 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace zipengine {
 
 namespace {
 
+bool IsDotName(const char *n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
+
+QByteArray LeafOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+// A pattern is text; a name that is not UTF-8 is matched in its shown form
+// (each byte that is not UTF-8 stands for one character).
+bool NameMatches(const QString &pattern, const QByteArray &name)
+{
+    return WildcardMatch(pattern, ShownName(name));
+}
+
 struct Walker {
     const CollectOptions &options;
     CollectResult &result;
-    QHash<QString, QString> namesTaken;  // entry name -> path
-    QSet<QString> seen;  // paths already taken
+    QHash<QByteArray, QByteArray> namesTaken;  // entry name -> path
+    QSet<QByteArray> seen;  // paths already taken
     ShortNameTable shortNames;
     dev_t excludeDev = 0;
     ino_t excludeIno = 0;
     bool haveExclude = false;
 
-    QString EntryName(const QString &path, const QString &base)
+    QByteArray Shortened(const QByteArray &name)
     {
-        QString name;
-        if (options.stripFolders)
-            name = QFileInfo(path).fileName();
-        else if (options.relativeToSource)
-            name = QDir(base).relativeFilePath(path);
-        else
-            name = QDir::cleanPath(path).mid(1);  // the full path without its root
+        // Latin-1 carries every byte through the text form; short names are ASCII.
+        return ShortEntryName(QString::fromLatin1(name), shortNames).toLatin1();
+    }
+
+    // The path below `base`, or the full path without its root.
+    QByteArray PathName(const QByteArray &path, const QByteArray &base) const
+    {
+        if (options.relativeToSource) {
+            if (path.startsWith(base) && path.size() > base.size() && (base.endsWith('/') || path[base.size()] == '/'))
+                return path.mid(base.size() + (base.endsWith('/') ? 0 : 1));
+            if (path == base)
+                return LeafOf(path);
+        }
+        return path.mid(1);
+    }
+
+    QByteArray EntryName(const QByteArray &path, const QByteArray &base)
+    {
+        QByteArray name = options.stripFolders ? LeafOf(path) : PathName(path, base);
         if (options.shortNames)
-            name = ShortEntryName(name, shortNames);
+            name = Shortened(name);
         return name;
     }
 
+    void NoteUnreadable(const QByteArray &path)
+    {
+        if (result.unreadable.isEmpty())
+            result.unreadable = path;
+    }
+
+    bool Hidden(const QByteArray &path, const struct stat &lst) const
+    {
+        return !options.includeHiddenSystem && platform::ReadAttributes(path, lst).hidden;
+    }
+
     // `lst`: the path's own lstat when the caller has it (else it is read).
-    void AddFile(const QString &path, const QString &base, const struct stat &st, const struct stat *lst = nullptr)
+    void AddFile(const QByteArray &path, const QByteArray &base, const struct stat &st, const struct stat *lst = nullptr)
     {
         if (haveExclude && st.st_dev == excludeDev && st.st_ino == excludeIno)
             return;
@@ -51,7 +89,13 @@ struct Walker {
         // name, as a copy of the file.
         if (seen.contains(path))
             return;
-        const platform::FileAttributes attributes = lst ? platform::ReadAttributes(path, *lst) : platform::ReadAttributes(path);
+        struct stat own {};
+        if (!lst) {
+            if (!StatNativePath(path, &own, false))
+                own = st;
+            lst = &own;
+        }
+        const platform::FileAttributes attributes = platform::ReadAttributes(path, *lst);
         if (!options.includeHiddenSystem && (attributes.hidden || attributes.system))
             return;
         seen.insert(path);
@@ -60,6 +104,9 @@ struct Walker {
         file.entryName = EntryName(path, base);
         file.size = st.st_size;
         file.mtime = st.st_mtime;
+        file.mtimeNs = st.st_mtim.tv_nsec;
+        file.device = st.st_dev;
+        file.inode = st.st_ino;
         file.mode = st.st_mode;
         file.readOnly = attributes.readOnly;
         file.hidden = attributes.hidden;
@@ -76,53 +123,68 @@ struct Walker {
         result.files.append(file);
     }
 
-    void Walk(const QString &folder, const QString &pattern, const QString &base)
+    // One folder on the way down: its descriptor while it is being listed or
+    // returned to, and its sub-folders still to walk.
+    struct Level {
+        int fd = -1;
+        QByteArray path;
+        dev_t device = 0;
+        ino_t inode = 0;
+        struct stat st {};
+        QList<QByteArray> folders;
+        qsizetype next = 0;
+        qsizetype takenBefore = 0;
+    };
+
+    qsizetype Taken() const { return result.files.size() + result.emptyFolders.size(); }
+
+    // Lists the folder open in `level`: its files are taken, its sub-folders
+    // kept for the walk. False when it cannot be read to its end.
+    bool List(Level &level, const QString &pattern, const QByteArray &base)
     {
-        const QByteArray native = QFile::encodeName(folder);
-        DIR *dir = opendir(native.constData());
+        const int copy = fcntl(level.fd, F_DUPFD_CLOEXEC, 0);
+        DIR *dir = copy >= 0 ? fdopendir(copy) : nullptr;
         if (!dir) {
-            // A folder that is there but cannot be listed would lose its files
-            // without a word; one that is not there has none to lose.
-            if (errno != ENOENT && errno != ENOTDIR && result.unreadable.isEmpty())
-                result.unreadable = folder;
-            return;
+            if (copy >= 0)
+                close(copy);
+            return false;
         }
-        QStringList names, folders;
+        QList<QByteArray> names;
+        errno = 0;
         while (dirent *entry = readdir(dir)) {
-            const char *n = entry->d_name;
-            if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-                continue;
-            names << QFile::decodeName(n);
+            if (!IsDotName(entry->d_name))
+                names << QByteArray(entry->d_name);
+            errno = 0;
         }
+        const bool complete = errno == 0;
         closedir(dir);
-        names.sort();
-        for (const QString &name : std::as_const(names)) {
-            const QString path = folder + u'/' + name;
+        if (!complete)
+            return false;
+        std::sort(names.begin(), names.end());
+        for (const QByteArray &name : std::as_const(names)) {
+            const QByteArray path = level.path + '/' + name;
             struct stat lst {}, st {};
-            if (lstat(QFile::encodeName(path).constData(), &lst) != 0)
+            if (fstatat(level.fd, name.constData(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
+                if (errno != ENOENT)  // gone since the listing: nothing to lose
+                    NoteUnreadable(path);
                 continue;
+            }
             if (S_ISDIR(lst.st_mode)) {
-                if (options.subFolders) {
-                    if (!options.includeHiddenSystem && platform::ReadAttributes(path, lst).hidden)
-                        continue;
-                    folders << path;
-                }
+                if (options.subFolders && !Hidden(path, lst))
+                    level.folders << name;
                 continue;
             }
             // A link to a file is zipped as the file it names; links to
             // folders are not followed, so no walk runs in a circle.
             if (S_ISLNK(lst.st_mode)) {
-                if (stat(QFile::encodeName(path).constData(), &st) != 0) {
+                if (fstatat(level.fd, name.constData(), &st, 0) != 0) {
                     const int error = errno;
-                    if (!WildcardMatch(pattern, name)
-                        || (!options.includeHiddenSystem && platform::ReadAttributes(path).hidden))
+                    if (!NameMatches(pattern, name) || Hidden(path, lst))
                         continue;
-                    if (error == EACCES) {  // a file may be there, but not for us
-                        if (result.unreadable.isEmpty())
-                            result.unreadable = path;
-                    } else {
+                    if (error == EACCES)  // a file may be there, but not for us
+                        NoteUnreadable(path);
+                    else
                         result.danglingLinks << path;
-                    }
                     continue;
                 }
                 if (!S_ISREG(st.st_mode))
@@ -132,33 +194,92 @@ struct Walker {
             } else {
                 continue;
             }
-            if (WildcardMatch(pattern, name))
+            if (NameMatches(pattern, name))
                 AddFile(path, base, st, &lst);
         }
-        for (const QString &sub : std::as_const(folders)) {
-            const qsizetype before = result.files.size() + result.emptyFolders.size();
-            Walk(sub, pattern, base);
-            if (result.files.size() + result.emptyFolders.size() == before && !options.stripFolders
-                && (pattern == QLatin1String("*.*") || pattern == QLatin1String("*")))
-                AddEmptyFolder(sub, base);
+        return true;
+    }
+
+    // The walk keeps one folder open at a time: a sub-folder is opened from
+    // its parent, and the parent again through the sub-folder's "..", checked
+    // to be the same folder. Its depth is bounded neither by PATH_MAX nor by
+    // the number of open files.
+    void Walk(const QByteArray &folder, const QString &pattern, const QByteArray &base)
+    {
+        Level top;
+        top.path = folder;
+        top.fd = OpenNativePath(folder, O_RDONLY | O_DIRECTORY);
+        if (top.fd < 0) {
+            // A folder that is there but cannot be listed would lose its files
+            // without a word; one that is not there has none to lose.
+            if (errno != ENOENT && errno != ENOTDIR)
+                NoteUnreadable(folder);
+            return;
+        }
+        fstat(top.fd, &top.st);
+        QList<Level> levels;
+        levels << top;
+        if (!List(levels.back(), pattern, base)) {
+            NoteUnreadable(folder);
+            close(levels.back().fd);
+            return;
+        }
+        const bool wholeFolders = !options.stripFolders
+                                  && (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"));
+        while (!levels.isEmpty()) {
+            Level &level = levels.back();
+            if (level.next < level.folders.size()) {
+                const QByteArray name = level.folders[level.next++];
+                Level sub;
+                sub.path = level.path + '/' + name;
+                sub.fd = openat(level.fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (sub.fd < 0) {
+                    if (errno != ENOENT)
+                        NoteUnreadable(sub.path);
+                    continue;
+                }
+                fstat(sub.fd, &sub.st);
+                sub.takenBefore = Taken();
+                if (!List(sub, pattern, base)) {
+                    NoteUnreadable(sub.path);
+                    close(sub.fd);
+                    continue;
+                }
+                close(level.fd);
+                level.fd = -1;
+                levels << sub;
+                continue;
+            }
+            Level done = levels.takeLast();
+            if (!levels.isEmpty()) {
+                Level &parent = levels.back();
+                parent.fd = openat(done.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                struct stat back {};
+                if (parent.fd < 0 || fstat(parent.fd, &back) != 0 || back.st_dev != parent.st.st_dev
+                    || back.st_ino != parent.st.st_ino) {
+                    // The folder was moved during the walk: what is left of
+                    // it cannot be found again.
+                    NoteUnreadable(parent.path);
+                    if (parent.fd >= 0)
+                        close(parent.fd);
+                    close(done.fd);
+                    return;
+                }
+                if (Taken() == done.takenBefore && wholeFolders)
+                    AddEmptyFolder(done.path, base, done.st);
+            }
+            close(done.fd);
         }
     }
 
-    void AddEmptyFolder(const QString &path, const QString &base)
+    void AddEmptyFolder(const QByteArray &path, const QByteArray &base, const struct stat &st)
     {
-        struct stat st {};
-        if (stat(QFile::encodeName(path).constData(), &st) != 0)
-            return;
         SourceFile folder;
         folder.path = path;
-        QString name;
-        if (options.relativeToSource)
-            name = QDir(base).relativeFilePath(path);
-        else
-            name = QDir::cleanPath(path).mid(1);
+        QByteArray name = PathName(path, base);
         if (options.shortNames)
-            name = ShortEntryName(name, shortNames);
-        folder.entryName = name + u'/';
+            name = Shortened(name);
+        folder.entryName = name + '/';
         folder.mtime = st.st_mtime;
         folder.mode = st.st_mode;
         result.emptyFolders.append(folder);
@@ -211,7 +332,7 @@ QString ShortEntryName(const QString &entryName, ShortNameTable &table)
     return shortPrefix.chopped(1);
 }
 
-CollectResult CollectSourceFiles(const QString &items, const CollectOptions &options)
+CollectResult CollectSourceFiles(const QList<QByteArray> &items, const CollectOptions &options)
 {
     CollectResult result;
     Walker walker{options, result, {}, {}, {}};
@@ -221,19 +342,21 @@ CollectResult CollectSourceFiles(const QString &items, const CollectOptions &opt
         walker.excludeDev = ex.st_dev;
         walker.excludeIno = ex.st_ino;
     }
-    for (QString item : SplitSelection(items)) {
-        item.replace(u'\\', u'/');
-        const QFileInfo info(item);
-        const QString absolute = QDir::cleanPath(info.absoluteFilePath());
+    for (const QByteArray &item : items) {
+        if (item.isEmpty())
+            continue;
+        const QByteArray absolute = CleanNativePath(item);
+        const qsizetype slash = absolute.lastIndexOf('/');
+        const QByteArray folder = slash == 0 ? QByteArray("/") : absolute.left(slash);
+        const QString leaf = ShownName(absolute.mid(slash + 1));
         struct stat st {};
-        const bool exists = stat(QFile::encodeName(absolute).constData(), &st) == 0;
+        const bool exists = StatNativePath(absolute, &st);
         if (exists && S_ISDIR(st.st_mode)) {
             walker.Walk(absolute, QStringLiteral("*.*"), absolute);
-        } else if (HasWildcards(info.fileName())) {
-            const QString folder = QDir::cleanPath(info.absolutePath());
-            walker.Walk(folder, info.fileName(), folder);
-        } else if (exists && S_ISREG(st.st_mode)) {
-            walker.AddFile(absolute, QDir::cleanPath(info.absolutePath()), st);
+        } else if (exists && S_ISREG(st.st_mode) && (options.existingFilesFirst || !HasWildcards(leaf))) {
+            walker.AddFile(absolute, folder, st);
+        } else if (HasWildcards(leaf)) {
+            walker.Walk(folder, leaf, folder);
         } else if (result.missing.isEmpty()) {
             result.missing = absolute;
         }

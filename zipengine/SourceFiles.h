@@ -1,10 +1,13 @@
 #pragma once
 // Finds the files a zip action works on from its item list and names their
-// entries the way the name options ask.
-#include <QString>
-#include <QStringList>
+// entries the way the name options ask. Paths and entry names are the bytes
+// the file system gives (a Linux name need not be UTF-8); the walk opens each
+// folder from its parent, so a tree may be deeper than PATH_MAX.
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QSet>
+#include <QString>
 #include <QVector>
 
 #include <sys/types.h>
@@ -12,10 +15,13 @@
 namespace zipengine {
 
 struct SourceFile {
-    QString path;
-    QString entryName;
+    QByteArray path;       // absolute, as the file system names it
+    QByteArray entryName;  // the entry's name, the same bytes
     qint64 size = 0;
     time_t mtime = 0;
+    long mtimeNs = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
     mode_t mode = 0;
     bool readOnly = false;
     bool hidden = false;
@@ -28,6 +34,9 @@ struct CollectOptions {
     bool stripFolders = true;
     bool relativeToSource = false;
     bool shortNames = false;
+    // An item that names an existing file is that file even when its name
+    // holds "*" or "?" (items chosen from a list, not typed).
+    bool existingFilesFirst = false;
     QString excludePath;  // the archive itself is never added to itself
 };
 
@@ -36,16 +45,19 @@ struct CollectResult {
     // Empty folders met while zipping whole folders with their names; they
     // are kept as folder entries ("name/") so that unzipping brings them back.
     QVector<SourceFile> emptyFolders;
-    QString missing;     // an item named without wildcards that does not exist
-    QString unreadable;  // a folder of the walk that cannot be listed
-    QString duplicate;   // an entry name two files would share
-    QStringList duplicatePaths;  // the two files that would share it
+    QByteArray missing;     // an item named without wildcards that does not exist
+    QByteArray unreadable;  // a folder of the walk that cannot be listed, or a name that cannot be read
+    QByteArray duplicate;   // an entry name two files would share
+    QList<QByteArray> duplicatePaths;  // the two files that would share it
     // Links met in the walk that lead to no file (their target is missing, or
     // they run in a circle); they have nothing to zip, so they are reported.
-    QStringList danglingLinks;
+    QList<QByteArray> danglingLinks;
 };
 
-CollectResult CollectSourceFiles(const QString &items, const CollectOptions &options);
+// Each item: a file, a folder (its files), or a folder and a specification
+// with "*" / "?" ("folder/*.txt"); relative items are taken from the current
+// folder.
+CollectResult CollectSourceFiles(const QList<QByteArray> &items, const CollectOptions &options);
 
 // The DOS 8.3 names given so far: the same folder keeps one short name, and
 // NAME~2 follows NAME~1 when two long names shorten alike.

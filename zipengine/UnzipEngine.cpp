@@ -212,12 +212,15 @@ ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
     return plan;
 }
 
-// An entry name for a notice: control characters shown as "_".
+// An entry name for a notice: control characters shown as "_", bytes that
+// are not UTF-8 as U+FFFD.
 QString ShownName(QString name)
 {
     for (QChar &c : name)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = u'_';
+        else if (c.unicode() >= 0xDC80 && c.unicode() <= 0xDCFF)
+            c = QChar::ReplacementCharacter;
     return name;
 }
 
@@ -420,7 +423,7 @@ int UnzipEngine::Extraction::Run()
         // A second entry of the same name is decided once the first is written.
         if (workers->Pending(*placed, where.fileName))
             workers->WaitAll(pump);
-        const QByteArray nativeName = QFile::encodeName(where.fileName);
+        const QByteArray nativeName = NameToBytes(where.fileName);
         const Course course = Ask(k, dir, where, nativeName);
         if (course == Course::Cancel) {
             Finish(UnzipResult::Ok);  // what was decided before is written

@@ -2,8 +2,10 @@
 
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveLock.h"
+#include "zipengine/EntryNameFlags.h"
 #include "zipengine/LeftOvers.h"
 #include "zipengine/SplitSetCommit.h"
+#include "zipengine/NativePaths.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ParallelDeflate.h"
 #include "zipengine/Repair.h"
@@ -18,11 +20,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace zipengine {
 
@@ -75,6 +79,7 @@ void ZipEngine::Reset()
     if (running_)
         return;  // an event handler may not pull the settings from under the action
     properties_.Reset();
+    itemPaths_.clear();
     keptWorkFile_.clear();
     failedInput_.clear();
     nameClash_.clear();
@@ -94,7 +99,10 @@ bool ZipEngine::SetProperty(int number, const QVariant &value)
         return false;
     if (number == Action) {
         running_ = true;
-        const int result = Run(properties_.Int(Action));
+        int result = Run(properties_.Int(Action));
+        // A move that left files where they were did not do all it was asked.
+        if (result == ZipResult::Ok && movesKept_ > 0)
+            result = ZipResult::CouldNotComplete;
         running_ = false;
         properties_.Report(Result, result);
     }
@@ -107,7 +115,7 @@ struct ZipEngineAccess {
     static void Read(ZipEngine *e, const QString &n, qint64 d, qint64 s) { e->ItemRead(n, d, s); }
     static void Overall(ZipEngine *e, double f) { e->OverallProgress(f); }
     static bool Cancelled(ZipEngine *e) { return e->CancelRequested(); }
-    static void ReadFailed(ZipEngine *e, const QByteArray &path) { e->NoteFailedInput(QFile::decodeName(path)); }
+    static void ReadFailed(ZipEngine *e, const QByteArray &path) { e->NoteFailedInput(ShownName(path)); }
 };
 
 namespace {
@@ -120,14 +128,14 @@ class EntryFeed {
 public:
     // Reads the file at `path`.
     EntryFeed(ZipEngine *engine, const SourceFile &file)
-        : engine_(engine), entryName_(file.entryName), mtime_(file.mtime), path_(QFile::encodeName(file.path)),
+        : engine_(engine), entryName_(ShownName(file.entryName)), mtime_(file.mtime), path_(file.path),
           size_(file.size)
     {
         zip_error_init(&error_);
     }
     // Hands out the chunks of file number `deflateFile` of `deflate`.
     EntryFeed(ZipEngine *engine, const SourceFile &file, ParallelDeflate *deflate, int deflateFile)
-        : engine_(engine), entryName_(file.entryName), mtime_(file.mtime), path_(QFile::encodeName(file.path)),
+        : engine_(engine), entryName_(ShownName(file.entryName)), mtime_(file.mtime), path_(file.path),
           deflate_(deflate), deflateFile_(deflateFile)
     {
         zip_error_init(&error_);
@@ -143,6 +151,9 @@ public:
         stagedStored_ = stagedStored;
         level_ = level;
     }
+
+    // Where the CRC-32 of the data read from the file goes.
+    void SetCrcOut(std::shared_ptr<uint32_t> crc) { crcOut_ = std::move(crc); }
 
     // The libzip source over a new feed, which the source owns from then on;
     // nullptr when libzip cannot make one (the feed is gone too).
@@ -202,7 +213,9 @@ private:
 
     bool OpenFile()
     {
-        fd_ = open(path_.constData(), O_RDONLY | O_CLOEXEC);
+        if (crcOut_)
+            *crcOut_ = 0;
+        fd_ = OpenNativePath(path_, O_RDONLY);
         if (fd_ < 0) {
             zip_error_set(&error_, ZIP_ER_OPEN, errno);
             ZipEngineAccess::ReadFailed(engine_, path_);
@@ -239,6 +252,8 @@ private:
             return -1;
         }
         position_ += n;
+        if (crcOut_)
+            *crcOut_ = uint32_t(crc32(*crcOut_, static_cast<const Bytef *>(data), uInt(n)));
         ZipEngineAccess::Read(engine_, entryName_, position_, size_);
         return n;
     }
@@ -320,6 +335,7 @@ private:
     qint64 size_ = 0;
     int fd_ = -1;
     qint64 position_ = 0;
+    std::shared_ptr<uint32_t> crcOut_;
     // Or deflated ahead:
     ParallelDeflate *deflate_ = nullptr;
     int deflateFile_ = -1;
@@ -396,6 +412,71 @@ bool SetTimeStamp(zip_t *za, zip_uint64_t index, time_t mtime)
 // seconds past its entry.
 bool Newer(time_t file, time_t entry) { return file >= entry + 2; }
 
+// A name libzip stores with the UTF-8 flag: valid UTF-8 (no overlong forms or
+// surrogates, which strict readers refuse) and no control character other
+// than tab, CR and LF (libzip takes any other for code page 437). Any other
+// name is stored with its bytes and without the flag, as Info-ZIP does.
+zip_flags_t NameFlags(const QByteArray &name) { return StoredAsUtf8(name) ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS; }
+
+// The entry of that name: the same bytes, or (for a name in UTF-8) an entry
+// made on DOS or Windows whose code page 437 name reads the same. libzip's
+// look-up by hash holds the names as read (code page 437 turned into UTF-8):
+// a name that is not UTF-8 is looked for by its bytes, entry by entry.
+zip_int64_t LocateEntry(zip_t *za, const QByteArray &name)
+{
+    if (NameFlags(name) != ZIP_FL_ENC_UTF_8)
+        return zip_name_locate(za, name.constData(), ZIP_FL_ENC_RAW | ZIP_FL_ENC_CP437);
+    const zip_int64_t index = zip_name_locate(za, name.constData(), 0);
+    if (index < 0)
+        return -1;
+    const char *raw = zip_get_name(za, zip_uint64_t(index), ZIP_FL_ENC_RAW);
+    if (raw && name == raw)
+        return index;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, zip_uint64_t(index), 0, &system, &attributes) != 0
+        || system == ZIP_OPSYS_UNIX)
+        return -1;
+    return index;
+}
+
+// Whether the file can be opened for reading.
+bool Readable(const QByteArray &path)
+{
+    if (access(path.constData(), R_OK) == 0)
+        return true;
+    if (errno != ENAMETOOLONG)
+        return false;
+    const int fd = OpenNativePath(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// The CRC-32 of a file's data; false when it cannot be read to its end.
+bool FileCrc(const QByteArray &path, uint32_t *crc)
+{
+    const int fd = OpenNativePath(path, O_RDONLY);
+    if (fd < 0)
+        return false;
+    std::vector<unsigned char> buffer(1 << 20);
+    uLong sum = crc32(0, nullptr, 0);
+    ssize_t n;
+    while ((n = read(fd, buffer.data(), buffer.size())) != 0) {
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            close(fd);
+            return false;
+        }
+        sum = crc32(sum, buffer.data(), uInt(n));
+    }
+    close(fd);
+    *crc = uint32_t(sum);
+    return true;
+}
+
 } // namespace
 
 void ZipEngine::ItemOpened(const QString &entryName) { RaiseItem(QStringLiteral("Including ") + entryName, 0, true); }
@@ -418,6 +499,7 @@ int ZipEngine::Run(int action)
     keptWorkFile_.clear();
     failedInput_.clear();
     nameClash_.clear();
+    movesKept_ = 0;
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
@@ -580,16 +662,24 @@ struct ZipEngine::ChangeRun {
 
     CollectResult collected;
     // What the staging did, for the commit:
-    QStringList written;                            // files whose data goes into the archive now
+    struct Written {
+        SourceFile file;
+        QByteArray entryName;  // as the entry is named in the archive
+        std::shared_ptr<uint32_t> fedCrc;  // of the data read for libzip (AES entries keep no CRC)
+    };
+    QVector<Written> written;                       // files whose data goes into the archive now
     QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
+    QSet<QByteArray> flaggedByLibzip;               // names not UTF-8 that libzip will flag as UTF-8
     int changes = 0;
 
     int CollectFiles();
     int StageDeletions(zip_t *za);
     int StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate);
-    int StageFile(zip_t *za, const SourceFile &file, const EntryCoding &coding, ParallelDeflate &deflate);
+    int StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
+                  ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc);
     int StageEmptyFolders(zip_t *za);
     int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate);
+    QList<QByteArray> CheckedMoves();
 };
 
 // The files to add are found before anything is written, so a missing input
@@ -606,15 +696,23 @@ int ZipEngine::ChangeRun::CollectFiles()
     options.shortNames = nameOptions & ShortNames;
     options.excludePath = targetPath;
     engine.RaiseItem(QStringLiteral("Initialising File List"), 0, true);
-    collected = CollectSourceFiles(properties.String(ItemList), options);
+    QList<QByteArray> items = engine.itemPaths_;
+    if (items.isEmpty()) {
+        // The typed form: one name, or names separated by blanks.
+        for (const QString &item : SplitSelection(properties.String(ItemList)))
+            items << QFile::encodeName(QString(item).replace(u'\\', u'/'));
+    } else {
+        options.existingFilesFirst = engine.itemsChosen_;
+    }
+    collected = CollectSourceFiles(items, options);
     // A link that leads to no file has nothing to zip; it is named, not
     // passed over in silence.
-    for (const QString &link : std::as_const(collected.danglingLinks))
-        engine.RaiseItem(QStringLiteral("Skipped ") + link + QStringLiteral(": link points nowhere"), 0, true);
+    for (const QByteArray &link : std::as_const(collected.danglingLinks))
+        engine.RaiseItem(QStringLiteral("Skipped ") + ShownName(link) + QStringLiteral(": link points nowhere"), 0, true);
     // A missing or unreadable input stops the action, and is named.
-    const auto failedInput = [this](const QString &notice, const QString &path) {
-        engine.RaiseItem(notice + path, 0, true);
-        engine.NoteFailedInput(path);
+    const auto failedInput = [this](const QString &notice, const QByteArray &path) {
+        engine.RaiseItem(notice + ShownName(path), 0, true);
+        engine.NoteFailedInput(ShownName(path));
         return ZipResult::FileNotFound;
     };
     if (!collected.missing.isEmpty())
@@ -622,8 +720,10 @@ int ZipEngine::ChangeRun::CollectFiles()
     if (!collected.unreadable.isEmpty())
         return failedInput(QStringLiteral("Cannot read "), collected.unreadable);
     if (!collected.duplicate.isEmpty()) {
-        engine.RaiseItem(QStringLiteral("Duplicate name ") + collected.duplicate, 0, true);
-        engine.nameClash_ = QStringList{collected.duplicate} + collected.duplicatePaths;
+        engine.RaiseItem(QStringLiteral("Duplicate name ") + ShownName(collected.duplicate), 0, true);
+        engine.nameClash_ = QStringList{ShownName(collected.duplicate)};
+        for (const QByteArray &path : collected.duplicatePaths)
+            engine.nameClash_.append(ShownName(path));
         return ZipResult::InvalidParameters;
     }
     if (const QString since = properties.String(ChangedSince); !since.isEmpty()) {
@@ -638,7 +738,7 @@ int ZipEngine::ChangeRun::CollectFiles()
         return ZipResult::NothingToDo;
     // An input we cannot read is found now, not half-way through writing.
     for (const SourceFile &file : std::as_const(collected.files))
-        if (access(QFile::encodeName(file.path).constData(), R_OK) != 0)
+        if (!Readable(file.path))
             return failedInput(QStringLiteral("Cannot read "), file.path);
     return ZipResult::Ok;
 }
@@ -650,12 +750,19 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
     const QStringList patterns = SplitSelection(engine.properties_.String(ItemList));
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count && !failure; ++i) {
-        const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
+        // As the unzip engine names the entry: a Unix-made name is its bytes.
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        const bool unixMade = zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &system, &attributes) == 0
+                              && system == ZIP_OPSYS_UNIX;
+        const QByteArray raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const QString name = unixMade ? NameFromBytes(raw)
+                                      : QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
         for (const QString &pattern : patterns)
             if (WildcardMatch(QString(pattern).replace(u'\\', u'/'), name)) {
                 if (zip_delete(za, zip_uint64_t(i)) != 0)
                     failure = ZipResult::InternalError;
-                engine.RaiseItem(QStringLiteral("Deleting ") + name, 0, true);
+                engine.RaiseItem(QStringLiteral("Deleting ") + (unixMade ? ShownName(raw) : name), 0, true);
                 ++changes;
                 break;
             }
@@ -670,21 +777,23 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
 int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate)
 {
     for (const SourceFile &file : std::as_const(collected.files)) {
-        const QByteArray name = file.entryName.toUtf8();
-        const zip_int64_t existing = zip_name_locate(za, name.constData(), ZIP_FL_ENC_UTF_8);
+        const zip_int64_t existing = LocateEntry(za, file.entryName);
         if (action == Freshen && existing < 0)
             continue;
         if ((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)))
             continue;
-        if (const int failure = StageFile(za, file, coding, deflate); failure != ZipResult::Ok)
+        std::shared_ptr<uint32_t> fedCrc;
+        if (const int failure = StageFile(za, file, existing, coding, deflate, &fedCrc); failure != ZipResult::Ok)
             return failure;
-        written << file.path;
+        const char *staged = existing >= 0 ? zip_get_name(za, zip_uint64_t(existing), ZIP_FL_ENC_RAW) : nullptr;
+        written.append({file, staged ? QByteArray(staged) : file.entryName, fedCrc});
         ++changes;
     }
     return ZipResult::Ok;
 }
 
-int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, const EntryCoding &coding, ParallelDeflate &deflate)
+int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
+                                    ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc)
 {
     // Unencrypted deflated data is made ahead on several threads; the rest
     // libzip compresses (and encrypts) itself as it writes.
@@ -692,16 +801,24 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, const Ent
     int deflateFile = -1;
     EntryFeed *feed;
     if (ahead) {
-        deflateFile = deflate.AddFile(QFile::encodeName(file.path), uint64_t(file.size));
+        deflateFile = deflate.AddFile(file.path, uint64_t(file.size));
         feed = new EntryFeed(&engine, file, &deflate, deflateFile);
     } else {
         feed = new EntryFeed(&engine, file);
+        // An AES entry keeps no CRC: a move checks the file against what was read.
+        if (coding.encrypt && coding.method != ZIP_EM_TRAD_PKWARE && engine.properties_.Bool(MoveFiles)) {
+            *fedCrc = std::make_shared<uint32_t>(0);
+            feed->SetCrcOut(*fedCrc);
+        }
     }
     zip_source_t *data = EntryFeed::Source(feed);
     if (!data)
         return ZipResult::OutOfMemory;
-    const QByteArray name = file.entryName.toUtf8();
-    const zip_int64_t index = zip_file_add(za, name.constData(), data, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
+    // A replaced entry keeps its name (it may be the DOS form of this one).
+    const zip_int64_t index = existing >= 0 ? (zip_file_replace(za, zip_uint64_t(existing), data, 0) == 0 ? existing : -1)
+                                            : zip_file_add(za, file.entryName.constData(), data, NameFlags(file.entryName));
+    if (existing < 0 && NameFlags(file.entryName) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(file.entryName))
+        flaggedByLibzip.insert(file.entryName);
     if (index < 0) {
         zip_source_free(data);
         return ZipResult::InternalError;
@@ -735,10 +852,12 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, const Ent
 int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
 {
     for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
-        const QByteArray name = folder.entryName.toUtf8();
-        if (zip_name_locate(za, name.constData(), ZIP_FL_ENC_UTF_8) >= 0)
+        const QByteArray &name = folder.entryName;
+        if (LocateEntry(za, name) >= 0)
             continue;
-        const zip_int64_t index = zip_dir_add(za, name.constData(), ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = zip_dir_add(za, name.constData(), NameFlags(name));
+        if (NameFlags(name) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(name))
+            flaggedByLibzip.insert(name);
         if (index < 0 || !SetTimeStamp(za, zip_uint64_t(index), folder.mtime)
             || zip_file_set_external_attributes(za, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
                                                 (zip_uint32_t(folder.mode & 0xFFFF) << 16) | 0x10) != 0
@@ -779,6 +898,10 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         archive.DiscardWorkFile();
         return archive.WorkFileCreateFailed() ? ZipResult::CannotCreateOutput : FromErrno(archive.WriteErrno());
     }
+    if (archive.Committed() && !flaggedByLibzip.isEmpty() && !ClearUtf8Flags(archive.WorkPath(), flaggedByLibzip)) {
+        archive.DiscardWorkFile();
+        return ZipResult::WriteError;
+    }
     if (archive.Committed()) {
         const QString work = archive.WorkPath();
         archive.KeepWorkFile();  // from here the replacement owns it
@@ -795,6 +918,55 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         }
     }
     return ZipResult::Ok;
+}
+
+// The moved files whose entry in the archive now in place holds what the
+// file holds: the name is there with the file's size and CRC, and the file
+// is unchanged since it was collected. The others stay, each named.
+QList<QByteArray> ZipEngine::ChangeRun::CheckedMoves()
+{
+    QList<QByteArray> checked;
+    const ArchiveLayout layout = ScanArchiveLayout(targetPath, ScanDepth::DirectoryOnly);
+    QHash<QByteArray, const ArchiveLayout::Entry *> entries;
+    if (layout.status == ArchiveLayout::Status::Ok)
+        for (const ArchiveLayout::Entry &entry : layout.entries)
+            entries.insert(QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + entry.nameOffset,
+                                      entry.nameLength),
+                           &entry);
+    for (const Written &item : std::as_const(written)) {
+        const SourceFile &file = item.file;
+        const ArchiveLayout::Entry *entry = entries.value(item.entryName);
+        struct stat now {};
+        uint32_t crc = 0;
+        QString why;
+        if (!entry)
+            why = QStringLiteral("not found in the zip file");
+        else if (!StatNativePath(file.path, &now) || now.st_dev != file.device || now.st_ino != file.inode
+                 || now.st_size != file.size || now.st_mtime != file.mtime || now.st_mtim.tv_nsec != file.mtimeNs
+                 || !FileCrc(file.path, &crc))
+            why = QStringLiteral("the file changed while it was zipped");
+        else if (entry->size != uint64_t(file.size) || (entry->crc != crc && !(entry->crc == 0 && item.fedCrc
+                                                                               && *item.fedCrc == crc)))
+            why = QStringLiteral("its entry does not match the file");
+        if (why.isEmpty()) {
+            checked << file.path;
+            continue;
+        }
+        engine.RaiseItem(QStringLiteral("Kept ") + ShownName(file.path) + QStringLiteral(": not moved, ") + why, 0, true);
+        engine.NoteFailedInput(ShownName(file.path));
+        ++engine.movesKept_;
+    }
+    return checked;
+}
+
+void ZipEngine::RemoveMovedFiles(const QList<QByteArray> &paths)
+{
+    for (const QByteArray &path : paths)
+        if (!RemoveNativePath(path) && errno != ENOENT) {
+            RaiseItem(QStringLiteral("Cannot delete ") + ShownName(path), 0, true);
+            NoteFailedInput(ShownName(path));
+            ++movesKept_;
+        }
 }
 
 int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
@@ -862,12 +1034,15 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         return committed;
 
     RaiseProgress(progressText_, 100, true);
-    // Moved files go only once the archive holding them is safely in place.
-    if (properties_.Bool(MoveFiles) && deferredMoves_)
-        *deferredMoves_ = run.written;
-    else if (properties_.Bool(MoveFiles))
-        for (const QString &path : std::as_const(run.written))
-            QFile::remove(path);
+    // Moved files go only once the archive holding them is safely in place,
+    // and each only when its entry there holds what the file holds.
+    if (properties_.Bool(MoveFiles)) {
+        const QList<QByteArray> checked = run.CheckedMoves();
+        if (deferredMoves_)
+            *deferredMoves_ = checked;
+        else
+            RemoveMovedFiles(checked);
+    }
     return ZipResult::Ok;
 }
 

@@ -83,6 +83,21 @@ public:
     // the last action was refused for it (result 16); empty otherwise.
     QStringList NameClash() const { return nameClash_; }
 
+    // The item list as paths, each the bytes the file system names it by
+    // (a file, a folder, or a folder and a specification "folder/*.txt").
+    // While it is not empty, add, update and freshen take it in place of
+    // property 2. `chosen`: the items are files the user chose, and one that
+    // names an existing file is that file even when its name holds "*" or
+    // "?" (else such a name is a typed specification). Reset() empties it.
+    void SetItemPaths(const QList<QByteArray> &paths, bool chosen = true)
+    {
+        if (running_)
+            return;
+        itemPaths_ = paths;
+        itemsChosen_ = chosen;
+    }
+    QList<QByteArray> ItemPaths() const { return itemPaths_; }
+
 signals:
     // A spanned archive needs another medium for part `partNumber` (2 and
     // on) in `folder`. The handler sets `cancel` to stop; with none
@@ -102,6 +117,7 @@ private:
     void ItemRead(const QString &entryName, qint64 done, qint64 size);
     void OverallProgress(double fraction);
     void NoteFailedInput(const QString &path);
+    void RemoveMovedFiles(const QList<QByteArray> &paths);
 
     PropertyTable properties_;
     QString progressText_;
@@ -111,10 +127,15 @@ private:
     QString keptWorkFile_;
     QString failedInput_;
     QStringList nameClash_;
+    QList<QByteArray> itemPaths_;
+    bool itemsChosen_ = true;
     bool running_ = false;
     SpanMedium spanMedium_;
     // While a spanned archive is built: the files to move once the parts are written.
-    QStringList *deferredMoves_ = nullptr;
+    QList<QByteArray> *deferredMoves_ = nullptr;
+    // Files of the last move that stayed where they were (their entry did
+    // not check out, or they could not be deleted).
+    int movesKept_ = 0;
 };
 
 } // namespace zipengine

@@ -137,7 +137,7 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
     struct stat before {};
     const bool baseSeen = base && stat(QFile::encodeName(workArchive).constData(), &before) == 0;
     progressText_ = QStringLiteral("Writing ") + QFileInfo(lastPart).fileName();
-    QStringList moves;
+    QList<QByteArray> moves;
     deferredMoves_ = &moves;
     const int built = RunChanges(action, workArchive, base);
     deferredMoves_ = nullptr;
@@ -196,8 +196,7 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
         return code;
     RaiseProgress(QStringLiteral("Spanning ") + QFileInfo(lastPart).fileName(), 100, true);
     // Moved files go only once every part holding them is written.
-    for (const QString &path : std::as_const(moves))
-        QFile::remove(path);
+    RemoveMovedFiles(moves);
     return ZipResult::Ok;
 }
 

@@ -62,6 +62,10 @@ struct ProgramState {
     // when it holds a blank; and the rows the last selection list got (-1 failed).
     QString SelectionString;
     int SelectionCount = 0;
+    // The files of a File Selector or Search selection, each path as the file
+    // system names it: what the zip engine is given (the string is for show
+    // and its limit).
+    QList<QByteArray> SelectedPaths;
 
     // Hint counters: arrow-key presses counted for the key hint, and the steps
     // left before the list hint.

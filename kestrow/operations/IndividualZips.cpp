@@ -17,7 +17,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QTextStream>
 
 namespace kestrow {
 
@@ -26,8 +25,8 @@ namespace {
 using zipengine::ZipEngine;
 
 struct SourceFile {
-    QString path;
-    QString name;
+    QByteArray path;  // as the file system names it
+    QString name;     // the zip file's name
 };
 
 // The files to zip, in order: the selected-files list's lines, or the
@@ -37,25 +36,31 @@ QList<SourceFile> SourceFiles()
 {
     const ProgramState &app = App();
     QList<SourceFile> files;
-    const auto take = [&files](const QString &path) {
-        QString name = path, folder;
+    const auto take = [&files](const QByteArray &path) {
+        QString name = QString::fromUtf8(path), folder;
         if (!SplitFileSpec(name, folder, false) || name.isEmpty())
-            throw EngineError{QStringLiteral("Not a file path: ") + path};
+            throw EngineError{QStringLiteral("Not a file path: ") + QString::fromUtf8(path)};
         files.append({path, name});
     };
-    // The Search window hands over its results as the selection string only.
+    // A selection is the list of paths the selection step kept.
+    if (app.SourceKind != 0 && !app.SelectedPaths.isEmpty()) {
+        for (const QByteArray &path : app.SelectedPaths)
+            take(path);
+        return files;
+    }
+    // Without it: the Search window's selection string, or the list file's lines.
     if (app.SourceKind == 3) {
         for (const QString &path : zipengine::SplitSelection(app.SelectionString))
-            take(path);
+            take(QFile::encodeName(path));
         return files;
     }
     if (app.SourceKind != 0) {
         QFile list(app.SelListPath);
-        if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!list.open(QIODevice::ReadOnly))
             throw EngineError{QStringLiteral("Cannot read ") + app.SelListPath};
-        QTextStream in(&list);
-        while (!in.atEnd()) {
-            const QString line = in.readLine();
+        for (QByteArray line : list.readAll().split('\n')) {
+            if (line.endsWith('\r'))
+                line.chop(1);
             if (!line.isEmpty())
                 take(line);
         }
@@ -64,7 +69,7 @@ QList<SourceFile> SourceFiles()
     const QString folder = common::WithTrailingSeparator(MainWindow().SourceDir->path());
     const QString pattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
     for (const QString &name : ListMatchingFiles(folder, pattern, app.SourceAttributeMask))
-        files.append({folder + name, name});
+        files.append({QFile::encodeName(folder + name), name});
     return files;
 }
 
@@ -82,7 +87,7 @@ int MakeIndividualZips()
     const QString targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
     SetZip(4, false);
     for (const SourceFile &file : SourceFiles()) {
-        SetZip(ZipEngine::ItemList, QuoteIfNeeded(file.path));
+        ZipControl().SetItemPaths({file.path});
         SetZip(ZipEngine::ZipFile, targetFolder + file.name + QStringLiteral(".zip"));
         SetZip(ZipEngine::Action, ZipEngine::Add);
         result = ZipControl().Property(ZipEngine::Result).toInt();
@@ -93,7 +98,7 @@ int MakeIndividualZips()
             break;
         const auto answer = platform::ShowMessage(
             platform::MessageIcon::Exclamation, QStringLiteral("Zip Error"),
-            QStringLiteral("An error occurred while zipping the file \r\n") + file.path + QStringLiteral("\r\n") + text
+            QStringLiteral("An error occurred while zipping the file \r\n") + QString::fromUtf8(file.path) + QStringLiteral("\r\n") + text
                 + QStringLiteral("\r\n\r\nContinue with the next file ?"),
             platform::MessageButtons::OKCancel);
         if (answer == platform::MessageAnswer::Cancel)

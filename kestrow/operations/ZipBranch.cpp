@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 
@@ -93,6 +94,13 @@ void ZipBranch(OperationRun &run)
 
     SetZip(ZipEngine::ZipFile, run.targetZipPath);
     SetZip(ZipEngine::ItemList, (app.SourceKind == 1 || app.SourceKind == 3) ? app.SelectionString : source);
+    // A selection reaches the engine as its list of paths: a name holding
+    // blanks, quotes, "*" or "?" is then the file it names. The source folder
+    // and specification go as one path, whatever its folder's name holds.
+    if (app.SourceKind == 1 || app.SourceKind == 3)
+        ZipControl().SetItemPaths(app.SelectedPaths);
+    else
+        ZipControl().SetItemPaths({QFile::encodeName(run.sourcePath)}, false);
     // "(Changed files)": only what changed since the session began.
     if (app.SourceKind == 0 && app.ChangedSince.isValid())
         SetZip(ZipEngine::ChangedSince, app.ChangedSince.toUTC().toString(Qt::ISODateWithMs));

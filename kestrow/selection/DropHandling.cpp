@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
@@ -42,7 +43,7 @@ protected:
         }
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
-            const QStringList paths = DroppedPaths(drop->mimeData());
+            const QList<QByteArray> paths = DroppedPaths(drop->mimeData());
             if (!DropsAccepted() || paths.isEmpty()) {
                 drop->ignore();
                 return true;
@@ -94,25 +95,27 @@ void StopAcceptingDrops()
 
 bool DropsAccepted() { return registered && App().DropLoopRunning && receiver && receiver->handling; }
 
-QStringList DroppedPaths(const QMimeData *data)
+QList<QByteArray> DroppedPaths(const QMimeData *data)
 {
-    QStringList paths;
+    QList<QByteArray> paths;
     if (!data || !data->hasUrls())
         return paths;
+    // The URL keeps the bytes of a name that is not UTF-8 percent-encoded;
+    // toLocalFile() would turn them into U+FFFD.
     for (const QUrl &url : data->urls())
         if (url.isLocalFile() && !url.toLocalFile().isEmpty())
-            paths << url.toLocalFile();
+            paths << QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
     return paths;
 }
 
-bool HandleDrop(const QStringList &paths)
+bool HandleDrop(const QList<QByteArray> &paths)
 {
     frmKestrow &main = MainWindow();
     bool ok = !paths.isEmpty();
     // Paths are taken whole and in their own case: a shorter or lower-cased
     // path would name another file here.
     if (ok && paths.size() == 1) {
-        const QFileInfo item(paths.front());
+        const QFileInfo item(QFile::decodeName(paths.front()));
         if (!item.exists()) {
             ok = false;
         } else if (item.isDir()) {
@@ -126,7 +129,7 @@ bool HandleDrop(const QStringList &paths)
         }
     } else if (ok) {
         frmZipList &selector = FileSelector();
-        for (const QString &path : paths)
+        for (const QByteArray &path : paths)
             selector.AddDropped(path);
         ShowFileSelector();
         selector.SetSpec(QStringLiteral("{ Selected Files }"));

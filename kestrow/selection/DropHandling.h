@@ -19,12 +19,13 @@ void StopAcceptingDrops();
 // Whether a drop on the source file list would be taken now.
 bool DropsAccepted();
 
-// The local paths of a drop's file URLs, percent-decoded, in the order given;
+// The local paths of a drop's file URLs, percent-decoded to the bytes the
+// file system names them by (not necessarily UTF-8), in the order given;
 // URLs of other schemes are left out.
-QStringList DroppedPaths(const QMimeData *data);
+QList<QByteArray> DroppedPaths(const QMimeData *data);
 
 // Handles one drop of these paths; false (after "Drag and Drop Error") when
 // it failed, which stops drop handling until it is switched on again.
-bool HandleDrop(const QStringList &paths);
+bool HandleDrop(const QList<QByteArray> &paths);
 
 } // namespace kestrow

@@ -24,7 +24,8 @@ public:
     Walker(const QString &spec, const FolderSearchHooks &hooks) : spec_(spec), hooks_(hooks) {}
 
     // False when the whole search ends.
-    bool walk(int parentFd, const std::string &name, const QString &path)
+    // `native`: the folder's path as the file system names it.
+    bool walk(int parentFd, const std::string &name, const QString &path, const QByteArray &native)
     {
         // A stop asked for now still lets this folder's files in, not its sub-folders.
         const bool goOn = !hooks_.folderEntered || hooks_.folderEntered(path);
@@ -81,8 +82,10 @@ public:
             }
             if (type == DT_REG) {
                 const QString fileName = QFile::decodeName(entryName);
-                if (MatchesFileSpec(fileName, spec_))
+                if (MatchesFileSpec(fileName, spec_)) {
                     outcome.matches.append(path + fileName);
+                    outcome.matchPaths.append(native + entryName);
+                }
             } else if (type == DT_DIR && entryName[0] != '.') {
                 subFolders.emplace_back(entryName);
             }
@@ -94,7 +97,7 @@ public:
         }
         bool keepGoing = true;
         for (const std::string &sub : subFolders) {
-            if (!walk(fd, sub, path + QFile::decodeName(sub.c_str()) + u'/')) {
+            if (!walk(fd, sub, path + QFile::decodeName(sub.c_str()) + u'/', native + sub.c_str() + '/')) {
                 keepGoing = false;
                 break;
             }
@@ -118,7 +121,8 @@ FolderSearchOutcome SearchFolderTree(const QString &folder, const QString &spec,
     if (!start.endsWith(u'/'))
         start += u'/';
     Walker walker(spec, hooks);
-    walker.walk(AT_FDCWD, QFile::encodeName(start).toStdString(), start);
+    const QByteArray native = QFile::encodeName(start);
+    walker.walk(AT_FDCWD, native.toStdString(), start, native);
     return walker.outcome;
 }
 

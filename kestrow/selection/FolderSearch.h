@@ -4,6 +4,8 @@
 // before its sub-folders. Hidden files are matched; hidden folders are not
 // entered, nor links to folders. A folder the user may not read is skipped
 // and counted. No widgets: the window drives it through the hooks.
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -17,6 +19,7 @@ struct FolderSearchHooks {
 
 struct FolderSearchOutcome {
     QStringList matches;      // full paths, in the order found
+    QList<QByteArray> matchPaths;  // the same, as the file system names them (bytes that need not be UTF-8)
     int skippedFolders = 0;   // not readable for lack of permission
     bool stopped = false;     // folderEntered said stop
     bool readError = false;   // a folder could not be read for another reason

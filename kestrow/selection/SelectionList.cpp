@@ -12,27 +12,66 @@
 
 namespace kestrow {
 
-QStringList ParseSelectionFields(const QString &text, int maxFields)
+namespace {
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+QList<QByteArray> NativeEntries(const QStringList &entries)
 {
-    QStringList fields;
+    QList<QByteArray> native;
+    for (const QString &entry : entries)
+        native << QFile::encodeName(entry);
+    return native;
+}
+
+QStringList ShownEntries(const QList<QByteArray> &entries)
+{
+    QStringList shown;
+    for (const QByteArray &entry : entries)
+        shown << QString::fromUtf8(entry);
+    return shown;
+}
+
+// Whether the reader would change the entry unless it is quoted.
+bool NeedsQuotes(const QByteArray &entry)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f' || IsLineEnd(c); };
+    return entry.contains(',') || entry.contains('"') || entry.contains('\r') || entry.contains('\n')
+           || blank(entry.front()) || blank(entry.back());
+}
+
+} // namespace
+
+QList<QByteArray> ParseSelectionFieldBytes(const QByteArray &text, int maxFields)
+{
+    QList<QByteArray> fields;
     qsizetype i = 0;
     const qsizetype n = text.size();
-    auto isLineEnd = [](QChar c) { return c == u'\r' || c == u'\n'; };
     while (i < n && fields.size() < maxFields) {
-        while (i < n && (text[i] == u' ' || text[i] == u'\t'))
+        while (i < n && (text[i] == ' ' || text[i] == '\t'))
             ++i;
-        QString field;
-        if (i < n && text[i] == u'"') {
-            const qsizetype close = text.indexOf(u'"', i + 1);
-            const qsizetype end = close < 0 ? n : close;
-            field = text.mid(i + 1, end - i - 1);
-            i = close < 0 ? n : close + 1;
+        QByteArray field;
+        if (i < n && text[i] == '"') {
+            // Up to the closing quote; a doubled quote is one quote of the field.
+            ++i;
+            while (i < n) {
+                if (text[i] == '"') {
+                    if (i + 1 < n && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
+            }
             // Whatever follows the closing quote up to the separator is dropped.
-            while (i < n && text[i] != u',' && !isLineEnd(text[i]))
+            while (i < n && text[i] != ',' && !IsLineEnd(text[i]))
                 ++i;
         } else {
             const qsizetype start = i;
-            while (i < n && text[i] != u',' && !isLineEnd(text[i]))
+            while (i < n && text[i] != ',' && !IsLineEnd(text[i]))
                 ++i;
             field = text.mid(start, i - start).trimmed();
         }
@@ -44,7 +83,12 @@ QStringList ParseSelectionFields(const QString &text, int maxFields)
     return fields;
 }
 
-ListRead ReadSelectionFile(const QString &folder, const QString &name, int maxFields, QStringList &fields)
+QStringList ParseSelectionFields(const QString &text, int maxFields)
+{
+    return ShownEntries(ParseSelectionFieldBytes(text.toUtf8(), maxFields));
+}
+
+ListRead ReadSelectionFile(const QString &folder, const QString &name, int maxFields, QList<QByteArray> &fields)
 {
     fields.clear();
     const QString found = platform::FindNameIgnoringCase(folder, name);
@@ -56,8 +100,16 @@ ListRead ReadSelectionFile(const QString &folder, const QString &name, int maxFi
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return ListRead::Failed;
-    fields = ParseSelectionFields(QString::fromUtf8(bytes), maxFields);
+    fields = ParseSelectionFieldBytes(bytes, maxFields);
     return ListRead::Read;
+}
+
+ListRead ReadSelectionFile(const QString &folder, const QString &name, int maxFields, QStringList &fields)
+{
+    QList<QByteArray> native;
+    const ListRead read = ReadSelectionFile(folder, name, maxFields, native);
+    fields = ShownEntries(native);
+    return read;
 }
 
 bool JoinSelection(const QStringList &entries, QString &selection)
@@ -76,7 +128,7 @@ bool JoinSelection(const QStringList &entries, QString &selection)
     return true;
 }
 
-ListWrite WriteSelectionFile(const QString &folder, const QString &name, const QStringList &entries,
+ListWrite WriteSelectionFile(const QString &folder, const QString &name, const QList<QByteArray> &entries,
                              QString &selection)
 {
     auto fail = [&](ListWrite why) {
@@ -87,23 +139,31 @@ ListWrite WriteSelectionFile(const QString &folder, const QString &name, const Q
             DeleteIfPresent(folder + found, name);
         return why;
     };
-    if (!JoinSelection(entries, selection))
+    if (!JoinSelection(ShownEntries(entries), selection))
         return fail(ListWrite::TooLong);
     // Written beside the old list and renamed over it once complete.
     QSaveFile file(platform::PathIgnoringCase(folder, name));
     if (!file.open(QIODevice::WriteOnly))
         return fail(ListWrite::Failed);
     QByteArray bytes;
-    for (const QString &raw : entries) {
-        const QString entry = raw.trimmed();
-        // A comma would split the entry on reading: between double quotes
-        // the reader keeps it whole.
-        const bool quoted = entry.contains(u',') && !entry.contains(u'"');
-        bytes += (quoted ? u'"' + entry + u'"' : entry).toUtf8() + "\r\n";
+    for (const QByteArray &entry : entries) {
+        if (entry.isEmpty())
+            continue;
+        if (NeedsQuotes(entry))
+            bytes += '"' + QByteArray(entry).replace("\"", "\"\"") + '"';
+        else
+            bytes += entry;
+        bytes += "\r\n";
     }
     if (file.write(bytes) != bytes.size() || !file.commit())
         return fail(ListWrite::Failed);
     return ListWrite::Written;
+}
+
+ListWrite WriteSelectionFile(const QString &folder, const QString &name, const QStringList &entries,
+                             QString &selection)
+{
+    return WriteSelectionFile(folder, name, NativeEntries(entries), selection);
 }
 
 std::function<int()> &ContentsSelectionBuilder()
@@ -112,14 +172,18 @@ std::function<int()> &ContentsSelectionBuilder()
     return builder;
 }
 
-int WriteSelectedFilesList(const QStringList &entries)
+int WriteSelectedFilesList(const QStringList &entries) { return WriteSelectedFilesList(NativeEntries(entries)); }
+
+int WriteSelectedFilesList(const QList<QByteArray> &entries)
 {
     ProgramState &app = App();
     app.SelectionString.clear();
+    app.SelectedPaths.clear();
     if (entries.isEmpty())
         return 0;
     switch (WriteSelectionFile(app.SetFolder, app.SelListName, entries, app.SelectionString)) {
     case ListWrite::Written:
+        app.SelectedPaths = entries;
         return int(entries.size());
     case ListWrite::TooLong:
         platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
@@ -136,11 +200,11 @@ namespace {
 // The File Selector's list: its window's entries while it is loaded, else the
 // current set's list file (what the window would show). False when that file
 // cannot be read.
-bool FileSelectorEntries(QStringList &entries)
+bool FileSelectorEntries(QList<QByteArray> &entries)
 {
     entries.clear();
     if (FileSelectorLoaded()) {
-        entries = FileSelector().Entries();
+        entries = FileSelector().EntryPaths();
         return true;
     }
     const ProgramState &app = App();
@@ -151,7 +215,7 @@ bool FileSelectorEntries(QStringList &entries)
 
 int WriteFileSelectorList(const QString &folder, const QString &name)
 {
-    QStringList entries;
+    QList<QByteArray> entries;
     if (!FileSelectorEntries(entries))
         return -1;
     if (entries.isEmpty())
@@ -165,9 +229,10 @@ int BuildSelection(int kind)
     ProgramState &app = App();
     switch (kind) {
     case 1: {
-        QStringList entries;
+        QList<QByteArray> entries;
         if (!FileSelectorEntries(entries)) {
             app.SelectionString.clear();
+            app.SelectedPaths.clear();
             return -1;
         }
         // Without the window, rewriting the file it came from would change nothing.
@@ -190,7 +255,7 @@ int BuildSelection(int kind)
             app.SelectionString.clear();
             return 0;
         }
-        return WriteSelectedFilesList(SearchWindow()->HighlightedMatches());
+        return WriteSelectedFilesList(SearchWindow()->HighlightedPaths());
     default:
         return -1;
     }

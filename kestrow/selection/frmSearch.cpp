@@ -23,6 +23,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -36,6 +37,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <vector>
 
 namespace kestrow {
 
@@ -311,9 +313,18 @@ void frmSearch::Search()
     FolderSearchOutcome outcome = SearchFolderTree(folder, spec, hooks);
     if (!self)
         return;
-    std::sort(outcome.matches.begin(), outcome.matches.end());
+    // Shown as text, each keeps the bytes that name its file.
+    std::vector<qsizetype> order(size_t(outcome.matches.size()));
+    for (qsizetype i = 0; i < outcome.matches.size(); ++i)
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return outcome.matches[a] < outcome.matches[b]; });
     FoundList->setSortingEnabled(false);
-    FoundList->addItems(outcome.matches);
+    for (const qsizetype i : order) {
+        auto *item = new QListWidgetItem(outcome.matches[i]);
+        if (QFile::encodeName(outcome.matches[i]) != outcome.matchPaths[i])
+            item->setData(NativePathRole, outcome.matchPaths[i]);
+        FoundList->addItem(item);
+    }
     FoundList->setSortingEnabled(true);
     FoundList->setUpdatesEnabled(true);
     SkippedFolders = outcome.skippedFolders;
@@ -342,6 +353,17 @@ void frmSearch::Search()
 }
 
 int frmSearch::MatchCount() const { return FoundList->count(); }
+
+QList<QByteArray> frmSearch::HighlightedPaths() const
+{
+    QList<QByteArray> paths;
+    for (int i = 0; i < FoundList->count(); ++i)
+        if (const QListWidgetItem *item = FoundList->item(i); item->isSelected()) {
+            const QVariant native = item->data(NativePathRole);
+            paths << (native.isValid() ? native.toByteArray() : QFile::encodeName(item->text()));
+        }
+    return paths;
+}
 
 QStringList frmSearch::HighlightedMatches() const
 {

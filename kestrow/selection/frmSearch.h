@@ -56,6 +56,8 @@ public:
     void ClearResults();
     int MatchCount() const;
     QStringList HighlightedMatches() const;
+    // The same as paths the file system names (bytes that need not be UTF-8).
+    QList<QByteArray> HighlightedPaths() const;
 
 protected:
     void reject() override;

@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -448,9 +449,15 @@ bool frmZipList::AddToSelection(const QString &path, bool count)
     return added;
 }
 
-void frmZipList::AddDropped(const QString &path)
+void frmZipList::AddDropped(const QString &path) { AddDropped(QFile::encodeName(path)); }
+
+void frmZipList::AddDropped(const QByteArray &native)
 {
-    SelFiles->addItem(path);
+    const QString path = QString::fromUtf8(native);
+    auto *item = new QListWidgetItem(path);
+    if (QFile::encodeName(path) != native)
+        item->setData(NativePathRole, native);
+    SelFiles->addItem(item);
     if (App().CountSelectedFiles) {
         total_.add(path);
         ShowTotal();
@@ -569,7 +576,7 @@ bool frmZipList::ReadSelectionList()
 {
     ProgramState &app = App();
     platform::ShowHourglass();
-    QStringList fields;
+    QList<QByteArray> fields;
     const ListRead read = ReadSelectionFile(app.SetFolder, app.SelListName, ListFileFieldLimit, fields);
     if (read == ListRead::Missing) {
         platform::ShowNormalPointer();
@@ -583,8 +590,13 @@ bool frmZipList::ReadSelectionList()
         return false;
     }
     // The paths are kept as written: on this system their case names another file.
-    for (const QString &field : fields) {
-        SelFiles->addItem(field);
+    for (const QByteArray &native : std::as_const(fields)) {
+        // Shown as text, kept as the bytes that name the file.
+        const QString field = QString::fromUtf8(native);
+        auto *item = new QListWidgetItem(field);
+        if (QFile::encodeName(field) != native)
+            item->setData(NativePathRole, native);
+        SelFiles->addItem(item);
         if (app.CountSelectedFiles)
             total_.add(field);
     }
@@ -596,6 +608,16 @@ bool frmZipList::ReadSelectionList()
     }
     platform::ShowNormalPointer();
     return true;
+}
+
+QList<QByteArray> frmZipList::EntryPaths() const
+{
+    QList<QByteArray> paths;
+    for (int i = 0; i < SelFiles->count(); ++i) {
+        const QVariant native = SelFiles->item(i)->data(NativePathRole);
+        paths << (native.isValid() ? native.toByteArray() : QFile::encodeName(SelFiles->item(i)->text()));
+    }
+    return paths;
 }
 
 QStringList frmZipList::Entries() const

@@ -57,10 +57,15 @@ public:
     bool AddToSelection(const QString &path, bool count);
     // Adds a dropped file: no limit, no duplicate test.
     void AddDropped(const QString &path);
+    // A dropped path as the file system names it (shown as text).
+    void AddDropped(const QByteArray &path);
     void ShowHighlightedSize();
     bool ReadSelectionList();
     // The list's entries in list order.
     QStringList Entries() const;
+    // The same as paths the file system names (an entry read from the list
+    // file keeps its bytes, also those that are not UTF-8).
+    QList<QByteArray> EntryPaths() const;
     // The total of the list's sizes: reset, or counted again after the
     // counting setting changed.
     void ResetSelectedTotal();

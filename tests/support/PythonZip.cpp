@@ -24,6 +24,17 @@ for i in z.infolist():
     print('file', b(i.filename.encode()), b(d))
 )";
 
+// "entry NAME FLAG DATA" per entry, name and data in base64.
+const char *const RawScript = R"(import sys, zipfile, base64
+def b(s): return base64.b64encode(s).decode()
+z = zipfile.ZipFile(sys.argv[1])
+for i in z.infolist():
+    utf8 = bool(i.flag_bits & 0x800)
+    raw = i.orig_filename.encode('utf-8' if utf8 else 'cp437')
+    d = b'' if i.is_dir() else z.read(i)
+    print('entry', b(raw), int(utf8), b(d))
+)";
+
 QString Decoded(const QByteArray &base64) { return QString::fromUtf8(QByteArray::fromBase64(base64)); }
 
 } // namespace
@@ -65,6 +76,30 @@ PythonZipReading ReadWithPython(const QString &archive, const QString &password)
     if (!reading.ok)
         reading.failure = QString::fromUtf8(process.readAllStandardError());
     return reading;
+}
+
+QList<RawEntry> ReadRawWithPython(const QString &archive, QString *failure)
+{
+    QList<RawEntry> entries;
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    QProcess process;
+    if (!python.isEmpty())
+        process.start(python, {QStringLiteral("-c"), QString::fromLatin1(RawScript), archive});
+    if (python.isEmpty() || !process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        if (failure)
+            *failure = python.isEmpty() ? QStringLiteral("python3 is not installed")
+                                        : QString::fromUtf8(process.readAllStandardError());
+        process.kill();
+        process.waitForFinished(5000);
+        return {};
+    }
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 4 && parts[0] == "entry")
+            entries.append({QByteArray::fromBase64(parts[1]), parts[2] == "1", QByteArray::fromBase64(parts[3])});
+    }
+    return entries;
 }
 
 } // namespace testsupport

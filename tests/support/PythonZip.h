@@ -1,6 +1,7 @@
 #pragma once
 // Python's zipfile as the independent reader of the archives that tests make.
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -23,5 +24,18 @@ struct PythonZipReading {
 
 // Reads every entry of `archive` with the password, if one is given (30 s at most).
 PythonZipReading ReadWithPython(const QString &archive, const QString &password = QString());
+
+// One entry as it is stored: the bytes of its name (zipfile's reading undone:
+// UTF-8 when the entry has the UTF-8 flag, else code page 437) and its data.
+struct RawEntry {
+    QByteArray name;
+    bool utf8Flag = false;
+    QByteArray data;  // empty for folders
+    bool operator==(const RawEntry &) const = default;
+};
+
+// Every entry of `archive` in directory order, read by zipfile; empty when
+// python3 fails (`failure`, when given, says why).
+QList<RawEntry> ReadRawWithPython(const QString &archive, QString *failure = nullptr);
 
 } // namespace testsupport

@@ -48,8 +48,6 @@ bool Write(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-bool IsLineEnd(QChar c) { return c == u'\r' || c == u'\n'; }
-
 void ReadOnce(const QByteArray &input)
 {
     ProgramState &app = State();
@@ -62,30 +60,21 @@ void ReadOnce(const QByteArray &input)
     Check(fields.size() <= ListFileFieldLimit, "at most one entry more than the File Selector takes");
     const QStringList all = ParseSelectionFields(QString::fromUtf8(input), INT_MAX);
     Check(fields == all.mid(0, ListFileFieldLimit), "the bounded read is the start of the whole list");
-    for (const QString &field : all) {
+    for (const QString &field : all)
         Check(!field.isEmpty(), "no empty entry");
-        // An entry holds a comma or a line end only between quotes, and then no quote.
-        if (field.contains(u',') || field.contains(u'\r') || field.contains(u'\n'))
-            Check(!field.contains(u'"'), "a separator only inside quotes");
-    }
 
-    // Written back and read again, the entries a list file can carry (no line
-    // end, no leading quote, not both a comma and a quote) come back as they
-    // were; the selection string stays within its limit.
-    QStringList plain;
-    for (const QString &field : fields) {
-        const QString entry = field.trimmed();
-        if (!entry.isEmpty() && !entry.startsWith(u'"') && !(entry.contains(u',') && entry.contains(u'"'))
-            && std::none_of(entry.begin(), entry.end(), IsLineEnd))
-            plain << entry;
-    }
+    // Written back and read again, every entry comes back byte for byte; the
+    // selection string stays within its limit.
+    QList<QByteArray> plain;
+    Check(ReadSelectionFile(app.SetFolder, app.SelListName, ListFileFieldLimit, plain) == ListRead::Read,
+          "the list read as bytes");
     if (plain.isEmpty())
         return;
     QString selection;
     const ListWrite written = WriteSelectionFile(app.SetFolder, app.SelListName, plain, selection);
     Check(written != ListWrite::Failed, "the list written back");
     Check(selection.size() <= SelectionStringLimit, "the selection string within its limit");
-    QStringList again;
+    QList<QByteArray> again;
     const ListRead reread = ReadSelectionFile(app.SetFolder, app.SelListName, ListFileFieldLimit, again);
     if (written == ListWrite::TooLong) {
         Check(selection.isEmpty() && reread == ListRead::Missing, "a list too long leaves no file and no string");

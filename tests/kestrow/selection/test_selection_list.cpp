@@ -68,7 +68,7 @@ private slots:
         const QString folder = dir.path() + "/";
         QVERIFY(testsupport::WriteFile(folder + "~select.lst", "/old\r\n"));
         QString selection;
-        QCOMPARE(WriteSelectionFile(folder, "~SELECT.LST", {"/a/x.txt ", "/b/My File.txt"}, selection),
+        QCOMPARE(WriteSelectionFile(folder, "~SELECT.LST", QStringList{"/a/x.txt", "/b/My File.txt"}, selection),
                  ListWrite::Written);
         QFile file(folder + "~select.lst");
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -96,10 +96,42 @@ private slots:
         QCOMPARE(again, entries);
     }
 
+    void every_byte_of_an_entry_reads_back_data()
+    {
+        // Each entry as written, then as the file holds it.
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("plain") << QByteArray("/a/x.txt") << QByteArray("/a/x.txt");
+        QTest::newRow("quote") << QByteArray("/a/quo\"te.txt") << QByteArray("\"/a/quo\"\"te.txt\"");
+        QTest::newRow("comma and quote") << QByteArray("/a/x,\"y\".txt") << QByteArray("\"/a/x,\"\"y\"\".txt\"");
+        QTest::newRow("line end") << QByteArray("/a/two\nlines\r.txt") << QByteArray("\"/a/two\nlines\r.txt\"");
+        QTest::newRow("blank at the end") << QByteArray("/a/trail.txt ") << QByteArray("\"/a/trail.txt \"");
+        QTest::newRow("blank in front") << QByteArray(" /a/x.txt") << QByteArray("\" /a/x.txt\"");
+        QTest::newRow("tab at the end") << QByteArray("/a/x\t") << QByteArray("\"/a/x\t\"");
+        QTest::newRow("not UTF-8") << QByteArray("/a/caf\xe9.txt") << QByteArray("/a/caf\xe9.txt");
+        QTest::newRow("control character") << QByteArray("/a/c\x01.txt") << QByteArray("/a/c\x01.txt");
+    }
+    void every_byte_of_an_entry_reads_back()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QByteArray, line);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + "/";
+        QString selection;
+        const QList<QByteArray> entries{entry, "/b/next.txt"};
+        QCOMPARE(WriteSelectionFile(folder, "~SELECT.LST", entries, selection), ListWrite::Written);
+        QFile file(folder + "~SELECT.LST");
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), line + "\r\n/b/next.txt\r\n");
+        QList<QByteArray> again;
+        QCOMPARE(ReadSelectionFile(folder, "~SELECT.LST", ListFileFieldLimit, again), ListRead::Read);
+        QCOMPARE(again, entries);
+    }
+
     void a_list_that_cannot_be_written_fails()
     {
         QString selection;
-        QCOMPARE(WriteSelectionFile("/nonexistent-folder-of-kestrow/", "~SELECT.LST", {"/a"}, selection),
+        QCOMPARE(WriteSelectionFile("/nonexistent-folder-of-kestrow/", "~SELECT.LST", QStringList{"/a"}, selection),
                  ListWrite::Failed);
         QVERIFY(selection.isEmpty());
     }
