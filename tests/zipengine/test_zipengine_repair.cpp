@@ -402,13 +402,13 @@ private slots:
 
     // An outer entry holding a stored zip, the file cut inside it after the
     // inner zip's first entry: the inner entries are never the outer zip's.
-    void inner_zip_cut_inside_its_data_data()
+    void cut_inside_an_inner_zip_data()
     {
         QTest::addColumn<bool>("seekable");
         QTest::newRow("sizes in the header") << true;
         QTest::newRow("data descriptors") << false;
     }
-    void inner_zip_cut_inside_its_data()
+    void cut_inside_an_inner_zip()
     {
         QFETCH(bool, seekable);
         QTemporaryDir dir;
