@@ -7,6 +7,7 @@
 #include "ZipTestSupport.h"
 #include "PythonZip.h"
 
+#include "zipengine/RepairFolder.h"
 #include "zipengine/ResultCodes.h"
 
 #include <QDir>
@@ -15,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using namespace ziptest;
@@ -461,6 +466,84 @@ private slots:
         QCOMPARE(RunUnzip(reader, {{zipengine::UnzipEngine::ZipFile, archive}, {zipengine::UnzipEngine::TestOnly, true}},
                           zipengine::UnzipEngine::Extract),
                  0);
+    }
+
+    // Repairs killed (kill -9) while they work leave their folders, copies
+    // and work files behind; the next repair's folder removes them all,
+    // except the folder of a repair still running.
+    void killed_repairs_leave_nothing_after_the_next_run()
+    {
+        QTemporaryDir dir;
+        const QString temp = dir.filePath(QStringLiteral("temp"));
+        QDir().mkpath(temp);
+        const auto start = [&](bool *ok) -> pid_t {
+            int ready[2];
+            *ok = pipe(ready) == 0;
+            const pid_t child = fork();
+            if (child == 0) {
+                close(ready[0]);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                zipengine::RepairFolder folder(temp);
+                const QByteArray copy = QFile::encodeName(folder.CopyPath());
+                const int fd = open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                const QByteArray chunk(1 << 16, 'c');
+                for (int i = 0; i < 16 && fd >= 0; ++i)
+                    (void)!write(fd, chunk.constData(), size_t(chunk.size()));
+                QByteArray work = QFile::encodeName(folder.Path() + QStringLiteral("/_zXXXXXX"));
+                const int workFd = mkstemp(work.data());
+                (void)!write(workFd, chunk.constData(), size_t(chunk.size()));
+                (void)!write(ready[1], folder.Made() ? "y" : "n", 1);
+                for (;;)
+                    pause();
+            }
+            close(ready[1]);
+            char answer = 0;
+            *ok = *ok && child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+            close(ready[0]);
+            return child;
+        };
+        // A child still running when the test fails must not outlive it.
+        struct Reaper {
+            pid_t pid = -1;
+            void Kill()
+            {
+                if (pid > 0) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                }
+                pid = -1;
+            }
+            ~Reaper() { Kill(); }
+        } child;
+        const auto entries = [&] {
+            return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        };
+        for (int round = 0; round < 8; ++round) {
+            bool ok = false;
+            child.pid = start(&ok);
+            QVERIFY(ok);
+            // The run before this one was killed: its folder went when this one began.
+            QCOMPARE(entries().size(), 1);
+            child.Kill();
+            const QStringList left = entries();
+            QCOMPARE(left.size(), 1);
+            QCOMPARE(QDir(temp + u'/' + left[0]).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        }
+        bool ok = false;
+        child.pid = start(&ok);
+        QVERIFY(ok);
+        QCOMPARE(entries().size(), 1);
+        {
+            const zipengine::RepairFolder next(temp);
+            QVERIFY(next.Made());
+            QCOMPARE(entries().size(), 2);  // the running one's stays
+        }
+        QCOMPARE(entries().size(), 1);
+        child.Kill();
+        QCOMPARE(zipengine::RemoveRepairLeftOvers(temp), 1);
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void nothing_to_recover_leaves_the_file_as_it_was()
