@@ -77,7 +77,6 @@ for name in [n for n in os.listdir(seeds) if n.endswith('.zip')]:
     data = open(os.path.join(seeds, name), 'rb').read()
     stem = name[:-4]
     open(os.path.join(seeds, stem + '-cut.zip'), 'wb').write(data[:len(data) // 2])
-    directory = data.rfind(b'PK\x01\x02')
     first = data.find(b'PK\x01\x02')
     if first > 0:
         open(os.path.join(seeds, stem + '-no-directory.zip'), 'wb').write(data[:first])
