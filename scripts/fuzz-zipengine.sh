@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # Fuzzes the zip engine with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer for a bounded time: the layout scan
-# (fuzz_archive_layout) or the unzip engine's count, step, test and extract
-# (fuzz_unzip_engine). Seeded with archives written by Info-ZIP zip, 7-Zip,
-# Python's zipfile and the engine itself, so that runs get past the layout
-# scan. Crashing inputs are left in the work folder (crash-*). Not run by CI.
-#   scripts/fuzz-zipengine.sh layout|engine [seconds (default 60)] [work folder]
+# (fuzz_archive_layout), the unzip engine's count, step, test and extract
+# (fuzz_unzip_engine), the zip repair's two passes (fuzz_zip_repair) or the
+# split-set joins (fuzz_split_join). Seeded with archives written by Info-ZIP
+# zip, 7-Zip, Python's zipfile and the engine itself, so that runs get past
+# the layout scan; the repair also with those archives damaged (cut, without
+# their directory), the joins with them cut into parts and with split sets of
+# zip -s; both with their kept regression inputs
+# (tests/zipengine/fuzz-regressions). Crashing inputs are left in the work
+# folder (crash-*). Not run by CI.
+#   scripts/fuzz-zipengine.sh layout|engine|repair|split-join [seconds (default 60)] [work folder]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 case "${1:-}" in
     layout) target=fuzz_archive_layout ;;
     engine) target=fuzz_unzip_engine ;;
-    *) echo "usage: $0 layout|engine [seconds] [work folder]" >&2; exit 2 ;;
+    repair) target=fuzz_zip_repair ;;
+    split-join) target=fuzz_split_join ;;
+    *) echo "usage: $0 layout|engine|repair|split-join [seconds] [work folder]" >&2; exit 2 ;;
 esac
 seconds="${2:-60}"
 work="${3:-$root/build-fuzz/fuzz-work-$1}"
@@ -60,6 +67,54 @@ for name, zip64, comment in (('python.zip', False, b''), ('python-zip64.zip', Tr
 with zipfile.ZipFile(os.path.join(seeds, 'empty.zip'), 'w'):
     pass
 PY
+    case "$1" in
+    repair)
+        # Damage that the repair meets: cut in the middle, the directory lost.
+        python3 - "$seeds" <<'PY'
+import os, sys
+seeds = sys.argv[1]
+for name in [n for n in os.listdir(seeds) if n.endswith('.zip')]:
+    data = open(os.path.join(seeds, name), 'rb').read()
+    stem = name[:-4]
+    open(os.path.join(seeds, stem + '-cut.zip'), 'wb').write(data[:len(data) // 2])
+    first = data.find(b'PK\x01\x02')
+    if first > 0:
+        open(os.path.join(seeds, stem + '-no-directory.zip'), 'wb').write(data[:first])
+PY
+        cp "$root"/tests/zipengine/fuzz-regressions/repair/* "$seeds"/ ;;
+    split-join)
+        # Each archive as a set of one part and cut into three; a zip -s set.
+        python3 - "$seeds" <<'PY'
+import os, sys
+seeds = sys.argv[1]
+def head(count, cuts):
+    cuts = (cuts + [0, 0, 0])[:3]
+    return bytes([count - 1]) + b''.join(c.to_bytes(3, 'little') for c in cuts)
+for name in [n for n in os.listdir(seeds) if n.endswith('.zip')]:
+    path = os.path.join(seeds, name)
+    data = open(path, 'rb').read()
+    os.remove(path)
+    open(path + '.one', 'wb').write(head(1, []) + data)
+    third = len(data) // 3
+    open(path + '.three', 'wb').write(head(3, [third, 2 * third]) + data)
+PY
+        mkdir -p "$work/split-tree" && head -c 100000 /dev/urandom > "$work/split-tree/big.bin"
+        (cd "$work/split-tree" && zip -qr -s 64k "$work/split.zip" . && cd "$work" \
+            && python3 - "$seeds" split.z01 split.zip <<'PY'
+import sys
+seeds, parts = sys.argv[1], sys.argv[2:]
+blobs = [open(p, 'rb').read() for p in parts]
+cuts, at = [], 0
+for b in blobs[:-1]:
+    at += len(b)
+    cuts.append(at)
+cuts = (cuts + [0, 0, 0])[:3]
+open(seeds + '/infozip-split.bin', 'wb').write(bytes([len(blobs) - 1]) + b''.join(c.to_bytes(3, 'little') for c in cuts) + b''.join(blobs))
+PY
+        ) || true
+        rm -rf "$work"/split.z* "$work/split-tree"
+        cp "$root"/tests/zipengine/fuzz-regressions/split-join/* "$seeds"/ ;;
+    esac
     touch "$seeds/.made"
 fi
 

@@ -2,15 +2,21 @@
 
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ResultCodes.h"
+#include "zipengine/UnzipEngine.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QStringList>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <algorithm>
+#include <iterator>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -83,6 +89,8 @@ struct FoundEntry {
     bool intact = false;
     // Where a damaged entry with a trustworthy extent ends (0: unknown).
     uint64_t skipTo = 0;
+    // Why an entry whose data checks is not kept (readers would refuse it).
+    const char *refusal = nullptr;
 };
 
 uint32_t Crc(uint32_t crc, const uchar *data, uint64_t length)
@@ -100,8 +108,10 @@ uint32_t Crc(uint32_t crc, const uchar *data, uint64_t length)
 // the end of the stream, the inflated size and its CRC. False when the data
 // is not a complete deflate stream within the file.
 bool InflateFrom(const MappedFile &file, uint64_t start, uint64_t limit, uint64_t *consumed, uint64_t *produced,
-                 uint32_t *crc, const std::function<bool(double)> &progress)
+                 uint32_t *crc, const std::function<bool(double)> &progress, bool *ranOut = nullptr)
 {
+    if (ranOut)
+        *ranOut = false;
     z_stream z {};
     if (inflateInit2(&z, -MAX_WBITS) != Z_OK)
         return false;
@@ -137,6 +147,9 @@ bool InflateFrom(const MappedFile &file, uint64_t start, uint64_t limit, uint64_
         }
     }
     const bool ended = status == Z_STREAM_END;
+    // Still a sound stream when the input ran out: the data goes on past `limit`.
+    if (ranOut)
+        *ranOut = (status == Z_OK || status == Z_BUF_ERROR) && position >= limit;
     *consumed = (position - z.avail_in) - start;
     inflateEnd(&z);
     *produced = total;
@@ -206,6 +219,61 @@ uint64_t DescriptorAt(const MappedFile &file, uint64_t dataEnd, uint64_t compres
     return 0;
 }
 
+// Whether the header's fields are ones a zip writer sets: only such a header
+// may end the walk when its data runs past the end of the file (a chance
+// "PK\3\4" in damaged bytes must not).
+bool PlausibleHeader(const FoundEntry &e)
+{
+    static constexpr uint16_t Methods[] = {0, 1, 6, 8, 9, 12, 14, 93, 95, 96, 97, 98, 99};
+    return (e.flags & 0xD780) == 0 && std::find(std::begin(Methods), std::end(Methods), e.method) != std::end(Methods);
+}
+
+// Whether a reader takes the name as the flags say: bit 11 promises UTF-8.
+bool NameDecodable(const FoundEntry &e)
+{
+    return !(e.flags & 0x0800) || QString::fromUtf8(e.name).toUtf8() == e.name;
+}
+
+// Whether a WinZip AES entry (method 99) names a form that readers know:
+// the 0x9901 field with vendor version 1 or 2, vendor "AE" and strength 1..3.
+bool AesFormKnown(const FoundEntry &e)
+{
+    if (e.method != 99)
+        return true;
+    const auto *p = reinterpret_cast<const uchar *>(e.localExtra.constData());
+    for (qsizetype at = 0; at + 4 <= e.localExtra.size();) {
+        const uint16_t id = U16(p + at), length = U16(p + at + 2);
+        if (at + 4 + length > e.localExtra.size())
+            return false;
+        if (id == 0x9901)
+            return length == 7 && (U16(p + at + 4) == 1 || U16(p + at + 4) == 2) && p[at + 6] == 'A'
+                   && p[at + 7] == 'E' && p[at + 8] >= 1 && p[at + 8] <= 3;
+        at += 4 + length;
+    }
+    return false;
+}
+
+// Where the data of a damaged entry with a data descriptor ends, found by a
+// descriptor whose compressed size is its distance from the data and that
+// is followed by a record or the end of the file; 0 when there is none.
+uint64_t DescriptorBound(const MappedFile &file, const FoundEntry &e, bool zip64)
+{
+    FoundEntry scratch;
+    for (uint64_t p = e.dataStart; p + 12 <= file.size; ++p) {
+        const uint64_t length = p - e.dataStart;
+        const uchar *q = file.data + p;
+        const bool candidate = (U32(q) == DescriptorSignature && p + 16 <= file.size
+                                && (U32(q + 8) == uint32_t(length) || (p + 24 <= file.size && U64(q + 8) == length)))
+                               || U32(q + 4) == uint32_t(length);
+        if (!candidate)
+            continue;
+        const uint64_t found = DescriptorAt(file, p, length, UINT64_MAX, 0, false, zip64, &scratch);
+        if (found != 0 && file.BoundaryAt(p + found))
+            return p + found;
+    }
+    return 0;
+}
+
 // The entry whose local header is at `offset`, nullopt when there is no
 // plausible header there.
 std::optional<FoundEntry> ReadEntryAt(const MappedFile &file, uint64_t offset, const std::function<bool(double)> &progress)
@@ -239,40 +307,62 @@ std::optional<FoundEntry> ReadEntryAt(const MappedFile &file, uint64_t offset, c
     const bool encrypted = e.flags & EncryptedFlag;
     // Only unencrypted stored and deflated data can be checked against its CRC.
     const bool readable = !encrypted && (e.method == 0 || e.method == 8);
+    // Data that runs to the end of the file as far as can be told: nothing
+    // after the header can be an entry of this archive (it would be one of
+    // an archive inside the data), so the walk ends there.
+    const auto runsToTheEnd = [&] {
+        if (PlausibleHeader(e))
+            e.skipTo = file.size;
+        return e;
+    };
+    // Data that checks, under a name and a form that readers take.
+    const auto checked = [&](bool intact) {
+        e.intact = intact && NameDecodable(e) && AesFormKnown(e);
+        if (intact && !e.intact)
+            e.refusal = AesFormKnown(e) ? "name not readable" : "encryption not supported";
+        return e;
+    };
 
     if (!(e.flags & DescriptorFlag)) {
         if (e.compressedSize > file.size - e.dataStart)
-            return e;  // cut off
+            return runsToTheEnd();
         e.end = e.dataStart + e.compressedSize;
         if (file.BoundaryAt(e.end))
             e.skipTo = e.end;
         if (e.method == 0 && !encrypted)
-            e.intact = e.compressedSize == e.size && Crc(0, file.data + e.dataStart, e.compressedSize) == e.crc;
-        else if (e.method == 8 && !encrypted) {
+            return checked(e.compressedSize == e.size && Crc(0, file.data + e.dataStart, e.compressedSize) == e.crc);
+        if (e.method == 8 && !encrypted) {
             uint64_t consumed = 0, produced = 0;
             uint32_t crc = 0;
-            e.intact = InflateFrom(file, e.dataStart, e.end, &consumed, &produced, &crc, progress)
-                       && consumed == e.compressedSize && produced == e.size && crc == e.crc;
-        } else {
-            // Encrypted or another method: whole, and followed by a record or the end.
-            e.intact = e.skipTo != 0;
+            return checked(InflateFrom(file, e.dataStart, e.end, &consumed, &produced, &crc, progress)
+                           && consumed == e.compressedSize && produced == e.size && crc == e.crc);
         }
-        return e;
+        // Encrypted or another method: whole, and followed by a record or the end.
+        return checked(e.skipTo != 0);
     }
 
     // A data descriptor follows the data: find where the data ends.
     if (e.method == 8 && readable) {
         uint64_t consumed = 0, produced = 0;
         uint32_t crc = 0;
-        if (!InflateFrom(file, e.dataStart, file.size, &consumed, &produced, &crc, progress))
+        bool ranOut = false;
+        if (!InflateFrom(file, e.dataStart, file.size, &consumed, &produced, &crc, progress, &ranOut)) {
+            if (ranOut)
+                return runsToTheEnd();
+            // Damaged deflated data: skipped where a descriptor bounds it, else
+            // the walk goes on from the next byte (deflated data holds no
+            // headers of its own, unless in stored blocks).
+            e.skipTo = DescriptorBound(file, e, zip64);
             return e;
+        }
         const uint64_t length =
             DescriptorAt(file, e.dataStart + consumed, consumed, produced, crc, true, zip64, &e);
-        if (length == 0)
+        if (length == 0) {
+            e.skipTo = DescriptorBound(file, e, zip64);
             return e;
+        }
         e.end = e.dataStart + consumed + length;
-        e.intact = true;
-        return e;
+        return checked(true);
     }
     // Stored, encrypted or another method: the descriptor is where the bytes
     // after the data give the length of the data (and, stored, its CRC).
@@ -297,14 +387,20 @@ std::optional<FoundEntry> ReadEntryAt(const MappedFile &file, uint64_t offset, c
         if (encrypted && !(e.flags & 0x40) && e.method == 0 && e.size + 12 != e.compressedSize)
             continue;
         e.end = p + found;
-        e.intact = true;
-        return e;
+        return checked(true);
     }
+    // No descriptor checks: the extent is sure only where one bounds it by
+    // its length; raw data without one may be a zip of its own to the end.
+    e.skipTo = DescriptorBound(file, e, zip64);
+    if (e.skipTo == 0)
+        return runsToTheEnd();
     return e;
 }
 
 // Writes the new file into a work file "_z..." in the work folder and puts it
-// in place of the archive when complete.
+// in place of the archive when complete. The work file is flocked from its
+// creation to the rename, as the engine's other work files are, so that the
+// clean-up of left-overs in a shared work folder never takes it.
 class WorkFile {
 public:
     explicit WorkFile(const QString &folder)
@@ -313,15 +409,18 @@ public:
         fd_ = mkostemp(path_.data(), O_CLOEXEC);
         if (fd_ < 0)
             error_ = errno;
+        else
+            flock(fd_, LOCK_EX | LOCK_NB);
     }
     ~WorkFile()
     {
+        if (!handedOver_ && fd_ >= 0)
+            unlink(path_.constData());
         if (fd_ >= 0)
             close(fd_);
-        if (!handedOver_ && !path_.isEmpty())
-            unlink(path_.constData());
     }
     bool Created() const { return fd_ >= 0; }
+    QString Path() const { return QFile::decodeName(path_); }
 
     bool Write(const void *data, uint64_t length)
     {
@@ -342,22 +441,27 @@ public:
     }
     uint64_t Written() const { return written_; }
 
-    // Flushes, closes and renames over `target` with its permissions; 0 or an errno.
-    int Commit(const QString &target)
+    // Gives the work file `target`'s permissions and flushes it; 0 or an errno.
+    int Finish(const QString &target)
     {
         struct stat st {};
         if (!error_ && stat(QFile::encodeName(target).constData(), &st) == 0 && fchmod(fd_, st.st_mode & 07777) != 0)
             error_ = errno;
         if (!error_ && fsync(fd_) != 0)
             error_ = errno;
-        if (close(fd_) != 0 && !error_)
-            error_ = errno;
-        fd_ = -1;
-        if (error_)
+        return error_;
+    }
+    // Renames the finished work file over `target` (still locked until then); 0 or an errno.
+    int Commit(const QString &target)
+    {
+        if (error_ || Finish(target) != 0)
             return error_;
         handedOver_ = true;
         bool kept = false;
-        return ReplaceWithWorkFile(QFile::decodeName(path_), target, &kept);
+        const int result = ReplaceWithWorkFile(Path(), target, &kept);
+        close(fd_);
+        fd_ = -1;
+        return result;
     }
     int Error() const { return error_; }
 
@@ -450,10 +554,144 @@ void Put64(QByteArray &b, uint64_t v)
     Put32(b, uint32_t(v >> 32));
 }
 
+// A record of an old central directory, as far as the repair keeps it.
+struct CentralRecord {
+    uint64_t at = 0, end = 0;  // the record's extent in the file
+    uint16_t madeBy = 0, versionNeeded = 0, method = 0, time = 0, date = 0, internal = 0;
+    uint32_t crc = 0, external = 0;
+    uint64_t compressedSize = 0, size = 0, offset = 0;
+    QByteArray name, extra, comment;  // extra without its Zip64 field
+    mutable bool used = false;
+};
+
+// The extra fields of a central record without the Zip64 field (the new
+// record gets its own); false when the fields are malformed.
+bool WithoutZip64(const QByteArray &extra, QByteArray *kept)
+{
+    const auto *p = reinterpret_cast<const uchar *>(extra.constData());
+    kept->clear();
+    for (qsizetype at = 0; at < extra.size();) {
+        if (at + 4 > extra.size())
+            return false;
+        const uint16_t id = U16(p + at), length = U16(p + at + 2);
+        if (at + 4 + length > extra.size())
+            return false;
+        if (id != 0x0001)
+            kept->append(extra.mid(at, 4 + length));
+        at += 4 + length;
+    }
+    return true;
+}
+
+std::optional<CentralRecord> CentralRecordAt(const MappedFile &file, uint64_t at)
+{
+    if (at + 46 > file.size || !file.SignatureAt(at, CentralSignature))
+        return std::nullopt;
+    const uchar *h = file.data + at;
+    CentralRecord r;
+    r.at = at;
+    r.madeBy = U16(h + 4);
+    r.versionNeeded = U16(h + 6);
+    r.method = U16(h + 10);
+    r.time = U16(h + 12);
+    r.date = U16(h + 14);
+    r.crc = U32(h + 16);
+    const uint32_t compressed32 = U32(h + 20), size32 = U32(h + 24), offset32 = U32(h + 42);
+    const uint16_t nameLength = U16(h + 28), extraLength = U16(h + 30), commentLength = U16(h + 32);
+    r.internal = U16(h + 36);
+    r.external = U32(h + 38);
+    r.end = at + 46 + nameLength + extraLength + commentLength;
+    if (nameLength == 0 || r.end > file.size)
+        return std::nullopt;
+    r.name = QByteArray(reinterpret_cast<const char *>(h + 46), nameLength);
+    const QByteArray extra(reinterpret_cast<const char *>(h + 46 + nameLength), extraLength);
+    r.comment = QByteArray(reinterpret_cast<const char *>(h + 46 + nameLength + extraLength), commentLength);
+    if (!WithoutZip64(extra, &r.extra))
+        return std::nullopt;
+    r.size = size32;
+    r.compressedSize = compressed32;
+    r.offset = offset32;
+    // The Zip64 field holds, in this order, each value saturated above.
+    const auto *p = reinterpret_cast<const uchar *>(extra.constData());
+    for (qsizetype f = 0; f + 4 <= extra.size(); f += 4 + U16(p + f + 2)) {
+        if (U16(p + f) != 0x0001)
+            continue;
+        qsizetype v = f + 4;
+        const qsizetype end = v + U16(p + f + 2);
+        for (uint64_t *value : {size32 == Saturated32 ? &r.size : nullptr,
+                                compressed32 == Saturated32 ? &r.compressedSize : nullptr,
+                                offset32 == Saturated32 ? &r.offset : nullptr}) {
+            if (!value)
+                continue;
+            if (v + 8 > end)
+                return std::nullopt;
+            *value = U64(p + v);
+            v += 8;
+        }
+        break;
+    }
+    return r;
+}
+
+// Every central record in the file from `from` on.
+std::vector<CentralRecord> CentralRecords(const MappedFile &file, uint64_t from)
+{
+    std::vector<CentralRecord> records;
+    uint64_t position = from;
+    while (position + 46 <= file.size) {
+        const void *hit = memmem(file.data + position, size_t(file.size - position), "PK\x01\x02", 4);
+        if (!hit)
+            break;
+        const uint64_t at = uint64_t(static_cast<const uchar *>(hit) - file.data);
+        if (std::optional<CentralRecord> record = CentralRecordAt(file, at)) {
+            position = record->end;
+            records.push_back(std::move(*record));
+        } else {
+            position = at + 1;
+        }
+    }
+    return records;
+}
+
+// The unused record that describes this entry's data: same name, method,
+// CRC and sizes; the one naming the entry's own offset first (a copy of an
+// entry elsewhere in the archive has its own record).
+const CentralRecord *RecordOf(const std::vector<CentralRecord> &records, const FoundEntry &e)
+{
+    const CentralRecord *found = nullptr;
+    for (const CentralRecord &r : records) {
+        if (r.used || r.name != e.name || r.method != e.method || r.crc != e.crc
+            || r.compressedSize != e.compressedSize || r.size != e.size)
+            continue;
+        if (r.offset == e.offset) {
+            found = &r;
+            break;
+        }
+        if (!found)
+            found = &r;
+    }
+    if (found)
+        found->used = true;
+    return found;
+}
+
+// Drops the records that lie inside the data of kept entries (those of a zip
+// stored in an entry describe that zip's entries).
+void DropRecordsInside(std::vector<CentralRecord> &records, const std::vector<FoundEntry> &entries)
+{
+    std::erase_if(records, [&](const CentralRecord &r) {
+        const auto after = std::upper_bound(entries.begin(), entries.end(), r.at,
+                                            [](uint64_t at, const FoundEntry &e) { return at < e.offset; });
+        return after != entries.begin() && r.at < std::prev(after)->end;
+    });
+}
+
 // The central directory and end records for entries whose local headers
-// now lie at `offsets`.
+// now lie at `offsets`. Where an entry has an intact record of the old
+// directory (`records[i]`), what it says beyond the data is kept: the
+// system and attributes (Unix modes, links), times, extra fields, comment.
 QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::vector<uint64_t> &offsets,
-                            uint64_t directoryOffset)
+                            uint64_t directoryOffset, const std::vector<const CentralRecord *> &records)
 {
     QByteArray directory;
     bool anyZip64 = entries.size() >= 0xFFFF || directoryOffset >= Saturated32;
@@ -467,7 +705,9 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
             Put64(zip64, e.compressedSize);
         if (offset >= Saturated32)
             Put64(zip64, offset);
-        QByteArray extra = CentralExtra(e.localExtra);
+        const CentralRecord *record = i < records.size() ? records[i] : nullptr;
+        QByteArray extra = record ? record->extra : CentralExtra(e.localExtra);
+        const QByteArray comment = record ? record->comment : QByteArray();
         if (!zip64.isEmpty()) {
             anyZip64 = true;
             QByteArray field;
@@ -478,26 +718,30 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
         if (extra.size() > 0xFFFF)
             extra.clear();
         const bool folder = e.name.endsWith('/');
-        const uint16_t needed = zip64.isEmpty() ? e.versionNeeded : std::max<uint16_t>(e.versionNeeded, 45);
+        uint16_t needed = record ? std::max(record->versionNeeded, e.versionNeeded) : e.versionNeeded;
+        if (!zip64.isEmpty())
+            needed = std::max<uint16_t>(needed, 45);
         Put32(directory, CentralSignature);
-        Put16(directory, std::max<uint16_t>(needed & 0xFF, 20));  // made by: MS-DOS attributes
+        // Made by: the old record's system, else MS-DOS attributes.
+        Put16(directory, record ? record->madeBy : std::max<uint16_t>(needed & 0xFF, 20));
         Put16(directory, needed);
         Put16(directory, e.flags);
         Put16(directory, e.method);
-        Put16(directory, e.time);
-        Put16(directory, e.date);
+        Put16(directory, record ? record->time : e.time);
+        Put16(directory, record ? record->date : e.date);
         Put32(directory, e.crc);
         Put32(directory, uint32_t(std::min<uint64_t>(e.compressedSize, Saturated32)));
         Put32(directory, uint32_t(std::min<uint64_t>(e.size, Saturated32)));
         Put16(directory, uint32_t(e.name.size()));
         Put16(directory, uint32_t(extra.size()));
-        Put16(directory, 0);  // comment
+        Put16(directory, uint32_t(comment.size()));
         Put16(directory, 0);  // disk
-        Put16(directory, 0);  // internal attributes
-        Put32(directory, folder ? 0x10 : 0x20);
+        Put16(directory, record ? record->internal : 0);
+        Put32(directory, record ? record->external : folder ? 0x10 : 0x20);
         Put32(directory, uint32_t(std::min<uint64_t>(offset, Saturated32)));
         directory.append(e.name);
         directory.append(extra);
+        directory.append(comment);
     }
     const uint64_t directorySize = uint64_t(directory.size());
     const uint64_t count = entries.size();
@@ -529,6 +773,41 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
     return directory;
 }
 
+// Whether the unzip engine reads the archive: it counts every entry, and a
+// test finds every entry's data sound. Encrypted entries, which cannot be
+// tested without their password, may fail only for the password.
+bool ArchiveReads(const QString &path, const std::vector<FoundEntry> &entries)
+{
+    UnzipEngine reader;
+    reader.Reset();
+    reader.SetProperty(UnzipEngine::ZipFile, path);
+    reader.SetProperty(UnzipEngine::Action, UnzipEngine::Count);
+    if (reader.Property(UnzipEngine::Result).toInt() != UnzipResult::Ok)
+        return false;
+    if (entries.size() <= 32767 && reader.Property(UnzipEngine::EntryCount).toULongLong() != entries.size())
+        return false;
+    reader.Reset();
+    reader.SetProperty(UnzipEngine::ZipFile, path);
+    reader.SetProperty(UnzipEngine::TestOnly, true);
+    reader.SetProperty(UnzipEngine::Action, UnzipEngine::Extract);
+    const int tested = reader.Property(UnzipEngine::Result).toInt();
+    if (tested == UnzipResult::Ok)
+        return true;
+    if (tested != UnzipResult::BadPassword)
+        return false;
+    QSet<QByteArray> encrypted;
+    for (const FoundEntry &e : entries)
+        if (e.flags & EncryptedFlag)
+            encrypted.insert(e.name);
+    const QStringList failed = reader.FailedEntries();
+    return !failed.isEmpty() && std::all_of(failed.begin(), failed.end(), [&](const QString &line) {
+        for (const QByteArray &name : encrypted)
+            if (line.startsWith(QString::fromUtf8(name) + QStringLiteral(": ")))
+                return true;
+        return false;
+    });
+}
+
 } // namespace
 
 int KeepIntactEntries(const QString &path, const QString &workFolder, const RepairReport &report)
@@ -544,14 +823,15 @@ int KeepIntactEntries(const QString &path, const QString &workFolder, const Repa
         return FromErrno(work.Error());
 
     CancelWatch watch(report);
-    int kept = 0;
+    std::vector<FoundEntry> kept;
+    std::vector<uint64_t> offsets;  // in the work file
     uint64_t position = 0;
     while (position + 30 <= file.size) {
         const void *hit = memmem(file.data + position, size_t(file.size - position), "PK\x03\x04", 4);
         if (!hit)
             break;
         const uint64_t offset = uint64_t(static_cast<const uchar *>(hit) - file.data);
-        const std::optional<FoundEntry> entry = ReadEntryAt(file, offset, watch.poll);
+        std::optional<FoundEntry> entry = ReadEntryAt(file, offset, watch.poll);
         if (watch.cancelled || !watch.poll(double(offset) / double(file.size)))
             return ZipResult::Cancelled;
         if (!entry) {
@@ -560,13 +840,15 @@ int KeepIntactEntries(const QString &path, const QString &workFolder, const Repa
         }
         const QString name = QString::fromUtf8(entry->name);
         if (entry->intact) {
+            offsets.push_back(work.Written());
             if (!work.Write(file.data + entry->offset, entry->end - entry->offset))
                 return FromErrno(work.Error());
             Tell(report, QStringLiteral("Keeping ") + name);
-            ++kept;
             position = entry->end;
+            kept.push_back(std::move(*entry));
         } else {
-            Tell(report, QStringLiteral("Dropped ") + name + QStringLiteral(": damaged"));
+            Tell(report, QStringLiteral("Dropped ") + name + QStringLiteral(": ")
+                             + QLatin1String(entry->refusal ? entry->refusal : "damaged"));
             // A damaged entry whose extent is sure is skipped as a whole: its
             // data may hold a zip of its own.
             position = entry->skipTo ? entry->skipTo : offset + 1;
@@ -574,8 +856,19 @@ int KeepIntactEntries(const QString &path, const QString &workFolder, const Repa
     }
     if (report.progress && !report.progress(1.0))
         return ZipResult::Cancelled;
-    if (kept == 0)
+    if (kept.empty())
         return ZipResult::InvalidStructure;
+
+    // The kept entries get the records the old directory has for them, so
+    // that the second pass keeps what they say.
+    std::vector<CentralRecord> records = CentralRecords(file, 0);
+    DropRecordsInside(records, kept);
+    std::vector<const CentralRecord *> matched;
+    for (const FoundEntry &e : kept)
+        matched.push_back(RecordOf(records, e));
+    const QByteArray directory = CentralDirectory(kept, offsets, work.Written(), matched);
+    if (!work.Write(directory.constData(), uint64_t(directory.size())))
+        return FromErrno(work.Error());
     file.file.unmap(const_cast<uchar *>(file.data));
     file.data = nullptr;
     if (const int error = work.Commit(path); error != 0)
@@ -618,13 +911,23 @@ int WriteCentralDirectory(const QString &path, const QString &workFolder, const 
     std::vector<uint64_t> offsets;
     for (const FoundEntry &e : entries)
         offsets.push_back(e.offset);
-    const QByteArray directory = CentralDirectory(entries, offsets, position);
+    // What the old directory after the entries says of them is kept.
+    const std::vector<CentralRecord> records = CentralRecords(file, position);
+    std::vector<const CentralRecord *> matched;
+    for (const FoundEntry &e : entries)
+        matched.push_back(RecordOf(records, e));
+    const QByteArray directory = CentralDirectory(entries, offsets, position, matched);
     if (!work.Write(file.data, position) || !work.Write(directory.constData(), uint64_t(directory.size())))
         return FromErrno(work.Error());
     if (report.progress && !report.progress(1.0))
         return ZipResult::Cancelled;
     file.file.unmap(const_cast<uchar *>(file.data));
     file.data = nullptr;
+    if (const int error = work.Finish(path); error != 0)
+        return FromErrno(error);
+    // Only an archive that reads replaces the file.
+    if (!ArchiveReads(work.Path(), entries))
+        return ZipResult::InvalidStructure;
     if (const int error = work.Commit(path); error != 0)
         return FromErrno(error);
     return ZipResult::Ok;

@@ -562,6 +562,8 @@ int ZipEngine::RunRepair()
         if (!QFileInfo(tempFolder).isDir())
             return ZipResult::TempFileFailure;
         workFolder = QDir(tempFolder).absolutePath();
+        // Work files of killed runs there (each running engine holds its own locked).
+        RemoveLeftOvers(workFolder, LeftOverKind::WorkFile);
     }
     progressText_ = QStringLiteral("Repairing ") + QFileInfo(zipPath).fileName();
     RepairReport report;

@@ -27,8 +27,9 @@ struct OperationHooks {
     // Makes one zip file per source file and returns the final result code;
     // NotAvailableResult: the operation is cancelled (nothing is written).
     std::function<int()> MakeIndividualZips = NotAvailable<int>("Making individual zip files", NotAvailableResult);
-    // Repairs a damaged zip file; true on success.
-    std::function<bool(const QString &zipPath)> RepairZip = NotAvailable<bool, const QString &>("Zip repair", false);
+    // Repairs a damaged zip file; true on success, with zipPath naming the
+    // zip file to go on with (a split set's repair makes a new one).
+    std::function<bool(QString &zipPath)> RepairZip = NotAvailable<bool, const QString &>("Zip repair", false);
     // The technical listing into a file or into its window; the result code.
     // NotAvailableResult: the operation is cancelled.
     std::function<int(const QString &zipPath, int entryCount, const QString &listFile)> ListContentsToFile =

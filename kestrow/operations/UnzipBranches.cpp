@@ -170,11 +170,15 @@ void UnzipEngineBranch(OperationRun &run)
     frmKestrow &w = run.main;
     frmAdvanced &adv = run.advanced;
 
+    // The repair is offered once per operation: after one, an archive that
+    // still does not read is reported, not offered again.
+    bool repaired = false;
     if (w.Advanced->isChecked() && adv.TryFixZip->checkState() != Qt::Unchecked) {
         adv.TryFixZip->setCheckState(Qt::Unchecked);
         const OperationHooks &hand = OperationHandOver();
         if (!(hand.RepairZip && hand.RepairZip(run.sourcePath)))
             run.cancelled = true;
+        repaired = true;
     }
     // A repair that did not succeed leaves nothing to count.
     if (!run.cancelled) {
@@ -202,6 +206,11 @@ void UnzipEngineBranch(OperationRun &run)
             // Nothing to repair: the file is not there or may not be read.
             w.DZStat2->setStatusText(reason.section(QStringLiteral("\r\n"), 0, 0));
             platform::ShowMessage(platform::MessageIcon::Exclamation, Title, reason);
+            run.cancelled = true;
+        } else if (repaired) {
+            w.DZStat2->setStatusText(QStringLiteral("Error in Zip File Structure"));
+            platform::ShowMessage(platform::MessageIcon::Exclamation, Title,
+                                  QStringLiteral("Error reading ") + run.sourcePath);
             run.cancelled = true;
         } else {
             w.DZStat2->setStatusText(QStringLiteral("Error in Zip File Structure"));

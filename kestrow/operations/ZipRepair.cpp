@@ -7,11 +7,13 @@
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/frmHelpFix.h"
-#include "common/CommandPath.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
 #include "platform/StatusBar.h"
+#include "zipengine/ArchiveLock.h"
 #include "zipengine/Repair.h"
+#include "zipengine/RepairFolder.h"
+#include "zipengine/RepairSplitSet.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QCoreApplication>
@@ -26,8 +28,6 @@
 namespace kestrow {
 
 using zipengine::ZipEngine;
-
-const QString RepairCopyName = QStringLiteral("~VNKWFIX.ZIP");
 
 namespace {
 
@@ -92,30 +92,58 @@ int RunPass(int pass, const QString &copyPath)
 
 } // namespace
 
-bool RepairZip(const QString &zipPath, const QString &zipFileName)
+bool RepairZip(QString &zipPath, const QString &zipFileName)
 {
     const ProgramState &app = App();
     platform::ShowHourglass();
     SetStatus(QStringLiteral("Attempting to Fix Zip File - Please Wait"));
     QCoreApplication::processEvents();
 
-    const QString folder = common::WithTrailingSeparator(app.TempFolder.isEmpty() ? app.SetFolder : app.TempFolder);
-    const QString copyPath = folder + RepairCopyName;
+    const QString shownPath = zipPath;
     // A link is repaired where it leads, as the engine changes archives.
     const QFileInfo zipInfo(zipPath);
     const QString target = zipInfo.isSymLink() ? zipInfo.canonicalFilePath() : zipInfo.absoluteFilePath();
-
-    const auto failed = [&] {
-        DeleteIfPresent(copyPath, RepairCopyName);
+    const auto sorry = [&](const QString &why) {
         platform::ShowNormalPointer();
         platform::ShowMessage(platform::MessageIcon::Exclamation, Title,
-                              QStringLiteral("Error attempting to repair zip file\r\n") + zipPath);
+                              QStringLiteral("Sorry - Cannot Repair Zip File\r\n") + shownPath + why);
+    };
+    const auto failed = [&] {
+        SetStatus(QString());
+        platform::ShowNormalPointer();
+        platform::ShowMessage(platform::MessageIcon::Exclamation, Title,
+                              QStringLiteral("Error attempting to repair zip file\r\n") + shownPath);
         return false;
     };
+    if (!zipInfo.isFile())
+        return failed();
+
+    // A part of a split set is never rewritten: the whole set is repaired
+    // into a new archive beside it, or, with parts missing, nothing is done.
+    const zipengine::SplitSetParts set = zipengine::FindSplitSetParts(target);
+    if (set.isSplit && !set.missing.isEmpty()) {
+        SetStatus(QString());
+        sorry(QStringLiteral("\r\n\r\nIt is part of a split zip file whose part ") + QFileInfo(set.missing).fileName()
+              + QStringLiteral(" is missing. Put every part of the set in its folder and try again; the parts "
+                               "are left as they are."));
+        return false;
+    }
+
+    // The copy and the passes' work files lie in a folder of this run's own,
+    // locked while it runs; what killed repairs left there goes first.
+    const zipengine::RepairFolder folder(app.TempFolder.isEmpty() ? app.SetFolder : app.TempFolder);
+    if (!folder.Made())
+        return failed();
+    const QString copyPath = folder.CopyPath();
+    // One change of the archive at a time, from the copy to the replacement.
+    const zipengine::ArchiveLock lock(target, [] {
+        QCoreApplication::processEvents();
+        return true;
+    });
 
     int result = 0;
     try {
-        if (!zipInfo.isFile() || !DeleteIfPresent(copyPath, RepairCopyName) || !CopyToNewFile(target, copyPath))
+        if (set.isSplit ? zipengine::JoinPartsForRepair(set.parts, copyPath) != 0 : !CopyToNewFile(target, copyPath))
             return failed();
         // The first pass's result is not used: the second pass checks its work.
         RunPass(ZipEngine::RepairFirstPass, copyPath);
@@ -127,12 +155,22 @@ bool RepairZip(const QString &zipPath, const QString &zipFileName)
     SetStatus(QString());
 
     if (result != 0) {
-        DeleteIfPresent(copyPath, RepairCopyName);
-        platform::ShowNormalPointer();
-        platform::ShowMessage(platform::MessageIcon::Exclamation, Title,
-                              QStringLiteral("Sorry - Cannot Repair Zip File\r\n") + zipPath);
+        sorry(QString());
         ShowHelpFix();
         return false;
+    }
+
+    if (set.isSplit) {
+        QString placed;
+        if (zipengine::PlaceRepairedCopyBeside(copyPath, target, &placed) != 0)
+            return failed();
+        platform::ShowNormalPointer();
+        platform::ShowMessage(platform::MessageIcon::Information, Title,
+                              QStringLiteral("Zip File Successfully Repaired\r\n") + placed
+                                  + QStringLiteral("\r\n\r\nThe repaired zip file is a new file; the parts of ")
+                                  + shownPath + QStringLiteral(" are left as they are."));
+        zipPath = placed;
+        return true;
     }
 
     // The damaged file is replaced only now, in one step: the repaired copy is
@@ -140,16 +178,15 @@ bool RepairZip(const QString &zipPath, const QString &zipFileName)
     if (zipInfo.fileName().compare(zipFileName, Qt::CaseInsensitive) != 0
         || zipengine::ReplaceWithRepairedCopy(copyPath, target) != 0)
         return failed();
-    DeleteIfPresent(copyPath, RepairCopyName);
     platform::ShowNormalPointer();
     platform::ShowMessage(platform::MessageIcon::Information, Title,
-                          QStringLiteral("Zip File Successfully Repaired\r\n") + zipPath);
+                          QStringLiteral("Zip File Successfully Repaired\r\n") + shownPath);
     return true;
 }
 
 void InstallRepairHooks()
 {
-    OperationHandOver().RepairZip = [](const QString &zipPath) {
+    OperationHandOver().RepairZip = [](QString &zipPath) {
         return RepairZip(zipPath, App().SourceNamePattern + u'.' + App().SourceExtPattern);
     };
 }

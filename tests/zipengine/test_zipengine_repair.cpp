@@ -7,18 +7,31 @@
 #include "ZipTestSupport.h"
 #include "PythonZip.h"
 
+#include "zipengine/RepairFolder.h"
 #include "zipengine/ResultCodes.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 using namespace ziptest;
 using zipengine::ZipEngine;
 namespace ZR = zipengine::ZipResult;
 
 namespace {
+
+uint32_t ZlibCrc(const QByteArray &data)
+{
+    return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(data.constData()), uInt(data.size())));
+}
 
 // Writes an archive with Python: each entry "name|method|file" (method
 // "store" or "deflate"). Unseekable output makes Python write data
@@ -130,6 +143,77 @@ Sample MakeSample(const QString &folder, bool seekable)
     Python(QString::fromLatin1(WriteScript),
            QStringList{sample.archive, seekable ? QStringLiteral("seekable") : QStringLiteral("unseekable")} + specs);
     return sample;
+}
+
+// What the central directory says of each entry beyond its data, as Python
+// reads it: system, attributes, time, extra fields, comment.
+const char *FactsScript = R"(
+import sys, zipfile
+for info in zipfile.ZipFile(sys.argv[1]).infolist():
+    print('\t'.join([info.filename, str(info.create_system), oct(info.external_attr), repr(info.date_time),
+                     info.extra.hex(), info.comment.hex()]))
+)";
+
+QStringList DirectoryFacts(const QString &archive)
+{
+    const RunResult run = Python(QString::fromLatin1(FactsScript), {archive});
+    QStringList rows = QString::fromUtf8(run.output).split(u'\n', Qt::SkipEmptyParts);
+    rows.sort();
+    return rows;
+}
+
+// An Info-ZIP archive (zip -r -y) of files with modes 0750 and 0444, a link
+// to a file, a link to a folder and a sub-folder, each entry with a comment.
+QString MakeUnixArchive(const QString &folder)
+{
+    const QString tree = folder + QStringLiteral("/tree");
+    QDir().mkpath(tree + QStringLiteral("/sub"));
+    WriteFile(tree + QStringLiteral("/run.sh"), "#!/bin/sh\necho run\n" + QByteArray(2000, 'r'));
+    WriteFile(tree + QStringLiteral("/notes.txt"), QByteArray(3000, 'n'));
+    WriteFile(tree + QStringLiteral("/sub/deep.bin"), Noise(4000, 11));
+    QFile::setPermissions(tree + QStringLiteral("/run.sh"), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                 | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                                                 | QFileDevice::ExeGroup);
+    QFile::setPermissions(tree + QStringLiteral("/notes.txt"),
+                          QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::link(QStringLiteral("notes.txt"), tree + QStringLiteral("/link-to-notes"));
+    QFile::link(QStringLiteral("sub"), tree + QStringLiteral("/link-to-sub"));
+    const QString archive = folder + QStringLiteral("/unix.zip");
+    Run(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"), archive, QStringLiteral(".")},
+        tree);
+    // A comment for every entry (zip -c asks for them one by one).
+    Python(QStringLiteral("import sys, zipfile\n"
+                          "src = zipfile.ZipFile(sys.argv[1])\n"
+                          "infos = src.infolist()\n"
+                          "data = [src.read(i) for i in infos]\n"
+                          "with zipfile.ZipFile(sys.argv[1] + '.new', 'w') as out:\n"
+                          "    for i, d in zip(infos, data):\n"
+                          "        i.comment = ('about ' + i.filename).encode()\n"
+                          "        out.writestr(i, d)\n"),
+           {archive});
+    QFile::remove(archive);
+    QFile::rename(archive + QStringLiteral(".new"), archive);
+    return archive;
+}
+
+// An entry's local header and data, stored; `extra` after the name.
+QByteArray StoredEntry(const QByteArray &name, const QByteArray &data, uint16_t flags, uint16_t method = 0,
+                       const QByteArray &extra = QByteArray(), uint32_t crc = 0, bool crcOfData = true)
+{
+    QByteArray b("PK\x03\x04", 4);
+    const auto put16 = [&](uint32_t v) { b.append(char(v & 0xFF)).append(char((v >> 8) & 0xFF)); };
+    const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
+    put16(20);
+    put16(flags);
+    put16(method);
+    put16(0x5000);
+    put16(0x5a21);
+    put32(crcOfData ? ZlibCrc(data) : crc);
+    put32(uint32_t(data.size()));
+    put32(uint32_t(data.size()));
+    put16(uint32_t(name.size()));
+    put16(uint32_t(extra.size()));
+    return b + name + extra + data;
 }
 
 int RunPass(int pass, const QString &archive)
@@ -249,6 +333,217 @@ private slots:
             QCOMPARE(byUs.value(it.key()), it.value());
         }
         qInfo("zip -FF recovered %d intact entries, the repair %d", int(byZip.size()), int(byUs.size()));
+    }
+
+    // Where the old directory's record of an entry is intact and the entry's
+    // data checks, the repaired directory says what it said (modes, links,
+    // times, extra fields, comments); only entries whose record is lost fall
+    // back to what their local header says.
+    void intact_records_keep_what_they_say_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("intact archive") << "none";
+        QTest::newRow("one corrupt entry") << "corrupt-deep";
+        QTest::newRow("end record lost") << "no-end";
+        QTest::newRow("directory cut after two records") << "cut-directory";
+    }
+    void intact_records_keep_what_they_say()
+    {
+        QFETCH(QString, damage);
+        if (!HaveTool(QStringLiteral("zip")))
+            QSKIP("Info-ZIP zip is needed to write the archive");
+        QTemporaryDir dir;
+        const QString archive = MakeUnixArchive(dir.path());
+        const QStringList before = DirectoryFacts(archive);
+        QCOMPARE(before.size(), 6);
+        QByteArray zip = ReadFile(archive);
+        const qsizetype directory = CentralDirectory(zip);
+        QStringList lost;         // entries lost
+        QStringList lostRecords;  // entries whose record is lost
+        if (damage == "corrupt-deep") {
+            const qsizetype at = LocalHeader(zip, "sub/deep.bin") + 30 + 12 + 40 + 100;
+            zip[at] = char(zip[at] ^ 0x5A);
+            lost << QStringLiteral("sub/deep.bin");
+        } else if (damage == "no-end") {
+            zip.truncate(zip.lastIndexOf("PK\x05\x06"));
+        } else if (damage == "cut-directory") {
+            qsizetype at = directory;
+            for (int i = 0; i < 2; ++i)
+                at = zip.indexOf("PK\x01\x02", at + 1);
+            for (qsizetype r = at; r >= 0; r = zip.indexOf("PK\x01\x02", r + 1))
+                lostRecords << QString::fromUtf8(zip.mid(r + 46, uchar(zip[r + 28]) | (uchar(zip[r + 29]) << 8)));
+            QCOMPARE(lostRecords.size(), 4);
+            zip.truncate(at);
+        }
+        QVERIFY(WriteFile(archive, zip));
+        QCOMPARE(RunPass(12, archive), 0);
+        QCOMPARE(RunPass(13, archive), 0);
+        const RunResult test = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+        QVERIFY2(test.exitCode == 0, test.output.constData());
+
+        const QStringList after = DirectoryFacts(archive);
+        for (const QString &row : before) {
+            const QString name = row.section(u'\t', 0, 0);
+            if (lost.contains(name))
+                continue;
+            const QString now = after.filter(QRegularExpression(u'^' + QRegularExpression::escape(name) + u'\t')).value(0);
+            QVERIFY2(!now.isEmpty(), qPrintable(name + " is not kept"));
+            if (lostRecords.contains(name))
+                QVERIFY2(now != row, qPrintable(name + ": its record was lost, yet it says what the record said"));
+            else
+                QCOMPARE(now, row);
+        }
+        QCOMPARE(after.size(), before.size() - lost.size());
+        if (lostRecords.isEmpty()) {
+            // Extracted, the modes and links are back.
+            const QString out = dir.filePath(QStringLiteral("out"));
+            QVERIFY(Run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out}).exitCode == 0);
+            QCOMPARE(int(QFileInfo(out + QStringLiteral("/run.sh")).permissions() & 0x7777), 0x7750);  // 0750
+            QVERIFY(QFileInfo(out + QStringLiteral("/link-to-notes")).isSymLink());
+            QCOMPARE(QFileInfo(out + QStringLiteral("/link-to-notes")).symLinkTarget(), out + QStringLiteral("/notes.txt"));
+            QVERIFY(QFileInfo(out + QStringLiteral("/link-to-sub")).isSymLink());
+        }
+    }
+
+    // An outer entry holding a stored zip, the file cut inside it after the
+    // inner zip's first entry: the inner entries are never the outer zip's.
+    void cut_inside_an_inner_zip_data()
+    {
+        QTest::addColumn<bool>("seekable");
+        QTest::newRow("sizes in the header") << true;
+        QTest::newRow("data descriptors") << false;
+    }
+    void cut_inside_an_inner_zip()
+    {
+        QFETCH(bool, seekable);
+        QTemporaryDir dir;
+        const Sample sample = MakeSample(dir.path(), seekable);
+        QByteArray zip = ReadFile(sample.archive);
+        const qsizetype second = LocalHeader(zip, "inner-b.txt");
+        QVERIFY(second > LocalHeader(zip, "inner-a.txt"));
+        zip.truncate(second + 10);
+        QVERIFY(WriteFile(sample.archive, zip));
+        QCOMPARE(RunPass(12, sample.archive), 0);
+        QCOMPARE(RunPass(13, sample.archive), 0);
+        QCOMPARE(PythonNames(sample.archive), (QStringList{"noise.bin", "x.txt"}));
+        QMap<QString, QByteArray> expected{{"x.txt", sample.data["x.txt"]}, {"noise.bin", sample.data["noise.bin"]}};
+        QCOMPARE(PythonRead(sample.archive), expected);
+    }
+
+    // Entries whose data checks but that readers refuse (a name flagged
+    // UTF-8 that is not, a WinZip AES form no reader knows) are dropped;
+    // with nothing else, the repair fails and the file stays as it was.
+    void entries_readers_refuse_are_dropped_data()
+    {
+        QTest::addColumn<QByteArray>("refused");
+        QTest::addColumn<QString>("notice");
+        const QByteArray aesExtra("\x01\x99\x07\x00\x03\x00" "AE" "\x03\x08\x00", 11);
+        QTest::newRow("name flagged UTF-8 that is not")
+            << StoredEntry("\xc3(bad.txt", QByteArray(100, 'b'), 0x0800) << "Dropped \xef\xbf\xbd(bad.txt: name not readable";
+        QTest::newRow("AES with an unknown vendor version")
+            << StoredEntry("secret.bin", Noise(68, 4), 0x0001, 99, aesExtra, 0, false)
+            << "Dropped secret.bin: encryption not supported";
+    }
+    void entries_readers_refuse_are_dropped()
+    {
+        QFETCH(QByteArray, refused);
+        QFETCH(QString, notice);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("refused.zip"));
+        QVERIFY(WriteFile(archive, refused));
+        QCOMPARE(RunPass(12, archive), int(ZR::InvalidStructure));
+        QCOMPARE(ReadFile(archive), refused);
+
+        const QByteArray good = StoredEntry("good.txt", "good data", 0);
+        QVERIFY(WriteFile(archive, good + refused));
+        ZipEngine engine;
+        EventLog log;
+        log.Attach(engine);
+        QCOMPARE(RunZip(engine, {{12, true}, {13, true}, {1, archive}}, ZipEngine::Add), 0);
+        QVERIFY2(log.itemTexts.contains(notice), qPrintable(log.itemTexts.join('|')));
+        QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"good.txt", "good data"}}));
+        zipengine::UnzipEngine reader;
+        QCOMPARE(RunUnzip(reader, {{zipengine::UnzipEngine::ZipFile, archive}, {zipengine::UnzipEngine::TestOnly, true}},
+                          zipengine::UnzipEngine::Extract),
+                 0);
+    }
+
+    // Repairs killed (kill -9) while they work leave their folders, copies
+    // and work files behind; the next repair's folder removes them all,
+    // except the folder of a repair still running.
+    void killed_repairs_leave_nothing_after_the_next_run()
+    {
+        QTemporaryDir dir;
+        const QString temp = dir.filePath(QStringLiteral("temp"));
+        QDir().mkpath(temp);
+        const auto start = [&](bool *ok) -> pid_t {
+            int ready[2];
+            *ok = pipe(ready) == 0;
+            const pid_t child = fork();
+            if (child == 0) {
+                close(ready[0]);
+                const int null = open("/dev/null", O_WRONLY);
+                dup2(null, 1);
+                dup2(null, 2);
+                zipengine::RepairFolder folder(temp);
+                const QByteArray copy = QFile::encodeName(folder.CopyPath());
+                const int fd = open(copy.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                const QByteArray chunk(1 << 16, 'c');
+                for (int i = 0; i < 16 && fd >= 0; ++i)
+                    (void)!write(fd, chunk.constData(), size_t(chunk.size()));
+                QByteArray work = QFile::encodeName(folder.Path() + QStringLiteral("/_zXXXXXX"));
+                const int workFd = mkstemp(work.data());
+                (void)!write(workFd, chunk.constData(), size_t(chunk.size()));
+                (void)!write(ready[1], folder.Made() ? "y" : "n", 1);
+                for (;;)
+                    pause();
+            }
+            close(ready[1]);
+            char answer = 0;
+            *ok = *ok && child > 0 && read(ready[0], &answer, 1) == 1 && answer == 'y';
+            close(ready[0]);
+            return child;
+        };
+        // A child still running when the test fails must not outlive it.
+        struct Reaper {
+            pid_t pid = -1;
+            void Kill()
+            {
+                if (pid > 0) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, nullptr, 0);
+                }
+                pid = -1;
+            }
+            ~Reaper() { Kill(); }
+        } child;
+        const auto entries = [&] {
+            return QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        };
+        for (int round = 0; round < 8; ++round) {
+            bool ok = false;
+            child.pid = start(&ok);
+            QVERIFY(ok);
+            // The run before this one was killed: its folder went when this one began.
+            QCOMPARE(entries().size(), 1);
+            child.Kill();
+            const QStringList left = entries();
+            QCOMPARE(left.size(), 1);
+            QCOMPARE(QDir(temp + u'/' + left[0]).entryList(QDir::Files | QDir::Hidden).size(), 2);
+        }
+        bool ok = false;
+        child.pid = start(&ok);
+        QVERIFY(ok);
+        QCOMPARE(entries().size(), 1);
+        {
+            const zipengine::RepairFolder next(temp);
+            QVERIFY(next.Made());
+            QCOMPARE(entries().size(), 2);  // the running one's stays
+        }
+        QCOMPARE(entries().size(), 1);
+        child.Kill();
+        QCOMPARE(zipengine::RemoveRepairLeftOvers(temp), 1);
+        QCOMPARE(QDir(temp).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
     void nothing_to_recover_leaves_the_file_as_it_was()

@@ -519,6 +519,32 @@ private slots:
                  "Error opening archive\r\n" + zip + "\r\n" + QString::fromLocal8Bit(std::strerror(EACCES)));
     }
 
+    // The repair is offered once per operation: a repair that reports
+    // success without curing the file gets no second offer.
+    void repair_that_did_not_cure_is_not_offered_again()
+    {
+        OperationFixture f;
+        f.touch("src/broken.zip", "this is not a zip file at all");
+        frmKestrow &w = OpenOn(f, "broken.zip");
+        int repairs = 0;
+        OperationHandOver().RepairZip = [&](const QString &) {
+            ++repairs;
+            return true;
+        };
+        f.services.messages.answers = {platform::MessageAnswer::Yes, platform::MessageAnswer::Yes};
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        const QString path = f.drive + "/src/broken.zip";
+        QCOMPARE(repairs, 1);
+        QCOMPARE(f.services.messages.texts(),
+                 (QStringList{"Error reading " + path
+                                  + "\r\n\r\nThe 'Fix' option in the Advanced\r\nwindow may be able to repair it.\r\n\r\n"
+                                    "Do you want to try this now ?",
+                              "Error reading " + path}));
+        QCOMPARE(f.services.messages.asked[1].icon, platform::MessageIcon::Exclamation);
+        QCOMPARE(f.status2(), Cancelled);
+        QVERIFY(!App().Busy);
+    }
+
     void delete_entries_data()
     {
         QTest::addColumn<bool>("ok");
