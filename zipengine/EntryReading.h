@@ -5,6 +5,7 @@
 #include "zipengine/AesEntryReader.h"
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/ArchiveSource.h"
+#include "zipengine/MethodDecoders.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/Spanning.h"
 #include "zipengine/UnzipEngine.h"
@@ -309,6 +310,12 @@ inline int FromWriteErrno(int error) { return error == ENOSPC || error == EDQUOT
 
 
 
+// Reads an entry whose method the engine decodes itself (MethodDecoders.h),
+// with the same checks; in MethodEntryReading.cpp.
+int ReadEngineDecodedEntry(OpenArchive &archive, const QByteArray &password, zip_uint64_t index, const EntryInfo &info,
+                           const std::function<bool(const char *, size_t)> &sink,
+                           const std::function<bool(qint64)> &tick, int *writeError, QString *reason);
+
 // Reads one entry's data into `sink` (nothing for a test), checking what
 // libzip leaves to its caller: the CRC only shows once the data has been
 // read to its end and the file closed, and the declared size is not
@@ -328,6 +335,8 @@ public:
         reason_.clear();
         if (info.encrypted && password_.isEmpty())
             return UnzipResult::BadPassword;
+        if (EngineDecodesMethod(info.method))
+            return ReadEngineDecodedEntry(archive_, password_, index, info, sink, tick, writeError, &reason_);
         if (info.aesWithoutCrc)
             return ReadThroughLibarchive(info, sink, tick, writeError);
         if (!archive_.za)
