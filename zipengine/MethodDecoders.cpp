@@ -127,7 +127,7 @@ DecodeStatus DecodeThroughLibarchive(const CodedEntry &entry, const CompressedPu
     const auto failure = [&](DecodeStatus status) {
         if (reason && status == DecodeStatus::BadData)
             if (const char *message = archive_error_string(a.get()))
-                *reason = QString::fromUtf8(message);
+                *reason = QString::fromUtf8(message).trimmed();
         return feed.ReadFailed() ? DecodeStatus::ReadError : status;
     };
     if (archive_read_open(a.get(), &feed, nullptr, &LibarchiveFeed::Read, nullptr) != ARCHIVE_OK)
