@@ -5,6 +5,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <zip.h>
+#include <zstd.h>
 
 #include <cerrno>
 #include <memory>
@@ -29,11 +30,55 @@ QString MethodName(int method)
 
 namespace {
 
-// The methods libarchive's zip reader decodes (libarchive 3.6).
+// The methods libarchive's zip reader decodes (libarchive 3.6). Not
+// Zstandard: it fails an entry whose size is a multiple of 128 KB ("Truncated
+// zstd file body"); libzstd decodes those directly.
 bool LibarchiveDecodes(int method)
 {
-    return method == MethodBzip2 || method == MethodLzma || method == MethodZstandard || method == MethodXz
-        || method == MethodPpmd;
+    return method == MethodBzip2 || method == MethodLzma || method == MethodXz || method == MethodPpmd;
+}
+
+// Zstandard frames, one after another, through libzstd (its default limit
+// of a 128 MB window holds the memory of a hostile frame down).
+DecodeStatus DecodeZstandard(const CompressedPull &pull, const DecodedPush &push, QString *reason)
+{
+    std::unique_ptr<ZSTD_DCtx, size_t (*)(ZSTD_DCtx *)> decoder(ZSTD_createDCtx(), ZSTD_freeDCtx);
+    const auto bad = [&](const QString &why) {
+        if (reason)
+            *reason = why;
+        return DecodeStatus::BadData;
+    };
+    if (!decoder)
+        return bad(QStringLiteral("no memory for Zstandard data"));
+    std::vector<unsigned char> input(256 << 10), output(ZSTD_DStreamOutSize());
+    size_t hint = 1;  // libzstd's: 0 once a frame has ended
+    bool any = false;
+    for (;;) {
+        const std::ptrdiff_t n = pull(input.data(), input.size());
+        if (n < 0)
+            return DecodeStatus::ReadError;
+        ZSTD_inBuffer in{input.data(), size_t(n), 0};
+        // With no input left, the decoder hands on what it still holds.
+        for (bool more = true; more;) {
+            ZSTD_outBuffer out{output.data(), output.size(), 0};
+            const size_t r = ZSTD_decompressStream(decoder.get(), &out, &in);
+            if (ZSTD_isError(r))
+                return bad(QStringLiteral("damaged Zstandard data (%1)").arg(QString::fromUtf8(ZSTD_getErrorName(r))));
+            // A call that neither took nor gave anything after a frame's
+            // end only asks for the next frame's header.
+            if (in.size > 0 || out.pos > 0 || r == 0)
+                hint = r;
+            if (out.pos > 0 && !push(output.data(), out.pos))
+                return DecodeStatus::Stopped;
+            more = in.pos < in.size || out.pos == out.size;
+        }
+        if (n == 0)
+            break;
+        any = true;
+    }
+    if (!any || hint != 0)
+        return bad(QStringLiteral("Zstandard data ends early"));
+    return DecodeStatus::Ok;
 }
 
 // libarchive reads zip files whole; an entry's data is given to it as the
@@ -92,8 +137,16 @@ private:
             *buffer = header_.data();
             return la_ssize_t(header_.size());
         }
-        if (left_ == 0)
-            return 0;
+        if (left_ == 0) {
+            // An end record after the data, as in a real archive: some of
+            // libarchive's decoders look one byte past the entry's data before
+            // they hand on the last of their output.
+            if (ended_ || trailerGiven_)
+                return 0;
+            trailerGiven_ = true;
+            *buffer = EndRecord;
+            return la_ssize_t(sizeof EndRecord);
+        }
         const std::ptrdiff_t n = pull_(chunk_.data(), size_t(std::min<uint64_t>(left_, chunk_.size())));
         if (n < 0) {
             readFailed_ = true;
@@ -101,8 +154,10 @@ private:
             return ARCHIVE_FATAL;
         }
         left_ -= uint64_t(n);
-        if (n == 0)
+        if (n == 0) {
             left_ = 0;  // ends early: libarchive finds the data short
+            ended_ = true;
+        }
         *buffer = chunk_.data();
         return la_ssize_t(n);
     }
@@ -111,7 +166,10 @@ private:
     uint64_t left_;
     std::vector<unsigned char> header_;
     std::vector<unsigned char> chunk_ = std::vector<unsigned char>(256 << 10);
+    static constexpr unsigned char EndRecord[22] = {'P', 'K', 5, 6};
     bool headerGiven_ = false;
+    bool trailerGiven_ = false;
+    bool ended_ = false;  // the compressed bytes ended before their size
     bool readFailed_ = false;
 };
 
@@ -158,6 +216,8 @@ bool EngineDecodesMethod(int method)
 {
     if (method == MethodDeflate64)
         return true;
+    if (method == MethodZstandard)
+        return !zip_compression_method_supported(zip_int32_t(method), 0);
     // libzip reads what it was built with (Debian's 1.7: bzip2 only).
     return LibarchiveDecodes(method) && !zip_compression_method_supported(zip_int32_t(method), 0);
 }
@@ -180,6 +240,8 @@ DecodeStatus DecodeEntryData(const CodedEntry &entry, const CompressedPull &pull
             return DecodeStatus::BadData;
         }
     }
+    if (entry.method == MethodZstandard)
+        return DecodeZstandard(pull, push, reason);
     if (LibarchiveDecodes(entry.method))
         return DecodeThroughLibarchive(entry, pull, push, reason);
     return DecodeStatus::Unsupported;

@@ -1,8 +1,8 @@
 #pragma once
 // Decoders for the compression methods libzip does not read here: Deflate64
-// (our own decoder) and, where the libzip at hand lacks them, bzip2, LZMA,
-// xz, Zstandard and PPMd (through libarchive's zip reader, fed one entry
-// at a time). They take an entry's compressed bytes from a pull function
+// (our own decoder) and, where the libzip at hand lacks them, Zstandard
+// (libzstd) and bzip2, LZMA, xz and PPMd (through libarchive's zip reader,
+// fed one entry at a time). They take an entry's compressed bytes from a pull function
 // and hand on the decoded bytes; sizes and CRC are the caller's to check.
 #include <QString>
 

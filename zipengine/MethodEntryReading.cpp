@@ -129,7 +129,11 @@ int ReadEngineDecodedEntry(OpenArchive &archive, const QByteArray &password, zip
     };
     QString decoderWord;
     int result = UnzipResult::Ok;
-    switch (DecodeEntryData(coded, pull, push, &decoderWord)) {
+    // An empty entry may hold no data at all, not even an empty stream.
+    const DecodeStatus decoded = coded.compressedSize == 0 && coded.size == 0
+                                     ? DecodeStatus::Ok
+                                     : DecodeEntryData(coded, pull, push, &decoderWord);
+    switch (decoded) {
     case DecodeStatus::Ok: break;
     case DecodeStatus::Stopped: result = stopCode; break;
     case DecodeStatus::ReadError: result = readCode; break;

@@ -35,8 +35,8 @@ Properties TestProperties(const QString &archive, const QString &password = QStr
     return p;
 }
 
-// The sample tree with a larger text (long matches, many blocks) and a
-// larger run of noise (Deflate64 stores it).
+// The sample tree with a larger text (long matches, many blocks) and
+// larger runs of noise (Deflate64 stores them).
 QMap<QString, QByteArray> MakeMethodTree(const QString &folder)
 {
     QMap<QString, QByteArray> files = MakeSampleTree(folder);
@@ -45,7 +45,9 @@ QMap<QString, QByteArray> MakeMethodTree(const QString &folder)
         text += "Entry " + QByteArray::number(i * 7919 % 100003) + (i % 3 ? " holds a line\n" : " and another\n");
     files.insert(QStringLiteral("big/text.txt"), text);
     files.insert(QStringLiteral("big/noise.bin"), Noise(400000, 11));
-    for (const QString &name : {QStringLiteral("big/text.txt"), QStringLiteral("big/noise.bin")})
+    // Exactly 8 x 128 KB: decoders that hand on 128 KB at a time end on a full buffer.
+    files.insert(QStringLiteral("big/exact.bin"), Noise(1 << 20, 12));
+    for (const QString &name : {QStringLiteral("big/text.txt"), QStringLiteral("big/noise.bin"), QStringLiteral("big/exact.bin")})
         WriteFile(QDir(folder).filePath(name), files.value(name));
     return files;
 }
@@ -237,8 +239,10 @@ private slots:
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("reason");
         QTest::newRow("Deflate64") << "Deflate64" << "a.txt: longer than declared";
-        QTest::newRow("Zstandard (libarchive's word)")
-            << "Zstandard" << "a.txt: ZIP uncompressed data is wrong size (read 12000, expected 11999)";
+        QTest::newRow("Zstandard") << "Zstandard" << "a.txt: longer than declared";
+        // libarchive's words vary by method ("lzma unknown error 10"): the entry is named.
+        QTest::newRow("LZMA (libarchive)") << "LZMA" << QString();
+        QTest::newRow("PPMd (libarchive)") << "PPMd" << QString();
     }
     void data_longer_than_declared_is_stopped()
     {
@@ -250,7 +254,7 @@ private slots:
         if (const QString why = MakeMethodArchive(method, dir.filePath(QStringLiteral("src")), archive, {}, 1);
             !why.isEmpty())
             QSKIP(qPrintable(why));
-        if (method != QLatin1String("Zstandard")) {
+        if (method != QLatin1String("Zstandard")) {  // (the zstd maker declares it short itself)
             // The declared size one byte short, in the local header and the central record.
             const RunResult patched = Python(QStringLiteral(
                 "import struct, sys\n"
@@ -264,7 +268,12 @@ private slots:
         UnzipEngine engine;
         const QString out = dir.filePath(QStringLiteral("out"));
         QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::InvalidStructure));
-        QCOMPARE(engine.FailedEntries(), QStringList{reason});
+        if (reason.isEmpty()) {
+            QCOMPARE(engine.FailedEntries().size(), 1);
+            QVERIFY2(engine.FailedEntries().first().startsWith(QStringLiteral("a.txt: ")), qPrintable(engine.FailedEntries().first()));
+        } else {
+            QCOMPARE(engine.FailedEntries(), QStringList{reason});
+        }
         QVERIFY(!QFileInfo::exists(out + QStringLiteral("/a.txt")));
     }
 };
