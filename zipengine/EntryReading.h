@@ -343,8 +343,12 @@ public:
             return UnzipResult::InvalidStructure;  // only the direct reader reads this archive
         zip_file_t *file = info.encrypted ? zip_fopen_index_encrypted(archive_.za, index, 0, password_.constData())
                                           : zip_fopen_index(archive_.za, index, 0);
-        if (!file)
-            return FromZipError(zip_error_code_zip(zip_get_error(archive_.za)), info);
+        if (!file) {
+            const int code = zip_error_code_zip(zip_get_error(archive_.za));
+            if (code == ZIP_ER_COMPNOTSUPP)
+                reason_ = MethodName(info.method);
+            return FromZipError(code, info);
+        }
         qint64 total = 0;
         int result = UnzipResult::Ok;
         for (;;) {

@@ -24,6 +24,18 @@ QString MethodName(int method)
     case MethodZstandard: return QStringLiteral("Zstandard");
     case MethodXz: return QStringLiteral("xz");
     case MethodPpmd: return QStringLiteral("PPMd");
+    // Methods of old PKZIP versions and others no reader here decodes.
+    case 1: return QStringLiteral("method 1, Shrink");
+    case 2:
+    case 3:
+    case 4:
+    case 5: return QStringLiteral("method %1, Reduce").arg(method);
+    case 6: return QStringLiteral("method 6, Implode");
+    case 10: return QStringLiteral("method 10, PKWARE DCL Implode");
+    case 18: return QStringLiteral("method 18, IBM TERSE");
+    case 19: return QStringLiteral("method 19, IBM LZ77");
+    case 96: return QStringLiteral("method 96, JPEG");
+    case 97: return QStringLiteral("method 97, WavPack");
     default: return QStringLiteral("method %1").arg(method);
     }
 }

@@ -24,7 +24,8 @@ enum ZipMethod : int {
     MethodPpmd = 98,
 };
 
-// The method's name as the notices give it ("LZMA", "method 97").
+// The method's name as the notices give it ("LZMA", "method 6, Implode",
+// "method 200").
 QString MethodName(int method);
 
 // Whether the engine decodes this method itself (libzip cannot, at run time).

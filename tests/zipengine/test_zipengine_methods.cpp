@@ -276,6 +276,47 @@ private slots:
         }
         QVERIFY(!QFileInfo::exists(out + QStringLiteral("/a.txt")));
     }
+
+    // A method no reader here decodes fails its entry with result 42, the
+    // method named; the other entry is still read.
+    void unknown_method_is_named_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("named");
+        QTest::newRow("Implode") << 6 << "a.txt: method 6, Implode";
+        QTest::newRow("WavPack") << 97 << "a.txt: method 97, WavPack";
+        QTest::newRow("a number without a name") << 200 << "a.txt: method 200";
+    }
+    void unknown_method_is_named()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, named);
+        QTemporaryDir dir;
+        const QString archive = dir.filePath(QStringLiteral("old.zip"));
+        // a.txt claims the method (its bytes are only a stand-in), b.txt is stored.
+        const RunResult made = Python(QStringLiteral(
+            "import struct, sys, zlib\n"
+            "out, central = bytearray(), bytearray()\n"
+            "for name, method, data, packed in ((b'a.txt', int(sys.argv[2]), b'x' * 100, b'\\x01' * 40),\n"
+            "                                   (b'b.txt', 0, b'plain\\n', b'plain\\n')):\n"
+            "    crc, offset = zlib.crc32(data), len(out)\n"
+            "    out += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, method, 0, 0x21, crc, len(packed), len(data), len(name), 0) + name + packed\n"
+            "    central += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, method, 0, 0x21, crc, len(packed), len(data), len(name), 0, 0, 0, 0, 0, offset) + name\n"
+            "start = len(out)\n"
+            "out += central + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(central), start, 0)\n"
+            "open(sys.argv[1], 'wb').write(out)\n"),
+            {archive, QString::number(method)});
+        QCOMPARE(made.exitCode, 0);
+        UnzipEngine engine;
+        EventLog log;
+        log.Attach(engine);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::UnknownMethod));
+        QCOMPARE(engine.FailedEntries(), QStringList{named});
+        const QString notice = QStringLiteral("a.txt: Unknown compression method (") + named.mid(7) + u')';
+        QVERIFY2(log.itemTexts.contains(notice), qPrintable(log.itemTexts.join(u'|')));
+        QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{QStringLiteral("b.txt"), "plain\n"}}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestUnzipEngineMethods)
