@@ -56,9 +56,9 @@ int ReadEngineDecodedEntry(OpenArchive &archive, const QByteArray &password, zip
     int readCode = UnzipResult::UnexpectedEnd;  // why the compressed bytes could not be had
     CompressedPull pull;
     uint64_t offset = 0, left = 0;
-    if (!info.encrypted) {
-        if (info.dataStart < 0)
-            return UnzipResult::InvalidStructure;
+    // Straight from the file where our scan found the data; otherwise (and
+    // always when encrypted) through libzip.
+    if (!info.encrypted && info.dataStart >= 0) {
         fd = open(QFile::encodeName(archive.path).constData(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
             return UnzipResult::OpenError;
@@ -83,16 +83,18 @@ int ReadEngineDecodedEntry(OpenArchive &archive, const QByteArray &password, zip
         if (!archive.za)
             return UnzipResult::InvalidStructure;
         zip_stat_t st;
-        if (zip_stat_index(archive.za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_ENCRYPTION_METHOD))
+        if (zip_stat_index(archive.za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE)
+            || (info.encrypted && !(st.valid & ZIP_STAT_ENCRYPTION_METHOD)))
             return UnzipResult::InvalidStructure;
-        const qint64 overhead = EncryptionOverhead(st.encryption_method);
+        const qint64 overhead = info.encrypted ? EncryptionOverhead(st.encryption_method) : 0;
         if (overhead < 0)
             return UnzipResult::SkippedEncrypted;
         if (qint64(st.comp_size) < overhead)
             return UnzipResult::InvalidStructure;
         coded.compressedSize = uint64_t(qint64(st.comp_size) - overhead);
         // Decrypted, and left compressed: libzip cannot decode the method.
-        file = zip_fopen_index_encrypted(archive.za, index, ZIP_FL_COMPRESSED, password.constData());
+        file = info.encrypted ? zip_fopen_index_encrypted(archive.za, index, ZIP_FL_COMPRESSED, password.constData())
+                              : zip_fopen_index(archive.za, index, ZIP_FL_COMPRESSED);
         if (!file)
             return FromOpenError(zip_error_code_zip(zip_get_error(archive.za)));
         pull = [&](unsigned char *buffer, size_t length) -> std::ptrdiff_t {

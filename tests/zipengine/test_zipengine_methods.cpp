@@ -153,6 +153,35 @@ private slots:
         QCOMPARE(TreeContents(out), files);
     }
 
+    // A self-extractor stub put in front without adjusting the offsets: the
+    // data is read where it really lies.
+    void stub_before_the_archive_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("Deflate64") << "Deflate64" << QString();
+        QTest::newRow("LZMA") << "LZMA" << QString();
+        QTest::newRow("PPMd, ZipCrypto") << "PPMd" << "Pass1234";
+    }
+    void stub_before_the_archive()
+    {
+        QFETCH(QString, method);
+        QFETCH(QString, password);
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("src"));
+        const QMap<QString, QByteArray> files = MakeSampleTree(source);
+        const QString archive = dir.filePath(QStringLiteral("stub.zip"));
+        const QStringList options = password.isEmpty() ? QStringList() : QStringList{QStringLiteral("-p") + password};
+        if (const QString why = MakeMethodArchive(method, source, archive, options); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        QVERIFY(WriteFile(archive, QByteArray("MZ stub ").repeated(700) + ReadFile(archive)));
+        UnzipEngine engine;
+        QCOMPARE(RunUnzip(engine, TestProperties(archive, password), UnzipEngine::Extract), 0);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out, password), UnzipEngine::Extract), 0);
+        QCOMPARE(TreeContents(out), files);
+    }
+
     // Encrypted entries of these methods: libzip decrypts, the engine decodes.
     void encrypted_entries_data()
     {
