@@ -2,15 +2,16 @@
 # Fuzzes the zip engine with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer for a bounded time: the layout scan
 # (fuzz_archive_layout), the unzip engine's count, step, test and extract
-# (fuzz_unzip_engine), the zip repair's two passes (fuzz_zip_repair) or the
-# split-set joins (fuzz_split_join). Seeded with archives written by Info-ZIP
-# zip, 7-Zip, Python's zipfile and the engine itself, so that runs get past
-# the layout scan; the repair also with those archives damaged (cut, without
-# their directory), the joins with them cut into parts and with split sets of
-# zip -s; both with their kept regression inputs
-# (tests/zipengine/fuzz-regressions). Crashing inputs are left in the work
-# folder (crash-*). Not run by CI.
-#   scripts/fuzz-zipengine.sh layout|engine|repair|split-join [seconds (default 60)] [work folder]
+# (fuzz_unzip_engine), the zip repair's two passes (fuzz_zip_repair), the
+# split-set joins (fuzz_split_join) or the Deflate64 decoder alone
+# (fuzz_deflate64). Seeded with archives written by Info-ZIP zip, 7-Zip (in
+# every method it writes), Python's zipfile and the engine itself, so that
+# runs get past the layout scan; the repair also with those archives damaged
+# (cut, without their directory), the joins with them cut into parts and with
+# split sets of zip -s; both with their kept regression inputs
+# (tests/zipengine/fuzz-regressions); the decoder with 7-Zip's Deflate64
+# streams. Crashing inputs are left in the work folder (crash-*). Not run by CI.
+#   scripts/fuzz-zipengine.sh layout|engine|repair|split-join|deflate64 [seconds (default 60)] [work folder]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 case "${1:-}" in
@@ -18,7 +19,8 @@ case "${1:-}" in
     engine) target=fuzz_unzip_engine ;;
     repair) target=fuzz_zip_repair ;;
     split-join) target=fuzz_split_join ;;
-    *) echo "usage: $0 layout|engine|repair|split-join [seconds] [work folder]" >&2; exit 2 ;;
+    deflate64) target=fuzz_deflate64 ;;
+    *) echo "usage: $0 layout|engine|repair|split-join|deflate64 [seconds] [work folder]" >&2; exit 2 ;;
 esac
 seconds="${2:-60}"
 work="${3:-$root/build-fuzz/fuzz-work-$1}"
@@ -46,6 +48,10 @@ if [ ! -f "$seeds/.made" ]; then
     if command -v 7zz >/dev/null; then
         (cd "$tree" && 7zz a -tzip -bso0 -bsp0 "$seeds/7zip.zip" . >/dev/null \
             && 7zz a -tzip -psecret -mem=AES256 -bso0 -bsp0 "$seeds/7zip-aes.zip" . >/dev/null) || true
+        for method in Deflate64 BZip2 LZMA XZ PPMd; do
+            (cd "$tree" && 7zz a -tzip -mm=$method -bso0 -bsp0 "$seeds/7zip-$method.zip" . >/dev/null) || true
+        done
+        (cd "$tree" && 7zz a -tzip -mm=Deflate64 -psecret -bso0 -bsp0 "$seeds/7zip-Deflate64-encrypted.zip" . >/dev/null) || true
     fi
     # The engine's own archive, through its benchmark driver.
     cmake --build "$build" --target zipengine_bench >/dev/null
@@ -115,6 +121,34 @@ PY
         rm -rf "$work"/split.z* "$work/split-tree"
         cp "$root"/tests/zipengine/fuzz-regressions/split-join/* "$seeds"/ ;;
     esac
+    if [ "$target" = fuzz_deflate64 ]; then
+        # The decoder's seeds: each Deflate64 entry's data (of texts that
+        # compress: 7-Zip stores the tree's small files), after a first byte
+        # that chooses the feed size.
+        texts="$work/texts"
+        rm -rf "$texts" && mkdir -p "$texts"
+        seq 1 3000 > "$texts/numbers.txt"
+        (for i in $(seq 1 300); do echo "line $i of a text that repeats $((i % 7)) words"; done) > "$texts/lines.txt"
+        printf 'a%.0s' $(seq 1 5000) > "$texts/run.txt"
+        rm -f "$seeds/7zip-Deflate64.zip"
+        (cd "$texts" && 7zz a -tzip -mm=Deflate64 -bso0 -bsp0 "$seeds/7zip-Deflate64.zip" . >/dev/null)
+        python3 - "$seeds" <<'PY'
+import glob, os, struct, sys
+seeds = sys.argv[1]
+for path in glob.glob(os.path.join(seeds, '7zip-Deflate64.zip')):
+    data = open(path, 'rb').read()
+    at, n = 0, 0
+    while data[at:at + 4] == b'PK\x03\x04':
+        flags, method, size = struct.unpack_from('<HH', data, at + 6) + struct.unpack_from('<I', data, at + 18)
+        start = at + 30 + sum(struct.unpack_from('<HH', data, at + 26))
+        if method == 9:
+            open(os.path.join(seeds, 'stream%d.d64' % n), 'wb').write(bytes([n * 37 % 256]) + data[start:start + size])
+            n += 1
+        at = start + size
+    os.remove(path)
+PY
+        rm -f "$seeds"/*.zip
+    fi
     touch "$seeds/.made"
 fi
 

@@ -6,6 +6,7 @@
 #include "zipengine/ArchiveLayout.h"
 #include "zipengine/NativePaths.h"
 #include "zipengine/ArchiveSource.h"
+#include "zipengine/MethodDecoders.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/Spanning.h"
 #include "zipengine/UnzipEngine.h"
@@ -315,6 +316,12 @@ inline int FromWriteErrno(int error) { return error == ENOSPC || error == EDQUOT
 
 
 
+// Reads an entry whose method the engine decodes itself (MethodDecoders.h),
+// with the same checks; in MethodEntryReading.cpp.
+int ReadEngineDecodedEntry(OpenArchive &archive, const QByteArray &password, zip_uint64_t index, const EntryInfo &info,
+                           const std::function<bool(const char *, size_t)> &sink,
+                           const std::function<bool(qint64)> &tick, int *writeError, QString *reason);
+
 // Reads one entry's data into `sink` (nothing for a test), checking what
 // libzip leaves to its caller: the CRC only shows once the data has been
 // read to its end and the file closed, and the declared size is not
@@ -334,14 +341,20 @@ public:
         reason_.clear();
         if (info.encrypted && password_.isEmpty())
             return UnzipResult::BadPassword;
+        if (EngineDecodesMethod(info.method))
+            return ReadEngineDecodedEntry(archive_, password_, index, info, sink, tick, writeError, &reason_);
         if (info.aesWithoutCrc)
             return ReadThroughLibarchive(info, sink, tick, writeError);
         if (!archive_.za)
             return UnzipResult::InvalidStructure;  // only the direct reader reads this archive
         zip_file_t *file = info.encrypted ? zip_fopen_index_encrypted(archive_.za, index, 0, password_.constData())
                                           : zip_fopen_index(archive_.za, index, 0);
-        if (!file)
-            return FromZipError(zip_error_code_zip(zip_get_error(archive_.za)), info);
+        if (!file) {
+            const int code = zip_error_code_zip(zip_get_error(archive_.za));
+            if (code == ZIP_ER_COMPNOTSUPP)
+                reason_ = MethodName(info.method);
+            return FromZipError(code, info);
+        }
         qint64 total = 0;
         int result = UnzipResult::Ok;
         for (;;) {

@@ -65,6 +65,8 @@ int main(int argc, char **argv)
         }
         engine.SetProperty(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::Extract);
         code = engine.Property(zipengine::UnzipEngine::Result).toInt();
+        for (const QString &failed : engine.FailedEntries())
+            err << failed << "\n";
     } else if (command == QLatin1String("list")) {
         table = zipengine::ResultTable::Unzip;
         zipengine::UnzipEngine engine;
