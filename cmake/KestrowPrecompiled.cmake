@@ -5,7 +5,8 @@
 # QtWidgets' as well. Only the programs' libraries use it; the tests parse
 # their headers as they are, which also keeps every header's own includes
 # honest (a test that includes a header alone still compiles only if the
-# header includes what it needs).
+# header includes what it needs). Qt's headers define the macros slots,
+# signals and emit for every file of such a library: no name may be one of them.
 function(kestrow_precompile_qt target)
     cmake_parse_arguments(P "WIDGETS" "" "" ${ARGN})
     set(headers <QByteArray> <QString> <QStringList> <QList> <QDir> <QFile> <QFileInfo> <QObject> <QTimer>)

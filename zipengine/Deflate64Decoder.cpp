@@ -117,7 +117,7 @@ private:
 // A canonical Huffman code as one table indexed by the next `bits` input
 // bits: each slot holds the symbol << 4 | its code length (0: no code).
 struct HuffmanTable {
-    std::vector<uint16_t> slots;
+    std::vector<uint16_t> codeSlots;
     unsigned bits = 0;
 
     // False for lengths that over-fill the code. An incomplete code is
@@ -145,7 +145,7 @@ struct HuffmanTable {
             code = (code + perLength[length - 1]) << 1;
             next[length] = code;
         }
-        slots.assign(size_t(1) << bits, 0);
+        codeSlots.assign(size_t(1) << bits, 0);
         for (unsigned symbol = 0; symbol < count; ++symbol) {
             const unsigned length = lengths[symbol];
             if (!length)
@@ -154,8 +154,8 @@ struct HuffmanTable {
             unsigned c = next[length]++, reversed = 0;
             for (unsigned i = 0; i < length; ++i, c >>= 1)
                 reversed = (reversed << 1) | (c & 1);
-            for (size_t slot = reversed; slot < slots.size(); slot += size_t(1) << length)
-                slots[slot] = uint16_t(symbol << 4 | length);
+            for (size_t slot = reversed; slot < codeSlots.size(); slot += size_t(1) << length)
+                codeSlots[slot] = uint16_t(symbol << 4 | length);
         }
         return true;
     }
@@ -165,7 +165,7 @@ struct HuffmanTable {
     {
         if (!in.Ensure(bits) && in.Count() == 0)
             return -1;
-        const uint16_t slot = slots[in.Peek(bits)];
+        const uint16_t slot = codeSlots[in.Peek(bits)];
         const unsigned length = slot & 15;
         if (length == 0 || length > in.Count())
             return -1;
@@ -353,7 +353,7 @@ Deflate64Decoder::Status Deflate64Decoder::Decode(const Pull &pull, const Push &
                     return Status::Stopped;
             }
         } else if (type == 1) {
-            if (fixedLiterals.slots.empty()) {
+            if (fixedLiterals.codeSlots.empty()) {
                 std::array<uint8_t, 288> lengths{};
                 for (size_t i = 0; i < lengths.size(); ++i)
                     lengths[i] = i < 144 ? 8 : i < 256 ? 9 : i < 280 ? 7 : 8;
