@@ -815,9 +815,9 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         return ZipResult::Cancelled;
 
     ArchiveSource archive(targetPath, layout.offsetShift, workFolder);
-    // libzip would read a wrapped count as it stands (and the rewrite keep
-    // only that many entries) and refuses a cut-short extra field: it reads
-    // the directory as our scan counted it instead.
+    // libzip refuses a directory with a cut-short extra field: it reads the
+    // directory as our scan read it instead (extra fields cut to what
+    // parses, records counted to the directory's end).
     if (exists && layout.NeedsOwnDirectory()) {
         std::vector<uint64_t> all(layout.entries.size());
         std::iota(all.begin(), all.end(), uint64_t(0));

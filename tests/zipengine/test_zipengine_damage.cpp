@@ -220,6 +220,13 @@ open(sys.argv[1], 'wb').write(out)
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::InvalidStructure));
     QCOMPARE(FileCount(out), 0);
+    // Nor is it rewritten as if it were the archive.
+    const QByteArray before = ReadFile(archive);
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("new.txt")), "new"));
+    zipengine::ZipEngine zip;
+    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("new.txt"))}, {37, 1}}, zipengine::ZipEngine::Add),
+             int(zipengine::ZipResult::InvalidStructure));
+    QCOMPARE(ReadFile(archive), before);
 }
 
 // The repair the program offers then walks the local headers from the start
@@ -422,6 +429,12 @@ open(sys.argv[1], 'wb').write(d[:cd + 10])
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(fixed, out, password), UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), files);
+    // An update keeps every entry (the fields cut to what parses).
+    QVERIFY(WriteFile(dir.filePath(QStringLiteral("new.txt")), "new"));
+    zipengine::ZipEngine zip;
+    QCOMPARE(RunZip(zip, {{1, fixed}, {2, dir.filePath(QStringLiteral("new.txt"))}, {37, 1}}, zipengine::ZipEngine::Add), 0);
+    QCOMPARE(PythonNames(fixed), (QStringList{"new.txt", "one.txt", "three.txt", "two.bin"}));
+    QCOMPARE(Run(QStringLiteral("unzip"), unzipArguments).exitCode, 0);
 }
 
 QTEST_GUILESS_MAIN(TestDamagedArchives)
