@@ -240,8 +240,9 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     // Without a ZIP64 record the count is 16 bits, and writers that pass
     // 65,535 entries without one let it wrap: records that follow the
     // counted ones up to the directory's end, in whole multiples of 65,536,
-    // are entries too (unzip counts them the same way).
-    if (!layout.zip64) {
+    // are entries too (unzip counts them the same way). Only a directory with
+    // room for 65,536 more records than counted is walked for them.
+    if (!layout.zip64 && cdSize / 46 >= entries + 65536) {
         uint64_t more = 0;
         for (uint64_t pos = 0, seen = 0; cdSize - pos >= 46 && U32(cd.data() + pos) == 0x02014b50; ++seen) {
             const unsigned char *c = cd.data() + pos;

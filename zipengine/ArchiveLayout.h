@@ -89,7 +89,8 @@ struct ArchiveLayout {
         uint8_t system = 0;        // the high byte of "version made by"
         // Readable with our own reader alone, and read by it exactly as libzip
         // would read it: stored or deflated, not encrypted, a name that is
-        // ASCII or UTF-8, well-formed extra fields, no value left to ZIP64.
+        // ASCII or UTF-8, no value left to ZIP64 (an extra field is read up to
+        // its last whole record, and libzip is shown it cut there).
         bool plain = false;
     };
     std::vector<Entry> entries;
