@@ -1,9 +1,12 @@
 #include "zipengine/ArchiveLayout.h"
 
+#include "zipengine/ResultCodes.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +90,7 @@ private:
 
 struct Span {
     uint64_t begin, end;
+    uint32_t nameLength = 0;  // listing only: the central name's length, which the end leaves out
 };
 
 ArchiveLayout Fail(ArchiveLayout layout, ArchiveLayout::Status status, const QString &problem)
@@ -132,6 +136,57 @@ bool NameReadsAsUtf8(const unsigned char *name, size_t length)
     return true;
 }
 
+// Data descriptors that may follow an entry's data: with or without their
+// signature, with 32-bit or 64-bit sizes.
+constexpr uint64_t DescriptorSizes[] = {12, 16, 20, 24};
+
+bool IsDescriptorGap(uint64_t gap)
+{
+    return std::find(std::begin(DescriptorSizes), std::end(DescriptorSizes), gap) != std::end(DescriptorSizes);
+}
+
+// Whether a local header that no central record names starts where the data
+// at `end` stops (right there or after a data descriptor): an entry the
+// directory does not account for. `named` holds the local headers of
+// damaged entries, which the directory does name.
+bool UnnamedHeaderAt(const Reader &read, uint64_t end, uint64_t limit, const std::vector<uint64_t> &named)
+{
+    unsigned char sig[4];
+    for (const uint64_t skip : {uint64_t(0), uint64_t(12), uint64_t(16), uint64_t(20), uint64_t(24)})
+        if (end + skip + 30 <= limit && read.At(end + skip, sig, 4) && U32(sig) == 0x04034b50
+            && std::find(named.cbegin(), named.cend(), end + skip) == named.cend())
+            return true;
+    return false;
+}
+
+// An APK signing block between the last entry and the directory (Android
+// puts one there): its size field, the size once more and the magic end it.
+bool IsApkSigningBlock(const Reader &read, uint64_t begin, uint64_t end)
+{
+    unsigned char tail[24];
+    if (end - begin < 32 || !read.At(end - 24, tail, 24) || std::memcmp(tail + 8, "APK Sig Block 42", 16) != 0)
+        return false;
+    return U64(tail) == end - begin - 8;
+}
+
+// How much of an extra field of `length` bytes is a run of whole records;
+// `length` when all of it is, or when only up to three zero bytes follow
+// (which libzip takes).
+uint32_t ParsableExtra(const unsigned char *x, uint32_t length)
+{
+    uint32_t k = 0;
+    while (length - k >= 4) {
+        const uint32_t record = U16(x + k + 2);
+        if (record > length - k - 4)
+            return k;
+        k += 4 + record;
+    }
+    for (uint32_t i = k; i < length; ++i)
+        if (x[i] != 0)
+            return k;
+    return length;
+}
+
 ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const unsigned char *e,
                             ScanDepth depth)
 {
@@ -171,7 +226,6 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     if (entries > cdSize / 46)
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory too small for its entries"));
     layout.offsetShift = cdStart - cdOffset;
-    layout.entryCount = entries;
     layout.directoryOffset = cdOffset;
     layout.zip64 = cdEnd != eocdPos;
 
@@ -183,11 +237,38 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         // the only other sane reading is that they are right as they stand.
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory not found"));
     }
+    // Without a ZIP64 record the count is 16 bits, and writers that pass
+    // 65,535 entries without one let it wrap: records that follow the
+    // counted ones up to the directory's end, in whole multiples of 65,536,
+    // are entries too (unzip counts them the same way). Only a directory with
+    // room for 65,536 more records than counted is walked for them.
+    if (!layout.zip64 && cdSize / 46 >= entries + 65536) {
+        uint64_t more = 0;
+        for (uint64_t pos = 0, seen = 0; cdSize - pos >= 46 && U32(cd.data() + pos) == 0x02014b50; ++seen) {
+            const unsigned char *c = cd.data() + pos;
+            const uint64_t recordLength = 46 + uint64_t(U16(c + 28)) + U16(c + 30) + U16(c + 32);
+            if (recordLength > cdSize - pos)
+                break;
+            pos += recordLength;
+            if (seen >= entries)
+                ++more;
+        }
+        if (more > 0 && more % 65536 == 0) {
+            entries += more;
+            layout.countWrapped = true;
+        }
+    }
+    layout.entryCount = entries;
 
     std::vector<Span> spans;
     spans.reserve(size_t(entries));
     layout.entries.reserve(size_t(entries));
     uint64_t pos = 0;
+    uint64_t headersFound = 0;
+    uint64_t lastLocal = 0;  // the local header that lies last, and its entry
+    size_t lastEntry = SIZE_MAX;
+    std::vector<uint64_t> damagedLocals;  // local headers of entries found damaged
+    uint64_t lastDamaged = 0;
     for (uint64_t i = 0; i < entries; ++i) {
         if (cdSize - pos < 46 || U32(cd.data() + pos) != 0x02014b50)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
@@ -198,24 +279,25 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         if (recordLength > cdSize - pos)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
         // ZIP64 extra field: the values that read all ones follow in order.
-        // A record may not run past the extra field that holds it.
+        // A record that runs past the extra field, and all after it, is
+        // ignored (zip -FF writes such fields; unzip and 7-Zip read past them).
         const unsigned char *x = c + 46 + nameLength;
+        const uint32_t extraKept = ParsableExtra(x, extraLength);
         int64_t utc = ArchiveLayout::NoTime;
         const uint16_t flags = U16(c + 8), method = U16(c + 10);
         bool plain = (flags & ~uint16_t(0x0002 | 0x0004 | 0x0008 | 0x0800)) == 0 && (method == 0 || method == 8)
                      && NameReadsAsUtf8(c + 46, nameLength) && U16(c + 34) != 0xFFFF;
-        uint32_t k = 0;
-        for (; extraLength - k >= 4 && k < extraLength;) {
+        int faultCode = 0;
+        QString faultReason;
+        for (uint32_t k = 0; extraKept - k >= 4;) {
             const uint16_t id = U16(x + k);
             const uint32_t length = U16(x + k + 2);
-            if (length > extraLength - k - 4)
-                return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("extra field of entry %1 damaged").arg(i));
-            if (id == 0x5455 && length >= 5 && (x[k + 4] & 1))
-                utc = int32_t(U32(x + k + 5));  // Info-ZIP's time stamp: UTC seconds
+            const unsigned char *v = x + k + 4;
+            if (id == 0x5455 && length >= 5 && (v[0] & 1))
+                utc = int32_t(U32(v + 1));  // Info-ZIP's time stamp: UTC seconds
             if (id == 0x7075)
                 plain = false;  // Info-ZIP's Unicode path, which libzip reads in place of the name
             if (id == 0x0001) {
-                const unsigned char *v = x + k + 4;
                 uint32_t left = length;
                 auto take = [&](uint64_t &field, uint64_t marker) {
                     if (field == marker && left >= 8) {
@@ -228,11 +310,33 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                 take(compSize, 0xFFFFFFFF);
                 take(localOffset, 0xFFFFFFFF);
             }
+            // WinZip AES: vendor version, "AE", strength, method. libzip
+            // refuses the whole directory for one it does not know; here
+            // only that entry is refused.
+            if (id == 0x9901 && method == 99 && length >= 7) {
+                const uint16_t vendor = U16(x + k + 4);
+                const unsigned char strength = x[k + 8];
+                if (vendor != 1 && vendor != 2) {
+                    faultCode = UnzipResult::SkippedEncrypted;
+                    faultReason = QStringLiteral("unknown AES vendor version %1").arg(vendor);
+                } else if (x[k + 6] != 'A' || x[k + 7] != 'E') {
+                    faultCode = UnzipResult::SkippedEncrypted;
+                    faultReason = QStringLiteral("unknown AES vendor");
+                } else if (strength < 1 || strength > 3) {
+                    faultCode = UnzipResult::SkippedEncrypted;
+                    faultReason = QStringLiteral("unknown AES strength %1").arg(strength);
+                }
+            }
             k += 4 + length;
         }
-        // Bytes after the last record: libzip takes up to three zero bytes only.
-        for (; k < extraLength; ++k)
-            plain = plain && x[k] == 0 && extraLength - k < 4;
+        if (extraKept < extraLength) {
+            layout.extraTrimmed = true;
+            // A value left to the ZIP64 record that the cut-off part held.
+            if (size == 0xFFFFFFFF || compSize == 0xFFFFFFFF || localOffset == 0xFFFFFFFF) {
+                faultCode = UnzipResult::InvalidStructure;
+                faultReason = QStringLiteral("damaged ZIP64 extra field");
+            }
+        }
         plain = plain && size != 0xFFFFFFFF && compSize != 0xFFFFFFFF && localOffset != 0xFFFFFFFF;
         ArchiveLayout::Entry entry;
         entry.size = size;
@@ -240,6 +344,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         entry.utcTime = utc;
         entry.nameOffset = uint32_t(pos + 46);
         entry.nameLength = uint16_t(nameLength);
+        entry.extraKept = uint16_t(extraKept);
         entry.flags = flags;
         entry.method = method;
         entry.dosTime = U16(c + 12);
@@ -249,37 +354,69 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         entry.system = c[5];
         entry.plain = plain;
         layout.declaredBytes = size > UINT64_MAX - layout.declaredBytes ? UINT64_MAX : layout.declaredBytes + size;
-        if (localOffset > cdStart || layout.offsetShift > cdStart - localOffset || cdStart - localOffset - layout.offsetShift < 30)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
-        const uint64_t localPos = localOffset + layout.offsetShift;
         pos += recordLength;
+        // An entry whose local header is not where its record says, or whose
+        // data would run into the directory, is damaged alone: the others
+        // are read. Its local header, where there is one, is named.
+        const auto damaged = [&](const QString &reason, uint64_t at) {
+            layout.AddFault(i, faultCode != 0 ? faultCode : int(UnzipResult::InvalidStructure),
+                            faultCode != 0 ? faultReason : reason);
+            layout.entries.push_back(entry);
+            if (at != UINT64_MAX) {
+                damagedLocals.push_back(at);
+                lastDamaged = std::max(lastDamaged, at);
+            }
+        };
+        if (localOffset > cdStart || layout.offsetShift > cdStart - localOffset || cdStart - localOffset - layout.offsetShift < 30) {
+            damaged(QStringLiteral("local header not found"), UINT64_MAX);
+            continue;
+        }
+        const uint64_t localPos = localOffset + layout.offsetShift;
+        uint64_t spanEnd;
         if (depth == ScanDepth::DirectoryOnly) {
             // Without the local header's own lengths the data spans at least
             // its header and compressed size: entries sharing that much share data.
-            if (compSize > cdStart - localPos - 30)
-                return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
-            spans.push_back({localPos, localPos + 30 + compSize});
-            layout.entries.push_back(entry);
-            continue;
+            if (compSize > cdStart - localPos - 30) {
+                damaged(QStringLiteral("data runs into the directory"), localPos);
+                continue;
+            }
+            spanEnd = localPos + 30 + compSize;
+        } else {
+            unsigned char local[30];
+            if (!read.At(localPos, local, 30) || U32(local) != 0x04034b50) {
+                damaged(QStringLiteral("local header not found"), localPos);
+                continue;
+            }
+            const uint64_t room = cdStart - localPos - 30;  // what lies between the header and the directory
+            const uint32_t localNameLength = U16(local + 26);
+            const uint64_t headerRest = uint64_t(localNameLength) + U16(local + 28);
+            if (headerRest > room || compSize > room - headerRest) {
+                damaged(QStringLiteral("data runs into the directory"), localPos);
+                continue;
+            }
+            // The local name is read only when the lengths agree; otherwise they differ anyway.
+            bool sameName = localNameLength == nameLength;
+            if (sameName && nameLength > 0)
+                sameName = read.Equals(localPos + 30, c + 46, nameLength);
+            if (!sameName)
+                layout.nameMismatches.push_back(i);
+            entry.dataStart = localPos + 30 + headerRest;
+            spanEnd = entry.dataStart + compSize;
         }
-        unsigned char local[30];
-        if (!read.At(localPos, local, 30) || U32(local) != 0x04034b50)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry %1 not found").arg(i));
-        const uint64_t room = cdStart - localPos - 30;  // what lies between the header and the directory
-        const uint32_t localNameLength = U16(local + 26);
-        const uint64_t headerRest = uint64_t(localNameLength) + U16(local + 28);
-        if (headerRest > room || compSize > room - headerRest)
-            return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("data of entry %1 runs into the directory").arg(i));
-        // The local name is read only when the lengths agree; otherwise they differ anyway.
-        bool sameName = localNameLength == nameLength;
-        if (sameName && nameLength > 0)
-            sameName = read.Equals(localPos + 30, c + 46, nameLength);
-        if (!sameName)
-            layout.nameMismatches.push_back(i);
-        spans.push_back({localPos, localPos + 30 + headerRest + compSize});
-        entry.dataStart = localPos + 30 + headerRest;
+        ++headersFound;
+        spans.push_back({localPos, spanEnd, depth == ScanDepth::DirectoryOnly ? nameLength : 0});
+        if (lastEntry == SIZE_MAX || localPos >= lastLocal) {
+            lastLocal = localPos;
+            lastEntry = layout.entries.size();
+        }
+        if (faultCode != 0)
+            layout.AddFault(i, faultCode, faultReason);
         layout.entries.push_back(entry);
     }
+    // A directory none of whose entries is where it says does not describe
+    // this file (or not with this offset shift).
+    if (entries > 0 && headersFound == 0)
+        return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry 0 not found"));
     // Writers put the data in directory order: sorting is mostly not needed.
     const auto byBegin = [](const Span &a, const Span &b) { return a.begin < b.begin; };
     if (!std::is_sorted(spans.begin(), spans.end(), byBegin))
@@ -287,6 +424,63 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     for (size_t i = 1; i < spans.size(); ++i)
         if (spans[i].begin < spans[i - 1].end)
             return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
+
+    // The directory must account for the file: its entries' data runs up to
+    // where it starts, and no local header that it does not name lies among
+    // them or at the file's start. Otherwise the end record is an inner
+    // archive's (stored in an entry of an archive that lost its own
+    // directory), or entries were lost: nothing is read as if it were the
+    // archive.
+    const QString unaccounted = QStringLiteral("local headers that the directory does not name (an inner archive, or damage)");
+    if (!spans.empty()) {
+        unsigned char head[4];
+        if (spans.front().begin >= 30 && read.At(0, head, 4) && U32(head) == 0x04034b50
+            && std::find(damagedLocals.cbegin(), damagedLocals.cend(), 0) == damagedLocals.cend())
+            return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
+        for (size_t i = 1; i < spans.size(); ++i) {
+            uint64_t end = spans[i - 1].end;
+            if (depth == ScanDepth::DirectoryOnly) {
+                // The span leaves out the local name and extra field: a gap
+                // with room for another header beyond the name is looked at
+                // through the local header's own lengths (most local extra
+                // fields are shorter than a header, so most gaps are not).
+                if (spans[i].begin - end <= uint64_t(spans[i - 1].nameLength) + 30)
+                    continue;
+                unsigned char local[30];
+                if (!read.At(spans[i - 1].begin, local, 30) || U32(local) != 0x04034b50)
+                    continue;
+                end += uint64_t(U16(local + 26)) + U16(local + 28);
+                if (end > spans[i].begin)
+                    continue;
+            }
+            if (spans[i].begin - end > 24 && UnnamedHeaderAt(read, end, spans[i].begin, damagedLocals))
+                return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
+        }
+        // Where the data that lies last ends: the span's end, or (listing
+        // only, without the local headers) its header read now.
+        uint64_t dataEnd = spans.back().end;
+        const ArchiveLayout::Entry &last = layout.entries[lastEntry];
+        if (depth == ScanDepth::DirectoryOnly) {
+            unsigned char local[30];
+            dataEnd = 0;
+            if (read.At(lastLocal, local, 30) && U32(local) == 0x04034b50) {
+                const uint64_t end = lastLocal + 30 + uint64_t(U16(local + 26)) + U16(local + 28);
+                if (end <= cdStart && last.compressedSize <= cdStart - end)
+                    dataEnd = end + last.compressedSize;
+            }
+        }
+        // A damaged entry that lies after it leaves the extent unknown.
+        if (dataEnd > 0 && dataEnd <= cdStart && !(!damagedLocals.empty() && lastDamaged > lastLocal)) {
+            const uint64_t gap = cdStart - dataEnd;
+            const bool described = (last.flags & 0x0008) != 0;
+            const bool accounted = gap == 0 || (described && IsDescriptorGap(gap))
+                                   || IsApkSigningBlock(read, dataEnd, cdStart)
+                                   || (described && gap > 16 && IsApkSigningBlock(read, dataEnd + 16, cdStart));
+            if (!accounted)
+                return Fail(layout, ArchiveLayout::Status::Invalid,
+                            QStringLiteral("directory does not start where the entries' data ends (an inner archive, or damage)"));
+        }
+    }
     layout.directory = std::move(cd);
     layout.status = ArchiveLayout::Status::Ok;
     return layout;
@@ -297,6 +491,75 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
 bool ArchiveLayout::HasNameMismatch(uint64_t index) const
 {
     return std::binary_search(nameMismatches.cbegin(), nameMismatches.cend(), index);
+}
+
+const ArchiveLayout::Fault *ArchiveLayout::FaultOf(uint64_t index) const
+{
+    if (faults.empty())
+        return nullptr;
+    const auto found = std::lower_bound(faults.cbegin(), faults.cend(), index,
+                                        [](const Fault &fault, uint64_t i) { return fault.index < i; });
+    return found != faults.cend() && found->index == index ? &*found : nullptr;
+}
+
+void ArchiveLayout::AddFault(uint64_t index, int code, const QString &reason)
+{
+    const auto at = std::lower_bound(faults.begin(), faults.end(), index,
+                                     [](const Fault &fault, uint64_t i) { return fault.index < i; });
+    if (at != faults.end() && at->index == index)
+        return;  // the first reason found stands
+    faults.insert(at, Fault{index, code, reason});
+}
+
+QByteArray ArchiveLayout::DirectoryOf(const std::vector<uint64_t> &chosen) const
+{
+    QByteArray out;
+    const auto put16 = [&](uint64_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
+    const auto put32 = [&](uint64_t v) { put16(v & 0xFFFF); put16((v >> 16) & 0xFFFF); };
+    const auto put64 = [&](uint64_t v) { put32(v & 0xFFFFFFFF); put32(v >> 32); };
+    // Each record as the scan read it (the records lie one after the other
+    // in `directory`; each was checked to fit), its extra field cut to the
+    // part that parses.
+    const auto *bytes = reinterpret_cast<const char *>(directory.data());
+    for (const uint64_t i : chosen) {
+        const Entry &entry = entries[i];
+        const char *record = bytes + entry.nameOffset - 46;
+        const auto u16 = [&](int at) { return uint32_t(uchar(record[at]) | (uchar(record[at + 1]) << 8)); };
+        const uint32_t extra = u16(30), comment = u16(32);
+        const qsizetype start = out.size();
+        out.append(record, 46 + entry.nameLength + entry.extraKept);
+        out.append(record + 46 + entry.nameLength + extra, comment);
+        out[start + 30] = char(entry.extraKept & 0xFF);
+        out[start + 31] = char(entry.extraKept >> 8);
+    }
+    const uint64_t size = uint64_t(out.size()), count = chosen.size();
+    const bool wide = count >= 0xFFFF || size >= 0xFFFFFFFF || directoryOffset >= 0xFFFFFFFF;
+    if (wide) {
+        const uint64_t record = directoryOffset + size;
+        put32(0x06064b50);
+        put64(44);
+        put16(45);
+        put16(45);
+        put32(0);
+        put32(0);
+        put64(count);
+        put64(count);
+        put64(size);
+        put64(directoryOffset);
+        put32(0x07064b50);
+        put32(0);
+        put64(record);
+        put32(1);
+    }
+    put32(0x06054b50);
+    put16(0);
+    put16(0);
+    put16(wide ? 0xFFFF : count);
+    put16(wide ? 0xFFFF : count);
+    put32(wide ? 0xFFFFFFFF : size);
+    put32(wide ? 0xFFFFFFFF : directoryOffset);
+    put16(0);
+    return out;
 }
 
 bool ArchiveLayout::Plain() const
@@ -358,7 +621,8 @@ ArchiveLayout ScanArchiveLayout(const QString &path, ScanDepth depth)
             continue;
         }
         sound.emplace_back(result.entryCount, result.offsetShift);
-        if (!haveChosen || result.entryCount > chosen.entryCount) {
+        if (!haveChosen || result.entryCount > chosen.entryCount
+            || (result.entryCount == chosen.entryCount && result.faults.size() < chosen.faults.size())) {
             chosen = std::move(result);
             haveChosen = true;
         }

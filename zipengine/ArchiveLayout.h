@@ -49,7 +49,26 @@ struct ArchiveLayout {
     // zip64 tells whether it has ZIP64 end records.
     uint64_t directoryOffset = 0;
     bool zip64 = false;
+    // The directory holds more records than its end record counts: a 16-bit
+    // count that wrapped past 65,535 without a ZIP64 record. The records
+    // were counted to the directory's end, as unzip does.
+    bool countWrapped = false;
+    // Some entry's extra field holds a record that runs past the field's end
+    // (or bytes that are no record): from there on it is ignored.
+    bool extraTrimmed = false;
     QString problem;  // what was wrong, for status texts
+
+    // An entry that cannot be read while the others can: its local header is
+    // missing, it is encrypted in a way no reader here knows, ... Reading it
+    // gives `code` (an unzip result) and `reason` says why.
+    struct Fault {
+        uint64_t index;
+        int code;
+        QString reason;
+    };
+    std::vector<Fault> faults;  // by index
+    const Fault *FaultOf(uint64_t index) const;
+    void AddFault(uint64_t index, int code, const QString &reason);
 
     bool HasNameMismatch(uint64_t index) const;
 
@@ -64,18 +83,29 @@ struct ArchiveLayout {
         int64_t utcTime = NoTime;  // the central Info-ZIP time stamp, UTC
         uint32_t nameOffset = 0;   // the name's bytes in `directory`
         uint16_t nameLength = 0;
+        uint16_t extraKept = 0;    // how much of the central extra field parses (all of it, mostly)
         uint16_t flags = 0, method = 0, dosTime = 0, dosDate = 0;
         uint32_t crc = 0, external = 0;
         uint8_t system = 0;        // the high byte of "version made by"
         // Readable with our own reader alone, and read by it exactly as libzip
         // would read it: stored or deflated, not encrypted, a name that is
-        // ASCII or UTF-8, well-formed extra fields, no value left to ZIP64.
+        // ASCII or UTF-8, no value left to ZIP64 (an extra field is read up to
+        // its last whole record, and libzip is shown it cut there).
         bool plain = false;
     };
     std::vector<Entry> entries;
     ReadBytes directory;  // the central directory's bytes
     // Whether every entry is plain: the archive can be read without libzip.
     bool Plain() const;
+    // Whether libzip must be shown a directory of our own making rather than
+    // the archive's: the count wrapped, an extra field was cut short, or
+    // entries with faults are to be left out.
+    bool NeedsOwnDirectory() const { return countWrapped || extraTrimmed || !faults.empty(); }
+    // The central records of the chosen entries (indexes, ascending), extra
+    // fields cut to what parses, followed by end records that count them
+    // (ZIP64 ones where the count or an offset needs them): a directory that
+    // libzip reads at `directoryOffset` in place of the archive's own.
+    QByteArray DirectoryOf(const std::vector<uint64_t> &chosen) const;
 };
 
 // How much of the archive the scan reads: every local header too (to find

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <sys/stat.h>
 #include <vector>
 #include <zip.h>
@@ -66,9 +67,24 @@ public:
         }
         if (layout.Plain())
             return UnzipResult::Ok;
+        // libzip reads the archive's own directory when it is fit for it;
+        // otherwise one of our making: the records counted to its end (a
+        // wrapped count), extra fields cut to what parses, without the
+        // entries found damaged (each read alone fails with its reason).
+        if (layout.NeedsOwnDirectory()) {
+            std::vector<uint64_t> usable;
+            usable.reserve(layout.entries.size());
+            for (uint64_t i = 0; i < layout.entries.size(); ++i)
+                if (!layout.FaultOf(i))
+                    usable.push_back(i);
+            return OpenWithout(std::move(usable));
+        }
         const int code = OpenWith(nullptr);
-        if (!za && code == ZIP_ER_INCONS)
-            return OpenWithoutDamagedRecords();
+        if (!za && code == ZIP_ER_INCONS) {
+            std::vector<uint64_t> all(layout.entries.size());
+            std::iota(all.begin(), all.end(), uint64_t(0));
+            return OpenWithout(std::move(all));
+        }
         if (!za)
             return code == ZIP_ER_MEMORY ? UnzipResult::OutOfMemory : UnzipResult::InvalidStructure;
         // Our scan and libzip must have looked at the same directory.
@@ -77,8 +93,23 @@ public:
         return UnzipResult::Ok;
     }
 
-    // The number of entries, from libzip when it has the archive open.
-    uint64_t EntryCount() const { return za ? uint64_t(zip_get_num_entries(za, 0)) : layout.entries.size(); }
+    // The number of entries: the scan's, or libzip's when it opened the
+    // archive's own directory.
+    uint64_t EntryCount() const
+    {
+        return za && zipIndex.empty() ? uint64_t(zip_get_num_entries(za, 0)) : layout.entries.size();
+    }
+
+    // The index libzip knows an entry by; -1 when libzip was not shown it
+    // (a damaged entry, or libzip not used).
+    int64_t ZipIndex(uint64_t index) const
+    {
+        if (!za)
+            return -1;
+        if (zipIndex.empty())
+            return int64_t(index);
+        return index < zipIndex.size() ? zipIndex[index] : -1;
+    }
 
     QString name;  // the archive asked for
     QString path;  // the file read: that archive, or the joined split set
@@ -86,9 +117,9 @@ public:
     ArchiveLayout layout;
     std::unique_ptr<ArchiveSource> source;
     zip_t *za = nullptr;
-    // Entries whose central record libzip refuses, left out of the directory
-    // opened so that the others can be read.
-    QStringList excluded;
+    // Scan index -> libzip index, when libzip reads a directory of our
+    // making (empty: the same indexes).
+    std::vector<int64_t> zipIndex;
 
 private:
     // Opens through our source; with `directory`, that central directory
@@ -114,79 +145,48 @@ private:
         return code;
     }
 
-    // libzip refuses a whole archive for one inconsistent central record.
-    // The directory our scan found sound is offered again without the
-    // records libzip refuses (found by halving), so that every other entry
-    // can be read; the ones left out are named in `excluded`.
-    int OpenWithoutDamagedRecords()
+    // Shows libzip a directory of the `usable` entries. libzip refuses a
+    // whole directory for one inconsistent central record: the records it
+    // refuses are found by halving and left out too, so that every other
+    // entry can be read; each left out is a damaged entry of the layout.
+    int OpenWithout(std::vector<uint64_t> usable)
     {
-        if (layout.zip64 || layout.entries.size() > 0xFFFF)
-            return UnzipResult::InvalidStructure;
-        // Each entry's central record, as the scan read it (the records lie
-        // one after the other in the directory; each was checked to fit).
-        std::vector<QByteArray> records;
-        records.reserve(layout.entries.size());
-        const auto *bytes = reinterpret_cast<const char *>(layout.directory.data());
-        for (const ArchiveLayout::Entry &entry : layout.entries) {
-            const char *record = bytes + entry.nameOffset - 46;
-            const auto u16 = [&](int at) { return qsizetype(uchar(record[at]) | (uchar(record[at + 1]) << 8)); };
-            records.emplace_back(record, 46 + u16(28) + u16(30) + u16(32));
-        }
-        auto directoryOf = [&](const std::vector<size_t> &chosen) {
-            QByteArray directory;
-            for (const size_t i : chosen)
-                directory += records[i];
-            const auto put16 = [&](uint32_t v) { directory += char(v & 0xFF); directory += char((v >> 8) & 0xFF); };
-            const auto put32 = [&](uint32_t v) { put16(v & 0xFFFF); put16(v >> 16); };
-            const uint32_t size = uint32_t(directory.size());
-            put32(0x06054b50);
-            put16(0);
-            put16(0);
-            put16(uint32_t(chosen.size()));
-            put16(uint32_t(chosen.size()));
-            put32(size);
-            put32(uint32_t(layout.directoryOffset));
-            put16(0);
-            return directory;
-        };
-        std::vector<size_t> kept, refused;
+        std::vector<uint64_t> kept, refused;
         const std::function<void(size_t, size_t)> accept = [&](size_t from, size_t to) {
-            std::vector<size_t> trial = kept;
-            for (size_t i = from; i < to; ++i)
-                trial.push_back(i);
-            const QByteArray directory = directoryOf(trial);
+            std::vector<uint64_t> trial = kept;
+            trial.insert(trial.end(), usable.begin() + qsizetype(from), usable.begin() + qsizetype(to));
+            const QByteArray directory = layout.DirectoryOf(trial);
             if (OpenWith(&directory) == ZIP_ER_OK && za) {
                 kept = std::move(trial);
             } else if (to - from == 1) {
-                refused.push_back(from);
+                refused.push_back(usable[from]);
             } else {
                 accept(from, from + (to - from) / 2);
                 accept(from + (to - from) / 2, to);
             }
         };
-        accept(0, records.size());
-        const QByteArray directory = directoryOf(kept);
-        if (OpenWith(&directory) != ZIP_ER_OK || !za)
-            return UnzipResult::InvalidStructure;
-        for (const size_t i : refused) {
-            const QByteArray &record = records[i];
-            const int nameLength = uchar(record[28]) | (uchar(record[29]) << 8);
-            excluded << QString::fromUtf8(record.mid(46, nameLength));
+        const QByteArray whole = layout.DirectoryOf(usable);
+        const int code = OpenWith(&whole);
+        if (code == ZIP_ER_OK && za) {
+            kept = usable;
+        } else if (code == ZIP_ER_MEMORY) {
+            return UnzipResult::OutOfMemory;
+        } else {
+            if (!usable.empty())
+                accept(0, usable.size());
+            const QByteArray directory = layout.DirectoryOf(kept);
+            if (OpenWith(&directory) != ZIP_ER_OK || !za)
+                return UnzipResult::InvalidStructure;
         }
-        // Name checks by the new indexes.
-        std::vector<uint64_t> mismatches;
+        if (uint64_t(zip_get_num_entries(za, 0)) != kept.size())
+            return UnzipResult::InvalidStructure;
+        for (const uint64_t i : refused)
+            layout.AddFault(i, UnzipResult::InvalidStructure, QStringLiteral("damaged directory record"));
+        zipIndex.assign(layout.entries.size(), -1);
         for (size_t k = 0; k < kept.size(); ++k)
-            if (layout.HasNameMismatch(kept[k]))
-                mismatches.push_back(k);
-        layout.nameMismatches = std::move(mismatches);
-        // The per-entry figures of the scan follow the new indexes too.
-        std::vector<ArchiveLayout::Entry> entries;
-        for (const size_t i : kept)
-            entries.push_back(i < layout.entries.size() ? layout.entries[i] : ArchiveLayout::Entry());
-        layout.entries = std::move(entries);
+            zipIndex[kept[k]] = int64_t(k);
         return UnzipResult::Ok;
     }
-
 };
 
 
@@ -235,7 +235,8 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
     EntryInfo info;
     const ArchiveLayout &layout = archive.layout;
     const ArchiveLayout::Entry *scanned = index < layout.entries.size() ? &layout.entries[index] : nullptr;
-    if (!archive.za) {
+    const int64_t zipIndex = archive.ZipIndex(index);
+    if (zipIndex < 0) {
         if (!scanned)
             return info;
         info.name = NameFromBytes(QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
@@ -250,13 +251,14 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
         info.external = scanned->external;
         info.unixMade = scanned->system == ZIP_OPSYS_UNIX;
         info.link = info.unixMade && S_ISLNK(mode_t(info.external >> 16));
+        info.encrypted = (scanned->flags & 0x0001) != 0;
         return info;
     }
     zip_t *za = archive.za;
     zip_stat_t st;
-    if (zip_stat_index(za, index, 0, &st) != 0)
+    if (zip_stat_index(za, zip_uint64_t(zipIndex), 0, &st) != 0)
         return info;
-    const char *name = zip_get_name(za, index, ZIP_FL_ENC_GUESS);
+    const char *name = zip_get_name(za, zip_uint64_t(zipIndex), ZIP_FL_ENC_GUESS);
     info.name = name ? QString::fromUtf8(name) : QString();
     info.size = qint64(st.size);
     info.compressedSize = qint64(st.comp_size);
@@ -275,12 +277,12 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
             info.mtime = time_t(scanned->utcTime);
     } else {
         zip_uint16_t length = 0;
-        const zip_uint8_t *ut = zip_file_extra_field_get_by_id(za, index, 0x5455, 0, &length, ZIP_FL_CENTRAL);
+        const zip_uint8_t *ut = zip_file_extra_field_get_by_id(za, zip_uint64_t(zipIndex), 0x5455, 0, &length, ZIP_FL_CENTRAL);
         if (ut && length >= 5 && (ut[0] & 1))
             info.mtime = time_t(qint32(ut[1] | (ut[2] << 8) | (ut[3] << 16) | (zip_uint32_t(ut[4]) << 24)));
     }
     zip_uint8_t system = 0;
-    if (zip_file_get_external_attributes(za, index, 0, &system, &info.external) == 0) {
+    if (zip_file_get_external_attributes(za, zip_uint64_t(zipIndex), 0, &system, &info.external) == 0) {
         info.unixMade = system == ZIP_OPSYS_UNIX;
         info.link = info.unixMade && S_ISLNK(mode_t(info.external >> 16));
     }
@@ -345,10 +347,11 @@ public:
             return ReadEngineDecodedEntry(archive_, password_, index, info, sink, tick, writeError, &reason_);
         if (info.aesWithoutCrc)
             return ReadThroughLibarchive(info, sink, tick, writeError);
-        if (!archive_.za)
-            return UnzipResult::InvalidStructure;  // only the direct reader reads this archive
-        zip_file_t *file = info.encrypted ? zip_fopen_index_encrypted(archive_.za, index, 0, password_.constData())
-                                          : zip_fopen_index(archive_.za, index, 0);
+        const int64_t zipIndex = archive_.ZipIndex(index);
+        if (zipIndex < 0)
+            return UnzipResult::InvalidStructure;  // only the direct reader reads this entry
+        zip_file_t *file = info.encrypted ? zip_fopen_index_encrypted(archive_.za, zip_uint64_t(zipIndex), 0, password_.constData())
+                                          : zip_fopen_index(archive_.za, zip_uint64_t(zipIndex), 0);
         if (!file) {
             const int code = zip_error_code_zip(zip_get_error(archive_.za));
             if (code == ZIP_ER_COMPNOTSUPP)

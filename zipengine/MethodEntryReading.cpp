@@ -80,10 +80,12 @@ int ReadEngineDecodedEntry(OpenArchive &archive, const QByteArray &password, zip
             }
         };
     } else {
-        if (!archive.za)
+        // libzip numbers the entries of the directory it was shown.
+        const int64_t zipIndex = archive.za ? archive.ZipIndex(index) : -1;
+        if (zipIndex < 0)
             return UnzipResult::InvalidStructure;
         zip_stat_t st;
-        if (zip_stat_index(archive.za, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE)
+        if (zip_stat_index(archive.za, zip_uint64_t(zipIndex), 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE)
             || (info.encrypted && !(st.valid & ZIP_STAT_ENCRYPTION_METHOD)))
             return UnzipResult::InvalidStructure;
         const qint64 overhead = info.encrypted ? EncryptionOverhead(st.encryption_method) : 0;
@@ -93,8 +95,9 @@ int ReadEngineDecodedEntry(OpenArchive &archive, const QByteArray &password, zip
             return UnzipResult::InvalidStructure;
         coded.compressedSize = uint64_t(qint64(st.comp_size) - overhead);
         // Decrypted, and left compressed: libzip cannot decode the method.
-        file = info.encrypted ? zip_fopen_index_encrypted(archive.za, index, ZIP_FL_COMPRESSED, password.constData())
-                              : zip_fopen_index(archive.za, index, ZIP_FL_COMPRESSED);
+        file = info.encrypted ? zip_fopen_index_encrypted(archive.za, zip_uint64_t(zipIndex), ZIP_FL_COMPRESSED,
+                                                          password.constData())
+                              : zip_fopen_index(archive.za, zip_uint64_t(zipIndex), ZIP_FL_COMPRESSED);
         if (!file)
             return FromOpenError(zip_error_code_zip(zip_get_error(archive.za)));
         pull = [&](unsigned char *buffer, size_t length) -> std::ptrdiff_t {

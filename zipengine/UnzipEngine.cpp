@@ -398,6 +398,14 @@ int UnzipEngine::Extraction::Run()
         entry = InfoOf(k);
         const EntryInfo &info = entry;
         engine.RaiseItem(verb + info.name, 0, true);
+        // A damaged entry fails alone, named; the others are still read.
+        if (const ArchiveLayout::Fault *fault = archive.layout.FaultOf(plan.chosen[k])) {
+            engine.RaiseItem(ShownName(info.name) + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, fault->code)
+                                 + QStringLiteral(" (") + fault->reason + u')',
+                             0, true);
+            Note(k, info.name, fault->code, fault->reason);
+            continue;
+        }
         if (archive.layout.HasNameMismatch(plan.chosen[k]))
             engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
         if (test) {
@@ -569,26 +577,25 @@ int UnzipEngine::ExtractEntries()
     stepIndex_ = 0;
     OpenArchive archive;
     const int opened = archive.Open(properties_.String(ZipFile));
-    if (opened != UnzipResult::Ok)
+    if (opened != UnzipResult::Ok) {
+        // What the scan found wrong names the archive, as a failed entry would be named.
+        if (!archive.layout.problem.isEmpty()) {
+            const QString shown = QFileInfo(archive.name).fileName();
+            RaiseItem(shown + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, opened) + QStringLiteral(" (")
+                          + archive.layout.problem + u')',
+                      0, true);
+            failedEntries_ << shown + QStringLiteral(": ") + archive.layout.problem;
+        }
         return opened;
+    }
     ExtractPlan plan = PlanEntries(archive, properties_.String(Entries));
     if (plan.chosen.isEmpty())
         return UnzipResult::NothingToExtract;
     Extraction extraction(*this, archive, std::move(plan));
     if (const int code = extraction.OpenDestination(); code != UnzipResult::Ok)
         return code;
-    // Entries whose directory record is damaged are reported; the others
-    // are still extracted.
-    for (const QString &name : std::as_const(archive.excluded)) {
-        RaiseItem(ShownName(name) + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, UnzipResult::InvalidStructure)
-                      + QStringLiteral(" (damaged directory record)"),
-                  0, true);
-        failedEntries_ << ShownName(name) + QStringLiteral(": damaged directory record");
-    }
     extraction.StartWorkers();
     int result = extraction.Run();
-    if (result == UnzipResult::Ok && !archive.excluded.isEmpty())
-        result = UnzipResult::InvalidStructure;
     std::sort(extraction.reasons.begin(), extraction.reasons.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &[order, text] : std::as_const(extraction.reasons))

@@ -978,6 +978,9 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         layout = ScanArchiveLayout(targetPath);
         if (layout.status != ArchiveLayout::Status::Ok)
             return FromLayout(layout.status);
+        // A damaged entry would be lost or copied wrong by the rewrite.
+        if (!layout.faults.empty())
+            return ZipResult::InvalidStructure;
     }
     QString workFolder = QFileInfo(targetPath).absolutePath();
     const QString tempFolder = properties_.String(TempFolder);
@@ -995,6 +998,14 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         return ZipResult::Cancelled;
 
     ArchiveSource archive(targetPath, layout.offsetShift, workFolder);
+    // libzip refuses a directory with a cut-short extra field: it reads the
+    // directory as our scan read it instead (extra fields cut to what
+    // parses, records counted to the directory's end).
+    if (exists && layout.NeedsOwnDirectory()) {
+        std::vector<uint64_t> all(layout.entries.size());
+        std::iota(all.begin(), all.end(), uint64_t(0));
+        archive.SetDirectoryOverlay(layout.directoryOffset, layout.DirectoryOf(all));
+    }
     int openCode = ZipResult::Ok;
     zip_t *za = OpenForChanges(archive, exists, &openCode);
     if (!za)

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -40,6 +41,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Check(layout.offsetShift <= size, "shift inside the file");
         Check(layout.entryCount <= size / 46 + 1, "entries fit the file");
         Check(!layout.checkedCounts.empty() && layout.Covers(layout.entryCount), "chosen directory covered");
+        Check(layout.entries.size() == layout.entryCount, "every counted entry scanned");
+        for (size_t i = 0; i < layout.faults.size(); ++i)
+            Check(layout.faults[i].index < layout.entryCount && (i == 0 || layout.faults[i - 1].index < layout.faults[i].index),
+                  "faults by index, each of an entry");
+        // The directory libzip is shown in place of the archive's own: every
+        // record rebuilt from the scanned bytes, and its size adds up.
+        std::vector<uint64_t> all(layout.entries.size());
+        for (uint64_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        const QByteArray own = layout.DirectoryOf(all);
+        Check(own.size() >= 22 && uint64_t(own.size()) <= layout.directory.size() + 98, "own directory no larger than the scanned one");
     }
     return 0;
 }

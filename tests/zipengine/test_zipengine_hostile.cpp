@@ -36,8 +36,8 @@ private slots:
     void entries_listed_out_of_data_order_are_read();
     void declared_sizes_past_the_free_space_write_nothing();
     void a_path_too_deep_for_the_system_is_refused_as_too_long();
-    void damaged_extra_records_are_refused_data();
-    void damaged_extra_records_are_refused();
+    void damaged_extra_records_are_ignored_data();
+    void damaged_extra_records_are_ignored();
     void links_that_resolve_outside_are_refused_data();
     void links_that_resolve_outside_are_refused();
     void links_inside_are_still_restored();
@@ -216,35 +216,49 @@ void TestHostileArchives::a_path_too_deep_for_the_system_is_refused_as_too_long(
              qPrintable(failed.front().right(200)));
 }
 
-void TestHostileArchives::damaged_extra_records_are_refused_data()
+void TestHostileArchives::damaged_extra_records_are_ignored_data()
 {
     QTest::addColumn<bool>("marked");  // sizes marked as held in the ZIP64 record
     QTest::newRow("plain sizes") << false;
     QTest::newRow("sizes in the record") << true;
 }
 
-void TestHostileArchives::damaged_extra_records_are_refused()
+// A record that runs past its extra field is ignored, never read past the
+// field's end; an entry that needed the values it would hold fails alone.
+void TestHostileArchives::damaged_extra_records_are_ignored()
 {
     QFETCH(bool, marked);
     QTemporaryDir dir;
     const QString archive = dir.filePath(QStringLiteral("extra.zip"));
-    // The extra field is 4 bytes long, the ZIP64 record in it claims 24.
+    // The extra field of "a" is 4 bytes long, the ZIP64 record in it claims 24.
     QCOMPARE(Generate(QStringLiteral(R"(import sys, zlib, struct
 marked = %1
-n = b'a'; data = b'x'; crc = zlib.crc32(data)
-lh = struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0x21, crc, 1, 1, 1, 0) + n + data
-x = struct.pack('<HH', 1, 24)
-s = 0xFFFFFFFF if marked else 1
-ch = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0, 0x21, crc, s, s, 1, len(x), 0, 0, 0, 0, 0) + n + x
-open(sys.argv[1], 'wb').write(lh + ch + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 1, 1, len(ch), len(lh), 0))
+def entry(n, data, x, s, offset):
+    crc = zlib.crc32(data)
+    lh = struct.pack('<IHHHHHIIIHH', 0x04034b50, 45, 0, 0, 0, 0x21, crc, len(data), len(data), len(n), 0) + n + data
+    ch = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 45, 45, 0, 0, 0, 0x21, crc, s, s, len(n), len(x), 0, 0, 0, 0, offset) + n + x
+    return lh, ch
+a_l, a_c = entry(b'a', b'x', struct.pack('<HH', 1, 24), 0xFFFFFFFF if marked else 1, 0)
+b_l, b_c = entry(b'b', b'yz', b'', 2, len(a_l))
+body = a_l + b_l; cd = a_c + b_c
+open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 2, 2, len(cd), len(body), 0))
 )")
                           .arg(marked ? QStringLiteral("True") : QStringLiteral("False")),
                       archive),
              QString());
     const zipengine::ArchiveLayout layout = zipengine::ScanArchiveLayout(archive);
-    QCOMPARE(layout.status, zipengine::ArchiveLayout::Status::Invalid);
-    QCOMPARE(layout.problem, QStringLiteral("extra field of entry 0 damaged"));
+    QCOMPARE(layout.status, zipengine::ArchiveLayout::Status::Ok);
+    QVERIFY(layout.extraTrimmed);
     UnzipEngine engine;
+    const QString out = dir.filePath(QStringLiteral("out"));
+    if (!marked) {
+        QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+        QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"a", "x"}, {"b", "yz"}}));
+        return;
+    }
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"b", "yz"}}));
+    QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("a: damaged ZIP64 extra field")});
     QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
 }
 

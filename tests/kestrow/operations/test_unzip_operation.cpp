@@ -378,14 +378,36 @@ private slots:
     void damaged_zip_file_offers_the_repair_data()
     {
         QTest::addColumn<bool>("repair");
-        QTest::newRow("No") << false;
-        QTest::newRow("Yes") << true;
+        QTest::addColumn<bool>("innerZip");  // else not a zip file at all
+        QTest::newRow("No") << false << false;
+        QTest::newRow("Yes") << true << false;
+        // A zip that lost its directory, a stored zip its last entry: the end
+        // record found is the inner zip's, which does not account for the file.
+        QTest::newRow("inner zip of a lost directory") << true << true;
     }
     void damaged_zip_file_offers_the_repair()
     {
         QFETCH(bool, repair);
+        QFETCH(bool, innerZip);
         OperationFixture f;
-        f.touch("src/broken.zip", "this is not a zip file at all");
+        if (innerZip) {
+            QProcess p;
+            p.start(QStandardPaths::findExecutable("python3"),
+                    {"-c",
+                     "import sys, io, struct, zipfile\n"
+                     "inner = io.BytesIO()\n"
+                     "with zipfile.ZipFile(inner, 'w') as z: z.writestr('x.txt', 'inner')\n"
+                     "outer = io.BytesIO()\n"
+                     "with zipfile.ZipFile(outer, 'w') as z:\n"
+                     "    z.writestr('a.txt', 'outer')\n"
+                     "    z.writestr('inner.zip', inner.getvalue())\n"
+                     "d = outer.getvalue()\n"
+                     "open(sys.argv[1], 'wb').write(d[:struct.unpack('<I', d[d.rindex(b'PK\\x05\\x06') + 16:][:4])[0]])\n",
+                     f.drive + "/src/broken.zip"});
+            QVERIFY(p.waitForFinished(30000) && p.exitCode() == 0);
+        } else {
+            f.touch("src/broken.zip", "this is not a zip file at all");
+        }
         frmKestrow &w = OpenOn(f, "broken.zip");
         QStringList repaired;
         OperationHandOver().RepairZip = [&](const QString &path) {
