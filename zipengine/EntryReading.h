@@ -289,7 +289,7 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
     // A name made on Unix is the file's bytes (as Info-ZIP extracts it), not
     // code page 437, which libzip takes for a name that is not UTF-8.
     if (info.unixMade)
-        if (const char *raw = zip_get_name(za, index, ZIP_FL_ENC_RAW))
+        if (const char *raw = zip_get_name(za, zip_uint64_t(zipIndex), ZIP_FL_ENC_RAW))
             info.name = NameFromBytes(QByteArray(raw));
     return info;
 }

@@ -354,11 +354,12 @@ void UnzipEngine::Extraction::CollectOutcomes()
         if (outcome.code == UnzipResult::Ok)
             continue;
         const QString name = InfoOf(outcome.order).name;
+        // The result's text, with the reader's detail where it gave one.
+        const QString why = GetResultText(ResultTable::Unzip, outcome.code)
+                            + (outcome.reason.isEmpty() ? QString() : QStringLiteral(" (") + outcome.reason + u')');
         if (outcome.code != UnzipResult::Cancelled)
-            engine.RaiseItem(name + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, outcome.code)
-                                 + (outcome.reason.isEmpty() ? QString() : QStringLiteral(" (") + outcome.reason + u')'),
-                             0, true);
-        Note(outcome.order, name, outcome.code, outcome.reason);
+            engine.RaiseItem(name + QStringLiteral(": ") + why, 0, true);
+        Note(outcome.order, name, outcome.code, why);
     }
 }
 

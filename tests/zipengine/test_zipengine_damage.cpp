@@ -16,6 +16,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 using namespace ziptest;
 using zipengine::UnzipEngine;
 namespace UR = zipengine::UnzipResult;
@@ -277,7 +281,7 @@ void TestDamagedArchives::one_damaged_entry_fails_alone_data()
         << int(UR::InvalidStructure);
     QTest::newRow("unknown compression method")
         << "struct.pack_into('<H', d, at('b.txt') + 8, 77); struct.pack_into('<H', d, central('b.txt') + 10, 77)"
-        << "b.txt" << "b.txt: Unknown compression method" << int(UR::UnknownMethod);
+        << "b.txt" << "b.txt: Unknown compression method (method 77)" << int(UR::UnknownMethod);
 }
 
 void TestDamagedArchives::one_damaged_entry_fails_alone()
@@ -309,10 +313,11 @@ open(sys.argv[1], 'wb').write(d)
     for (const char *name : {"a.txt", "b.txt", "c.txt"})
         if (QLatin1String(name) != bad)
             good.insert(QString::fromLatin1(name), QByteArray(name).append(' ').repeated(300));
-    if (damage.contains(QLatin1String("rename"))) {
+    // a.txt renamed: an entry made on Unix comes back under its name's
+    // bytes (as unzip writes it), which a QString cannot name.
+    const bool renamed = damage.contains(QLatin1String("rename"));
+    if (renamed)
         good.remove(QStringLiteral("a.txt"));
-        good.insert(QStringLiteral("é.txt"), QByteArray("a.txt ").repeated(300));
-    }
     UnzipEngine engine;
     EventLog log;
     log.Attach(engine);
@@ -322,6 +327,11 @@ open(sys.argv[1], 'wb').write(d)
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), code);
     QCOMPARE(TreeContents(out), good);
+    if (renamed) {
+        std::ifstream renamedFile((QFile::encodeName(out) + "/\x82.txt").toStdString(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(renamedFile)), std::istreambuf_iterator<char>());
+        QCOMPARE(QByteArray::fromStdString(data), QByteArray("a.txt ").repeated(300));
+    }
     QCOMPARE(engine.FailedEntries(), QStringList{reason});
     QVERIFY2(!log.itemTexts.filter(bad + QStringLiteral(": ") + zipengine::GetResultText(zipengine::ResultTable::Unzip, code)).isEmpty(),
              qPrintable(log.itemTexts.join(u'|')));

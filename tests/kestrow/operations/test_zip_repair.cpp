@@ -334,10 +334,10 @@ private slots:
         QCOMPARE(again, src + "/own repaired 001.zip");
     }
 
-    // A repair whose result does not read (an entry in a WinZip AES form no
-    // reader knows) is no success: one question, then the refusal, and the
-    // file stays as it was.
-    void repair_that_does_not_cure_is_refused_once()
+    // An AES entry in a form nobody here reads fails alone: the archive is
+    // read, the entry is skipped and named, and no repair is offered for it
+    // (a repair could not make it readable, and offering one looped).
+    void an_entry_in_an_unknown_aes_form_gets_no_repair_offer()
     {
         OperationFixture f;
         const QString zip = f.drive + "/src/aes.zip";
@@ -347,14 +347,14 @@ private slots:
         frmKestrow &w = f.openWithDriver();
         InstallRepairHooks();
         w.SourceSpec->setEditText("aes.zip");
-        f.services.messages.answers = {platform::MessageAnswer::Yes};
-        const auto help = AnswerHelpFix();
+        int repairs = 0;
+        OperationHandOver().RepairZip = [&](QString &) { return ++repairs, false; };
+        f.services.messages.fallback = platform::MessageAnswer::Yes;
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
-        QCOMPARE(f.services.messages.texts().size(), 2);
-        QVERIFY(f.services.messages.texts()[0].startsWith("Error reading " + zip));
-        QCOMPARE(f.services.messages.texts()[1], "Sorry - Cannot Repair Zip File\r\n" + zip);
+        QCOMPARE(repairs, 0);
+        QVERIFY(f.services.messages.texts().filter("Fix").isEmpty());
+        QCOMPARE(f.status2(), QString("File skipped, encrypted"));
         QCOMPARE(ReadAll(zip), aes);
-        QCOMPARE(f.status2(), QString("Operation Cancelled"));
         QVERIFY(!App().Busy);
     }
 
