@@ -74,6 +74,7 @@ void ZipEngine::Reset()
     if (running_)
         return;  // an event handler may not pull the settings from under the action
     properties_.Reset();
+    chosen_.clear();
     keptWorkFile_.clear();
     failedInput_.clear();
 }
@@ -642,17 +643,25 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
 {
     int failure = ZipResult::Ok;
     const QStringList patterns = SplitSelection(engine.properties_.String(ItemList));
+    const ChosenEntries chosen(engine.chosen_);
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count && !failure; ++i) {
         const QString name = QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
-        for (const QString &pattern : patterns)
-            if (WildcardMatch(QString(pattern).replace(u'\\', u'/'), name)) {
-                if (zip_delete(za, zip_uint64_t(i)) != 0)
-                    failure = ZipResult::InternalError;
-                engine.RaiseItem(QStringLiteral("Deleting ") + name, 0, true);
-                ++changes;
-                break;
-            }
+        bool take = false;
+        if (!chosen.IsEmpty()) {
+            // libzip's raw name: the stored bytes, or a valid Unicode Path's name.
+            const char *raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+            take = raw && chosen.Takes(QByteArray(raw));
+        } else {
+            for (const QString &pattern : patterns)
+                take = take || WildcardMatch(QString(pattern).replace(u'\\', u'/'), name);
+        }
+        if (take) {
+            if (zip_delete(za, zip_uint64_t(i)) != 0)
+                failure = ZipResult::InternalError;
+            engine.RaiseItem(QStringLiteral("Deleting ") + name, 0, true);
+            ++changes;
+        }
     }
     if (!failure && changes == 0)
         failure = ZipResult::NothingToDo;

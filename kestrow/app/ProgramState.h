@@ -3,7 +3,9 @@
 // read and changed directly by every part of the program.
 #include "kestrow/app/OptionTable.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -59,6 +61,9 @@ struct ProgramState {
     // The current selection: names separated by blanks, each in double quotes
     // when it holds a blank; and the rows the last selection list got (-1 failed).
     QString SelectionString;
+    // The entries chosen in the contents window (source kind 2) by the names
+    // the archive gives them, which the engines match byte for byte.
+    QList<QByteArray> ChosenEntryNames;
     int SelectionCount = 0;
 
     // Hint counters: arrow-key presses counted for the key hint, and the steps

@@ -1,6 +1,6 @@
 #pragma once
-// Entry items: a zip entry's stored name as the contents window lists it and
-// hands it on, and the number of list columns the longest item allows.
+// Entry items: a zip entry's name as the contents window lists it, and the
+// number of list columns the longest item allows.
 #include <QByteArrayView>
 #include <QString>
 
@@ -23,14 +23,21 @@ enum class NameCharset {
 // unzip decides: only names made on FAT, HPFS, NTFS or VFAT are OEM text.
 NameCharset EntryNameCharset(quint16 flags, quint16 versionMadeBy);
 
-// Decodes a stored name. False when the name holds a control character or is
-// flagged as UTF-8 but is not.
-bool DecodeEntryName(QByteArrayView stored, NameCharset charset, QString *name);
+// Whether the bytes are well-formed UTF-8 to their end.
+bool IsUtf8(QByteArrayView bytes);
 
-// The entry item of a stored name: each "/" turned into "\", 3 - d leading
-// spaces for a name with d "/" (d counted up to 3), "*.*" after a folder entry
-// (a name ending in "/"), all in lower case. False as for DecodeEntryName.
-bool MakeEntryItem(QByteArrayView stored, NameCharset charset, QString *item);
+// Decodes a stored name as it is shown: every control character (tab, line
+// break, DEL, C1) becomes "_", as extraction writes it, and so does each
+// broken sequence of a name flagged as UTF-8. Every name can be shown.
+QString DecodeEntryName(QByteArrayView stored, NameCharset charset);
+
+// An entry name made fit to show on one line: control characters as "_".
+QString ShownEntryName(QString name);
+
+// The entry item of a stored name: the name in its own case with its "/",
+// 3 - d leading spaces for a name with d "/" (d counted up to 3), and "*.*"
+// after a folder entry (a name ending in "/").
+QString MakeEntryItem(QByteArrayView stored, NameCharset charset);
 
 // The list's number of columns: 100 / (longest item + 1), halves rounded to
 // the even number, at most 8; 8 for a directory without entries.
