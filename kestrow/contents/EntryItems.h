@@ -1,8 +1,11 @@
 #pragma once
 // Entry items: a zip entry's name as the contents window lists it, and the
 // number of list columns the longest item allows.
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace kestrow {
 
@@ -38,6 +41,18 @@ QString ShownEntryName(QString name);
 // 3 - d leading spaces for a name with d "/" (d counted up to 3), and "*.*"
 // after a folder entry (a name ending in "/").
 QString MakeEntryItem(QByteArrayView stored, NameCharset charset);
+
+// Entry items with the names they stand for, in the same order.
+struct EntryRows {
+    QStringList items;
+    QList<QByteArray> names;
+};
+
+// Sorts entry items as the list shows them: by their characters ignoring
+// case, so that names differing only in case stand side by side, and a
+// leading space (a shallower entry) comes before any printable character.
+// Ties go by case, then by the names' bytes.
+void SortEntryRows(EntryRows &rows);
 
 // The list's number of columns: 100 / (longest item + 1), halves rounded to
 // the even number, at most 8; 8 for a directory without entries.
