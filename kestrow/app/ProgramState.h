@@ -64,6 +64,9 @@ struct ProgramState {
     // The entries chosen in the contents window (source kind 2) by the names
     // the archive gives them, which the engines match byte for byte.
     QList<QByteArray> ChosenEntryNames;
+    // A file the user opened (the command line's single source) that is a
+    // zip file by its content whatever its extension: its full path.
+    QString ZipSourceByContent;
     int SelectionCount = 0;
 
     // Hint counters: arrow-key presses counted for the key hint, and the steps

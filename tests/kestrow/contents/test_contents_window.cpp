@@ -8,6 +8,7 @@
 #include "kestrow/contents/ContentsSelection.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QDirIterator>
 #include <QRegularExpression>
 
@@ -577,6 +578,70 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(FilesBelow(f.drive + "/target"), QStringList{file});
         QCOMPARE(ReadAll(f.target(file)), content);
+    }
+
+    // 7-Zip's volumes of a zip file and a file that is a zip by its content
+    // (a .docx opened with Kestrow) are listed, tested and extracted whole.
+    void volumes_and_zips_by_content_list_test_and_extract_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("7-Zip volumes") << "volumes";
+        QTest::newRow("a .docx") << "docx";
+    }
+    void volumes_and_zips_by_content_list_test_and_extract()
+    {
+        QFETCH(QString, kind);
+        if (kind == "volumes" && QStandardPaths::findExecutable("7zz").isEmpty())
+            QSKIP("7zz is needed to make the volumes");
+        ContentsWindowFixture f;
+        QByteArray big(200000, Qt::Uninitialized);
+        quint32 seed = 7;
+        for (char &b : big)
+            b = char((seed = seed * 1103515245u + 12345u) >> 24);
+        QString name;
+        if (kind == "volumes") {
+            QDir().mkpath(f.drive + "/tree/word");
+            QVERIFY(WriteBytes(f.drive + "/tree/word/big.bin", big));
+            QVERIFY(WriteBytes(f.drive + "/tree/Top.txt", "top"));
+            QProcess sevenZip;
+            sevenZip.setWorkingDirectory(f.drive + "/tree");
+            sevenZip.start("7zz", {"a", "-tzip", "-mx=0", "-v64k", "-bso0", "-bsp0", f.drive + "/src/vols.zip", "."});
+            QVERIFY(sevenZip.waitForFinished(60000) && sevenZip.exitCode() == 0);
+            QVERIFY(QFile::exists(f.drive + "/src/vols.zip.004"));
+            name = "vols.zip.001";
+        } else {
+            QProcess python;
+            python.start("python3", {"-c", "import sys, zipfile\n"
+                                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                           "    z.writestr('word/big.bin', open(sys.argv[2], 'rb').read())\n"
+                                           "    z.writestr('Top.txt', b'top')\n",
+                                     f.drive + "/src/Report.docx", f.drive + "/big.bin"});
+            QVERIFY(WriteBytes(f.drive + "/big.bin", big));
+            QVERIFY(python.waitForFinished(30000) && python.exitCode() == 0);
+            name = "Report.docx";
+            App().ZipSourceByContent = f.drive + "/src/Report.docx";  // opened with Kestrow
+        }
+        frmKestrow &w = f.openOn(name);
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        QStringList listed;
+        QVERIFY(f.browse([&](frmExpand &e) {
+            listed = e.ListedItems();
+            e.cmdExpCancel->click();
+        }));
+        QVERIFY2(listed.contains("   Top.txt") && listed.contains("  word/big.bin"), qPrintable(listed.join('|')));
+        AdvancedWindow().ViewZip->setText(frmAdvanced::TestCaption);
+        AdvancedWindow().ViewZip->setChecked(true);
+        QCOMPARE(w.Mode(), Mode::Test);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+        QCOMPARE(f.services.messages.texts(), QStringList{"No errors detected in zip file\r\n" + f.drive + "/src/" + name});
+        AdvancedWindow().ViewZip->setChecked(false);
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        w.RestoreDir->setChecked(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+        QCOMPARE(FilesBelow(f.drive + "/target"), (QStringList{"Top.txt", "word/big.bin"}));
+        QCOMPARE(ReadAll(f.target("word/big.bin")), big);
     }
 };
 
