@@ -131,31 +131,67 @@ QString MakeEntryItem(QByteArrayView stored, NameCharset charset)
     return QString(EntryItemDepths - depth, u' ') + name;
 }
 
+void EntryNames::append(QByteArrayView name)
+{
+    spans_.push_back(Span{bytes_.size(), name.size()});
+    bytes_.append(name);
+}
+
+QByteArrayView EntryNames::at(qsizetype row) const
+{
+    const Span &span = spans_[size_t(row)];
+    return QByteArrayView(bytes_).sliced(span.start, span.length);
+}
+
+EntryNames EntryNames::rows(const std::vector<qsizetype> &order) const
+{
+    EntryNames picked;
+    picked.bytes_ = bytes_;
+    picked.spans_.reserve(order.size());
+    for (const qsizetype row : order)
+        picked.spans_.push_back(spans_[size_t(row)]);
+    return picked;
+}
+
+QList<QByteArray> EntryNames::toList() const
+{
+    QList<QByteArray> list;
+    list.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        list.append(at(row).toByteArray());
+    return list;
+}
+
+void EntryNames::clear()
+{
+    bytes_.clear();
+    spans_.clear();
+}
+
 void SortEntryRows(EntryRows &rows)
 {
     const qsizetype count = rows.items.size();
-    const auto before = [&rows](qsizetype a, qsizetype b) {
+    const bool named = rows.names.size() == count;
+    const auto before = [&rows, named](qsizetype a, qsizetype b) {
         const QStringView x = rows.items.at(a), y = rows.items.at(b);
         if (const int blind = x.compare(y, Qt::CaseInsensitive))
             return blind < 0;
         if (const int exact = x.compare(y))
             return exact < 0;
-        return b < rows.names.size() && (a >= rows.names.size() || rows.names.at(a) < rows.names.at(b));
+        return named && rows.names.at(a) < rows.names.at(b);
     };
     std::vector<qsizetype> order(static_cast<size_t>(count));
     std::iota(order.begin(), order.end(), 0);
     if (std::is_sorted(order.begin(), order.end(), before))
         return;
     std::sort(order.begin(), order.end(), before);
-    EntryRows sorted;
-    sorted.items.reserve(count);
-    sorted.names.reserve(rows.names.size());
-    for (const qsizetype i : order) {
-        sorted.items.append(std::move(rows.items[i]));
-        if (i < rows.names.size())
-            sorted.names.append(std::move(rows.names[i]));
-    }
-    rows = std::move(sorted);
+    QStringList items;
+    items.reserve(count);
+    for (const qsizetype i : order)
+        items.append(std::move(rows.items[i]));
+    rows.items = std::move(items);
+    if (named)
+        rows.names = rows.names.rows(order);
 }
 
 int EntryListColumns(qsizetype longestItem, bool anyEntry)

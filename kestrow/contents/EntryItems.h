@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 namespace kestrow {
 
 // How deep the leading spaces of an item go: a name with this many "/" or
@@ -42,10 +44,36 @@ QString ShownEntryName(QString name);
 // after a folder entry (a name ending in "/").
 QString MakeEntryItem(QByteArrayView stored, NameCharset charset);
 
+// Entry names as bytes, packed one after another in one buffer (a million
+// names cost no million allocations); a row refers to its name by place.
+class EntryNames {
+public:
+    qsizetype size() const { return qsizetype(spans_.size()); }
+    void reserve(qsizetype rows, qsizetype bytes)
+    {
+        spans_.reserve(size_t(rows));
+        bytes_.reserve(bytes);
+    }
+    void append(QByteArrayView name);
+    QByteArrayView at(qsizetype row) const;
+    // These rows' names, in this order, sharing the buffer.
+    EntryNames rows(const std::vector<qsizetype> &order) const;
+    QList<QByteArray> toList() const;
+    void clear();
+
+private:
+    struct Span {
+        qint64 start;
+        qint64 length;
+    };
+    QByteArray bytes_;
+    std::vector<Span> spans_;
+};
+
 // Entry items with the names they stand for, in the same order.
 struct EntryRows {
     QStringList items;
-    QList<QByteArray> names;
+    EntryNames names;
 };
 
 // Sorts entry items as the list shows them: by their characters ignoring

@@ -35,13 +35,15 @@ void EntryListModel::KeepRows(const QVector<int> &rows)
 {
     EntryRows kept;
     kept.items.reserve(rows.size());
-    kept.names.reserve(rows.size());
+    std::vector<qsizetype> order;
+    order.reserve(size_t(rows.size()));
     for (int row : rows)
         if (row >= 0 && row < rows_.items.size()) {
             kept.items << rows_.items.at(row);
-            if (row < rows_.names.size())
-                kept.names << rows_.names.at(row);
+            order.push_back(row);
         }
+    if (rows_.names.size() == rows_.items.size())
+        kept.names = rows_.names.rows(order);
     beginResetModel();
     rows_ = std::move(kept);
     endResetModel();

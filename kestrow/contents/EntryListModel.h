@@ -27,7 +27,7 @@ public:
     void KeepRows(const QVector<int> &rows);
 
     const QStringList &Items() const { return rows_.items; }
-    const QList<QByteArray> &Names() const { return rows_.names; }
+    const EntryNames &Names() const { return rows_.names; }
 
 private:
     EntryRows rows_;

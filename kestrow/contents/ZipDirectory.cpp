@@ -278,7 +278,8 @@ int WalkDirectory(ZipBytes &bytes, const DirectoryPlace &place, ZipDirectoryRead
     const qint64 length = bytes.size();
     qsizetype longestItem = 0;
     reading->entryItems.reserve(qsizetype(place.entriesRecorded));
-    reading->entryNames.reserve(qsizetype(place.entriesRecorded));
+    // The names lie in the directory: it holds more bytes than they do.
+    reading->entryNames.reserve(qsizetype(place.entriesRecorded), qsizetype(place.end - place.start));
     qint64 p = place.start;
     while (p != place.end) {
         const qint16 n = ReadRecordSignature(bytes, p);
@@ -303,17 +304,11 @@ int WalkDirectory(ZipBytes &bytes, const DirectoryPlace &place, ZipDirectoryRead
         if (!bytes.read(p + CentralHeaderSize, nameLength + extraLength, &nameAndExtra))
             return DeviceIoCode;
         const QByteArrayView stored = nameAndExtra.first(nameLength);
-        QByteArray name = extraLength > 0 ? UnicodePathName(nameAndExtra.sliced(nameLength), stored) : QByteArray();
-        QString item;
-        if (name.isEmpty()) {
-            item = MakeEntryItem(stored, charset);
-            name = stored.toByteArray();
-        } else {
-            item = MakeEntryItem(name, NameCharset::Utf8);
-        }
+        const QByteArray unicode = extraLength > 0 ? UnicodePathName(nameAndExtra.sliced(nameLength), stored) : QByteArray();
+        QString item = unicode.isEmpty() ? MakeEntryItem(stored, charset) : MakeEntryItem(unicode, NameCharset::Utf8);
         longestItem = std::max(longestItem, item.size());
         reading->entryItems.append(std::move(item));
-        reading->entryNames.append(std::move(name));
+        reading->entryNames.append(unicode.isEmpty() ? stored : QByteArrayView(unicode));
         *last = LastHeader{p + CentralHeaderSize + nameLength, extraLength, commentLength};
         p = next;
     }

@@ -3,6 +3,7 @@
 // window: the entry items to list, the number of list columns, what kind of
 // zip file it is, and on failure the message the window shows. It reads no
 // compressed data, never writes, and keeps the file open only while it reads.
+#include "kestrow/contents/EntryItems.h"
 #include "kestrow/contents/ZipBytes.h"
 
 #include <QByteArray>
@@ -43,7 +44,7 @@ struct ZipDirectoryReading {
     // The name the archive gives each entry, as the engines match a chosen
     // one: the stored bytes, or the name of its Unicode Path field where that
     // holds one. In the order of entryItems.
-    QList<QByteArray> entryNames;
+    EntryNames entryNames;
     int columns = 0;           // the entry list's columns; only set by a reading that succeeded
     QString zipType;           // the zip type after the reading
     int failureCode = ReadingSucceeded;

@@ -234,7 +234,7 @@ frmExpand::frmExpand(QWidget *parent)
 
 QStringList frmExpand::ListedItems() const { return entries_->Items(); }
 
-QList<QByteArray> frmExpand::ListedNames() const { return entries_->Names(); }
+QList<QByteArray> frmExpand::ListedNames() const { return entries_->Names().toList(); }
 
 void frmExpand::showEvent(QShowEvent *event)
 {

@@ -144,7 +144,7 @@ private slots:
         QCOMPARE(r.entryCount, 3);
         QCOMPARE(r.entryItems, (QStringList{"   first.txt", item, "   last.txt"}));
         // The entry is handed on by its stored name, whatever it shows.
-        QCOMPARE(r.entryNames, (QList<QByteArray>{"first.txt", name, "last.txt"}));
+        QCOMPARE(r.entryNames.toList(), (QList<QByteArray>{"first.txt", name, "last.txt"}));
     }
 
     // Info-ZIP's Unicode Path field names the entry when it belongs to the
@@ -180,7 +180,7 @@ private slots:
         const ZipDirectoryReading r = ReadBytes(Zip({e}));
         QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
         QCOMPARE(r.entryItems, QStringList{item});
-        QCOMPARE(r.entryNames, QList<QByteArray>{name});
+        QCOMPARE(r.entryNames.toList(), QList<QByteArray>{name});
     }
 
     void entries_keep_directory_order_and_the_sorted_list_puts_shallow_entries_first()
