@@ -133,13 +133,13 @@ QString MakeEntryItem(QByteArrayView stored, NameCharset charset)
 
 void EntryNames::append(QByteArrayView name)
 {
-    spans_.push_back(Span{bytes_.size(), name.size()});
+    spans_.append(Span{bytes_.size(), name.size()});
     bytes_.append(name);
 }
 
 QByteArrayView EntryNames::at(qsizetype row) const
 {
-    const Span &span = spans_[size_t(row)];
+    const Span &span = spans_.at(row);
     return QByteArrayView(bytes_).sliced(span.start, span.length);
 }
 
@@ -147,9 +147,9 @@ EntryNames EntryNames::rows(const std::vector<qsizetype> &order) const
 {
     EntryNames picked;
     picked.bytes_ = bytes_;
-    picked.spans_.reserve(order.size());
+    picked.spans_.reserve(qsizetype(order.size()));
     for (const qsizetype row : order)
-        picked.spans_.push_back(spans_[size_t(row)]);
+        picked.spans_.append(spans_.at(row));
     return picked;
 }
 

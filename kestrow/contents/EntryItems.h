@@ -51,7 +51,7 @@ public:
     qsizetype size() const { return qsizetype(spans_.size()); }
     void reserve(qsizetype rows, qsizetype bytes)
     {
-        spans_.reserve(size_t(rows));
+        spans_.reserve(rows);
         bytes_.reserve(bytes);
     }
     void append(QByteArrayView name);
@@ -67,7 +67,7 @@ private:
         qint64 length;
     };
     QByteArray bytes_;
-    std::vector<Span> spans_;
+    QList<Span> spans_;  // shared, like the buffer, by copies of the rows
 };
 
 // Entry items with the names they stand for, in the same order.
