@@ -282,22 +282,26 @@ private slots:
     void delete_is_offered_only_where_allowed_data()
     {
         QTest::addColumn<QByteArray>("prefix");  // before the first local header
+        QTest::addColumn<int>("disk");           // the part the end record lies on
         QTest::addColumn<bool>("noDeleting");
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("deleteEnabled");
-        QTest::newRow("ordinary zip") << QByteArray() << false << "Normal" << true;
-        QTest::newRow("deleting forbidden") << QByteArray() << true << "Normal" << false;
-        QTest::newRow("disc of a spanned zip") << QByteArray("PK\x07\x08", 4) << false << "Multi-Volume" << false;
+        QTest::newRow("ordinary zip") << QByteArray() << 0 << false << "Normal" << true;
+        QTest::newRow("deleting forbidden") << QByteArray() << 0 << true << "Normal" << false;
+        QTest::newRow("disc of a spanned zip") << QByteArray("PK\x07\x08", 4) << 0 << false << "Multi-Volume" << false;
+        QTest::newRow("last part of a split set, opened first") << QByteArray() << 3 << false << "Multi-Volume" << false;
     }
     void delete_is_offered_only_where_allowed()
     {
         QFETCH(QByteArray, prefix);
+        QFETCH(int, disk);
         QFETCH(bool, noDeleting);
         QFETCH(QString, type);
         QFETCH(bool, deleteEnabled);
         ContentsWindowFixture f;
         ziptestfixture::Layout layout;
         layout.prefix = prefix;
+        layout.disk = quint16(disk);
         QVERIFY(WriteBytes(f.drive + "/src/disc.zip",
                            ziptestfixture::Zip({ziptestfixture::Named("a.txt"), ziptestfixture::Named("b.txt")}, layout)));
         frmKestrow &w = f.openOn("disc.zip");
