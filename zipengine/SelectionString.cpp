@@ -78,11 +78,10 @@ bool WildcardMatch(const QString &pattern, const QString &name)
     return false;
 }
 
-ChosenEntries::ChosenEntries(const QList<QByteArray> &names)
+ChosenEntries::ChosenEntries(const QList<QByteArray> &names) : given_(!names.isEmpty())
 {
+    // An empty name is a name too: it takes the entries stored without one.
     for (const QByteArray &name : names) {
-        if (name.isEmpty())
-            continue;
         names_.insert(name);
         anyFolder_ = anyFolder_ || name.endsWith('/');
     }

@@ -30,11 +30,13 @@ class ChosenEntries {
 public:
     ChosenEntries() = default;
     explicit ChosenEntries(const QList<QByteArray> &names);
-    bool IsEmpty() const { return names_.isEmpty(); }
+    // No entry was chosen by name (the item list's patterns apply).
+    bool IsEmpty() const { return !given_; }
     bool Takes(const QByteArray &name) const;
 
 private:
     QSet<QByteArray> names_;
+    bool given_ = false;
     bool anyFolder_ = false;
 };
 

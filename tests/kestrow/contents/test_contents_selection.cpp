@@ -32,6 +32,10 @@ private slots:
         QTest::newRow("only its own") << QList<QByteArray>{"docs/"} << QByteArray("Docs/a.txt") << false;
         QTest::newRow("a name that begins like the folder") << QList<QByteArray>{"docs/"} << QByteArray("docs2/a.txt")
                                                             << false;
+        // Choosing an entry stored without a name takes that entry only,
+        // never every entry as no choice at all would.
+        QTest::newRow("an empty name") << QList<QByteArray>{""} << QByteArray("a.txt") << false;
+        QTest::newRow("an empty name takes itself") << QList<QByteArray>{""} << QByteArray("") << true;
         QTest::newRow("bytes that are no UTF-8") << QList<QByteArray>{"caf\xe9"} << QByteArray("caf\xe9") << true;
     }
     void chosen_names_take_exactly_themselves()
@@ -39,7 +43,9 @@ private slots:
         QFETCH(QList<QByteArray>, chosen);
         QFETCH(QByteArray, name);
         QFETCH(bool, taken);
-        QCOMPARE(zipengine::ChosenEntries(chosen).Takes(name), taken);
+        const zipengine::ChosenEntries entries(chosen);
+        QVERIFY(!entries.IsEmpty());  // a choice, never "no choice: the patterns"
+        QCOMPARE(entries.Takes(name), taken);
     }
 
     void the_list_file_and_the_selection_string()
