@@ -10,6 +10,7 @@
 #include "zipengine/ResultCodes.h"
 #include "zipengine/Spanning.h"
 #include "zipengine/UnzipEngine.h"
+#include "zipengine/ZipVolumes.h"
 
 #include <QDir>
 #include <QFile>
@@ -53,6 +54,15 @@ public:
                 return UnzipResult::OutputFileError;
             joined->close();
             if (const int code = JoinSplitSet(archivePath, joined->fileName()); code != UnzipResult::Ok)
+                return code;
+            path = joined->fileName();
+        } else if (const QStringList volumes = ZipVolumesFrom(archivePath); !volumes.isEmpty()) {
+            // 7-Zip's volumes: one archive cut in pieces, joined likewise.
+            joined = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/kw-joined-XXXXXX.zip"));
+            if (!joined->open())
+                return UnzipResult::OutputFileError;
+            joined->close();
+            if (const int code = JoinZipVolumes(volumes, joined->fileName()); code != UnzipResult::Ok)
                 return code;
             path = joined->fileName();
         }

@@ -47,4 +47,26 @@ bool WildcardMatch(const QString &pattern, const QString &name)
     return platform::MatchesNamePattern({p.constData(), size_t(p.size())}, {n.constData(), size_t(n.size())});
 }
 
+ChosenEntries::ChosenEntries(const QList<QByteArray> &names) : given_(!names.isEmpty())
+{
+    // An empty name is a name too: it takes the entries stored without one.
+    for (const QByteArray &name : names) {
+        names_.insert(name);
+        anyFolder_ = anyFolder_ || name.endsWith('/');
+    }
+}
+
+bool ChosenEntries::Takes(const QByteArray &name) const
+{
+    if (names_.contains(name))
+        return true;
+    if (!anyFolder_)
+        return false;
+    // Inside a chosen folder: one of the name's folders, up to and with its "/".
+    for (qsizetype slash = name.indexOf('/'); slash >= 0 && slash + 1 < name.size(); slash = name.indexOf('/', slash + 1))
+        if (names_.contains(name.left(slash + 1)))
+            return true;
+    return false;
+}
+
 } // namespace zipengine

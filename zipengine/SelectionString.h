@@ -2,6 +2,9 @@
 // The item lists of both engines: a single name or specification, or the
 // selection string (names separated by blanks, a name holding a blank in
 // double quotes), and DOS-style wildcard matching of names.
+#include <QByteArray>
+#include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -18,5 +21,23 @@ bool HasWildcards(const QString &pattern);
 // entry names, as Info-ZIP's matching does), `?` one character, "*.*" every
 // name, "x.*" also "x", "*." only names without an extension.
 bool WildcardMatch(const QString &pattern, const QString &name);
+
+// Entries the user chose by the names the archive gives them (the stored
+// bytes, or the name of a valid Unicode Path field, as libzip reads it):
+// matched exactly, byte for byte, never as patterns and never ignoring case.
+// A chosen name ending in "/" (a folder) also takes every entry inside it.
+class ChosenEntries {
+public:
+    ChosenEntries() = default;
+    explicit ChosenEntries(const QList<QByteArray> &names);
+    // No entry was chosen by name (the item list's patterns apply).
+    bool IsEmpty() const { return !given_; }
+    bool Takes(const QByteArray &name) const;
+
+private:
+    QSet<QByteArray> names_;
+    bool given_ = false;
+    bool anyFolder_ = false;
+};
 
 } // namespace zipengine

@@ -75,6 +75,7 @@ void UnzipEngine::Reset()
     if (running_)
         return;  // an event handler may not pull the archive from under the action
     properties_.Reset();
+    chosen_.clear();
     archive_.reset();
     stepIndex_ = 0;
 }
@@ -176,19 +177,36 @@ struct ExtractPlan {
     qint64 totalBytes = 0;         // expanded size of them all
 };
 
-// The entries matched by the selection (every entry when it is empty).
-ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
+// The name the archive gives entry i, as libzip's raw name: the stored bytes,
+// or the name of a valid Unicode Path field (an entry with one is read by
+// libzip, never from our scan alone).
+QByteArray RawEntryName(const OpenArchive &archive, zip_uint64_t i)
 {
-    QStringList patterns = SplitSelection(selection);
+    if (archive.za) {
+        const char *raw = zip_get_name(archive.za, i, ZIP_FL_ENC_RAW);
+        return raw ? QByteArray(raw) : QByteArray();
+    }
+    if (i >= archive.layout.entries.size())
+        return {};
+    const ArchiveLayout::Entry &entry = archive.layout.entries[i];
+    return QByteArray(reinterpret_cast<const char *>(archive.layout.directory.data()) + entry.nameOffset,
+                      entry.nameLength);
+}
+
+// The entries matched by the selection (every entry when it is empty), or
+// exactly the chosen ones when there are any.
+ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection, const ChosenEntries &chosen)
+{
+    QStringList patterns = chosen.IsEmpty() ? SplitSelection(selection) : QStringList();
     for (QString &pattern : patterns)
         pattern.replace(u'\\', u'/');
     ExtractPlan plan;
     const uint64_t count = archive.EntryCount();
     plan.chosen.reserve(qsizetype(count));
     // A pattern that takes every entry spares reading each name here.
-    const bool everything = patterns.isEmpty() || std::any_of(patterns.cbegin(), patterns.cend(), [](const QString &p) {
+    const bool everything = chosen.IsEmpty() && (patterns.isEmpty() || std::any_of(patterns.cbegin(), patterns.cend(), [](const QString &p) {
                                 return p == QLatin1String("*.*") || p == QLatin1String("*");
-                            });
+                            }));
     const bool fromScan = everything && !archive.za && archive.layout.entries.size() == count;
     for (uint64_t i = 0; i < count; ++i) {
         qint64 declared;
@@ -196,7 +214,7 @@ ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection)
             declared = qint64(archive.layout.entries[i].size);
         } else {
             const EntryInfo info = ReadInfo(archive, zip_uint64_t(i));
-            bool take = everything;
+            bool take = everything || (!chosen.IsEmpty() && chosen.Takes(RawEntryName(archive, zip_uint64_t(i))));
             for (const QString &pattern : std::as_const(patterns))
                 take = take || WildcardMatch(pattern, info.name);
             if (!take)
@@ -589,7 +607,7 @@ int UnzipEngine::ExtractEntries()
         }
         return opened;
     }
-    ExtractPlan plan = PlanEntries(archive, properties_.String(Entries));
+    ExtractPlan plan = PlanEntries(archive, properties_.String(Entries), ChosenEntries(chosen_));
     if (plan.chosen.isEmpty())
         return UnzipResult::NothingToExtract;
     Extraction extraction(*this, archive, std::move(plan));

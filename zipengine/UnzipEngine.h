@@ -59,6 +59,11 @@ public:
     QVariant Property(int number) const;
     void Reset();
 
+    // Entries chosen by their names in the archive (our own addition): when
+    // set, an extraction or test takes exactly these (see ChosenEntries) in
+    // place of property 2's names. Cleared by Reset().
+    void SetChosenEntries(const QList<QByteArray> &names) { chosen_ = names; }
+
     // After action 8: the entries that failed or were refused, in entry
     // order, each as "name: why" (the driver shows them after the result).
     QStringList FailedEntries() const { return failedEntries_; }
@@ -81,6 +86,7 @@ private:
     int OpenCurrent();
 
     PropertyTable properties_;
+    QList<QByteArray> chosen_;
     std::unique_ptr<OpenArchive> archive_;  // kept between steps
     qint64 stepIndex_ = 0;
     bool running_ = false;

@@ -80,6 +80,7 @@ void ZipEngine::Reset()
         return;  // an event handler may not pull the settings from under the action
     properties_.Reset();
     itemPaths_.clear();
+    chosen_.clear();
     keptWorkFile_.clear();
     failedInput_.clear();
     nameClash_.clear();
@@ -750,6 +751,7 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
 {
     int failure = ZipResult::Ok;
     const QStringList patterns = SplitSelection(engine.properties_.String(ItemList));
+    const ChosenEntries chosen(engine.chosen_);
     const zip_int64_t count = zip_get_num_entries(za, 0);
     for (zip_int64_t i = 0; i < count && !failure; ++i) {
         // As the unzip engine names the entry: a Unix-made name is its bytes.
@@ -757,17 +759,23 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
         zip_uint32_t attributes = 0;
         const bool unixMade = zip_file_get_external_attributes(za, zip_uint64_t(i), 0, &system, &attributes) == 0
                               && system == ZIP_OPSYS_UNIX;
+        // libzip's raw name: the stored bytes, or a valid Unicode Path's name.
         const QByteArray raw = zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_RAW);
         const QString name = unixMade ? NameFromBytes(raw)
                                       : QString::fromUtf8(zip_get_name(za, zip_uint64_t(i), ZIP_FL_ENC_GUESS));
-        for (const QString &pattern : patterns)
-            if (WildcardMatch(QString(pattern).replace(u'\\', u'/'), name)) {
-                if (zip_delete(za, zip_uint64_t(i)) != 0)
-                    failure = ZipResult::InternalError;
-                engine.RaiseItem(QStringLiteral("Deleting ") + (unixMade ? ShownName(raw) : name), 0, true);
-                ++changes;
-                break;
-            }
+        bool take = false;
+        if (!chosen.IsEmpty()) {
+            take = chosen.Takes(raw);
+        } else {
+            for (const QString &pattern : patterns)
+                take = take || WildcardMatch(QString(pattern).replace(u'\\', u'/'), name);
+        }
+        if (take) {
+            if (zip_delete(za, zip_uint64_t(i)) != 0)
+                failure = ZipResult::InternalError;
+            engine.RaiseItem(QStringLiteral("Deleting ") + (unixMade ? ShownName(raw) : name), 0, true);
+            ++changes;
+        }
     }
     if (!failure && changes == 0)
         failure = ZipResult::NothingToDo;

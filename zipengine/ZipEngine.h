@@ -65,6 +65,11 @@ public:
     // Every property back to its reset value.
     void Reset();
 
+    // Entries chosen by their names in the archive (our own addition): when
+    // set, a delete removes exactly these (see ChosenEntries) in place of
+    // property 2's names. Cleared by Reset().
+    void SetChosenEntries(const QList<QByteArray> &names) { chosen_ = names; }
+
     // The work files of the last action are removed unless a disk-full
     // failure left a complete one for the recovery (code 14): its path.
     QString KeptWorkFile() const { return keptWorkFile_; }
@@ -120,6 +125,7 @@ private:
     void RemoveMovedFiles(const QList<QByteArray> &paths);
 
     PropertyTable properties_;
+    QList<QByteArray> chosen_;
     QString progressText_;
     int lastPercent_ = 0;
     int deflateThreads_ = 0;

@@ -3,7 +3,9 @@
 // read and changed directly by every part of the program.
 #include "kestrow/app/OptionTable.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <cstdint>
 
@@ -61,6 +63,12 @@ struct ProgramState {
     // The current selection: names separated by blanks, each in double quotes
     // when it holds a blank; and the rows the last selection list got (-1 failed).
     QString SelectionString;
+    // The entries chosen in the contents window (source kind 2) by the names
+    // the archive gives them, which the engines match byte for byte.
+    QList<QByteArray> ChosenEntryNames;
+    // A file the user opened (the command line's single source) that is a
+    // zip file by its content whatever its extension: its full path.
+    QString ZipSourceByContent;
     int SelectionCount = 0;
     // The files of a File Selector or Search selection, each path as the file
     // system names it: what the zip engine is given (the string is for show

@@ -2,6 +2,10 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace kestrow {
 
 namespace {
@@ -31,7 +35,7 @@ bool IsPlainAscii(QByteArrayView stored, int *depth)
     for (const char c : stored) {
         const auto b = static_cast<unsigned char>(c);
         if (b < 32 || b > 126)
-            return false;
+            return false;  // control characters and text to decode
         if (b == '/')
             ++slashes;
     }
@@ -48,12 +52,7 @@ QString AsciiItem(QByteArrayView stored, int depth)
     for (qsizetype i = 0; i < spaces; ++i)
         *out++ = u' ';
     for (const char c : stored) {
-        char16_t u = static_cast<unsigned char>(c);
-        if (u == u'/')
-            u = u'\\';
-        else if (u >= u'A' && u <= u'Z')
-            u = char16_t(u + (u'a' - u'A'));
-        *out++ = QChar(u);
+        *out++ = QChar(char16_t(static_cast<unsigned char>(c)));
     }
     if (folder)
         for (const QChar c : FolderTail)
@@ -61,13 +60,6 @@ QString AsciiItem(QByteArrayView stored, int depth)
     return item;
 }
 
-bool HasControlCharacter(const QString &text)
-{
-    for (const QChar c : text)
-        if (c.category() == QChar::Other_Control)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -86,44 +78,120 @@ NameCharset EntryNameCharset(quint16 flags, quint16 versionMadeBy)
     }
 }
 
-bool DecodeEntryName(QByteArrayView stored, NameCharset charset, QString *name)
+bool IsUtf8(QByteArrayView bytes)
 {
+    // What does not survive the way to text and back is not UTF-8 (an
+    // unfinished sequence at the end included).
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+QString ShownEntryName(QString name)
+{
+    for (QChar &c : name)
+        if (c.category() == QChar::Other_Control)
+            c = u'_';
+    return name;
+}
+
+QString DecodeEntryName(QByteArrayView stored, NameCharset charset)
+{
+    QString name;
     bool decoded = false;
     if (charset != NameCharset::Cp437) {
         QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-        *name = decoder(stored);
-        decoded = !decoder.hasError();
-        if (!decoded && charset == NameCharset::Utf8)
-            return false;
+        name = decoder(stored);
+        decoded = !decoder.hasError() && IsUtf8(stored);
+        if (!decoded && charset == NameCharset::Utf8) {
+            // Each broken sequence came out as the replacement character.
+            name.replace(QChar::ReplacementCharacter, u'_');
+            decoded = true;
+        }
     }
     if (!decoded) {
-        name->resize(stored.size());
-        QChar *out = name->data();
+        name.resize(stored.size());
+        QChar *out = name.data();
         for (const char c : stored) {
             const auto b = static_cast<unsigned char>(c);
             *out++ = QChar(b < 128 ? char16_t(b) : Cp437High[b - 128]);
         }
     }
-    return !HasControlCharacter(*name);
+    return ShownEntryName(std::move(name));
 }
 
-bool MakeEntryItem(QByteArrayView stored, NameCharset charset, QString *item)
+QString MakeEntryItem(QByteArrayView stored, NameCharset charset)
 {
     int depth = 0;
-    if (IsPlainAscii(stored, &depth)) {
-        *item = AsciiItem(stored, depth);
-        return true;
-    }
-    QString name;
-    if (!DecodeEntryName(stored, charset, &name))
-        return false;
+    if (IsPlainAscii(stored, &depth))
+        return AsciiItem(stored, depth);
+    QString name = DecodeEntryName(stored, charset);
     const qsizetype slashes = name.count(u'/');
     depth = slashes < EntryItemDepths ? int(slashes) : EntryItemDepths;
-    name.replace(u'/', u'\\');
-    if (name.endsWith(u'\\'))
+    if (name.endsWith(u'/'))
         name += FolderTail;
-    *item = QString(EntryItemDepths - depth, u' ') + name.toLower();
-    return true;
+    return QString(EntryItemDepths - depth, u' ') + name;
+}
+
+void EntryNames::append(QByteArrayView name)
+{
+    spans_.append(Span{bytes_.size(), name.size()});
+    bytes_.append(name);
+}
+
+QByteArrayView EntryNames::at(qsizetype row) const
+{
+    const Span &span = spans_.at(row);
+    return QByteArrayView(bytes_).sliced(span.start, span.length);
+}
+
+EntryNames EntryNames::rows(const std::vector<qsizetype> &order) const
+{
+    EntryNames picked;
+    picked.bytes_ = bytes_;
+    picked.spans_.reserve(qsizetype(order.size()));
+    for (const qsizetype row : order)
+        picked.spans_.append(spans_.at(row));
+    return picked;
+}
+
+QList<QByteArray> EntryNames::toList() const
+{
+    QList<QByteArray> list;
+    list.reserve(size());
+    for (qsizetype row = 0; row < size(); ++row)
+        list.append(at(row).toByteArray());
+    return list;
+}
+
+void EntryNames::clear()
+{
+    bytes_.clear();
+    spans_.clear();
+}
+
+void SortEntryRows(EntryRows &rows)
+{
+    const qsizetype count = rows.items.size();
+    const bool named = rows.names.size() == count;
+    const auto before = [&rows, named](qsizetype a, qsizetype b) {
+        const QStringView x = rows.items.at(a), y = rows.items.at(b);
+        if (const int blind = x.compare(y, Qt::CaseInsensitive))
+            return blind < 0;
+        if (const int exact = x.compare(y))
+            return exact < 0;
+        return named && rows.names.at(a) < rows.names.at(b);
+    };
+    std::vector<qsizetype> order(static_cast<size_t>(count));
+    std::iota(order.begin(), order.end(), 0);
+    if (std::is_sorted(order.begin(), order.end(), before))
+        return;
+    std::sort(order.begin(), order.end(), before);
+    QStringList items;
+    items.reserve(count);
+    for (const qsizetype i : order)
+        items.append(std::move(rows.items[i]));
+    rows.items = std::move(items);
+    if (named)
+        rows.names = rows.names.rows(order);
 }
 
 int EntryListColumns(qsizetype longestItem, bool anyEntry)

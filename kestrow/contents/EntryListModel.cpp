@@ -1,54 +1,51 @@
 #include "kestrow/contents/EntryListModel.h"
 
-#include <algorithm>
 
 namespace kestrow {
 
-void SortEntryItems(QStringList &items)
-{
-    const auto before = [](const QString &a, const QString &b) { return QStringView(a).compare(QStringView(b)) < 0; };
-    if (!std::is_sorted(items.cbegin(), items.cend(), before))
-        std::sort(items.begin(), items.end(), before);
-}
-
 int EntryListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(items_.size());
+    return parent.isValid() ? 0 : int(rows_.items.size());
 }
 
 QVariant EntryListModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= items_.size())
+    if (!index.isValid() || index.row() >= rows_.items.size())
         return {};
     if (role == Qt::DisplayRole || role == Qt::EditRole)
-        return items_.at(index.row());
+        return rows_.items.at(index.row());
     return {};
 }
 
-void EntryListModel::SetItems(QStringList items)
+void EntryListModel::SetRows(EntryRows rows)
 {
-    SortEntryItems(items);
     beginResetModel();
-    items_ = std::move(items);
+    rows_ = std::move(rows);
     endResetModel();
 }
 
 void EntryListModel::Clear()
 {
     beginResetModel();
-    items_ = QStringList();
+    rows_ = EntryRows();
     endResetModel();
 }
 
 void EntryListModel::KeepRows(const QVector<int> &rows)
 {
-    QStringList kept;
-    kept.reserve(rows.size());
+    EntryRows kept;
+    kept.items.reserve(rows.size());
+    std::vector<qsizetype> order;
+    order.reserve(size_t(rows.size()));
     for (int row : rows)
-        if (row >= 0 && row < items_.size())
-            kept << items_.at(row);
+        if (row >= 0 && row < rows_.items.size()) {
+            kept.items << rows_.items.at(row);
+            order.push_back(row);
+        }
+    if (rows_.names.size() == rows_.items.size())
+        kept.names = rows_.names.rows(order);
     beginResetModel();
-    items_ = std::move(kept);
+    rows_ = std::move(kept);
     endResetModel();
 }
 

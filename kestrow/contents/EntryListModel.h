@@ -1,16 +1,16 @@
 #pragma once
-// The contents window's entry list: the entry items kept sorted, as one flat
-// list that a list view shows without an item object per entry (an archive
-// of a million entries fills it in one step).
+// The contents window's entry list: the entry items kept sorted, each with
+// the name it stands for, as one flat list that a list view shows without an
+// item object per entry (an archive of a million entries fills it in one step).
+#include "kestrow/contents/EntryItems.h"
+
 #include <QAbstractListModel>
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 #include <QVector>
 
 namespace kestrow {
-
-// Sorts entry items as the list shows them: by their characters' codes, so a
-// leading space (a shallower entry) comes before any printable character.
-void SortEntryItems(QStringList &items);
 
 class EntryListModel : public QAbstractListModel {
     Q_OBJECT
@@ -20,16 +20,17 @@ public:
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
-    // Replaces the list with these items, sorted.
-    void SetItems(QStringList items);
+    // Replaces the list with these rows (sorted already).
+    void SetRows(EntryRows rows);
     void Clear();
     // Keeps only these rows (ascending), in their order.
     void KeepRows(const QVector<int> &rows);
 
-    const QStringList &Items() const { return items_; }
+    const QStringList &Items() const { return rows_.items; }
+    const EntryNames &Names() const { return rows_.names; }
 
 private:
-    QStringList items_;
+    EntryRows rows_;
 };
 
 } // namespace kestrow

@@ -1,6 +1,7 @@
 #include "kestrow/contents/TechnicalListing.h"
 
 #include "kestrow/app/OperationHooks.h"
+#include "kestrow/contents/EntryItems.h"
 #include "kestrow/contents/frmTechList.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
@@ -131,7 +132,9 @@ QString MakeOutString()
     entry.compressedSize = compressed.toLongLong(&compressedOk);
     entry.attributes = attributes.toInt(&attributesOk);
     entry.dateTime = when.toString();
-    entry.name = name.toString();
+    // One line per entry: a tab or line break in the name shows as "_", as
+    // the contents window shows it.
+    entry.name = ShownEntryName(name.toString());
     if (!sizeOk || !compressedOk || !attributesOk || !when.isValid() || !name.isValid()) {
         Warn(QStringLiteral("MakeOutString Error: the unzip engine reports no current entry"));
         return QString();

@@ -2,9 +2,11 @@
 
 #include "kestrow/contents/EntryItems.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <optional>
 
 namespace kestrow {
@@ -59,16 +61,32 @@ struct DirectoryPlace {
     qint64 end = 0;
     qint64 entriesRecorded = 0;
     qint64 archiveCommentLength = 0;
+    qint64 lastDisk = 0;  // the number of the part that holds the end record
 };
+
+// Where the part numbered `disk` begins in the bytes, for a set whose end
+// record lies on part `lastDisk`: the bytes end with that part. -1 when the
+// bytes do not hold that part.
+qint64 DiskStart(const ZipBytes &bytes, qint64 disk, qint64 lastDisk)
+{
+    const qint64 part = disk - lastDisk + bytes.partCount() - 1;
+    return disk > lastDisk || part < 0 ? -1 : bytes.partStart(part);
+}
 
 // The place a ZIP64 end of central directory record gives, when the locator
 // right before the end record at `endRecord` leads to one that agrees.
 // An error code in `code` when the bytes cannot be read.
 std::optional<DirectoryPlace> Zip64Place(ZipBytes &bytes, QByteArrayView locator, qint64 locatorAt, int *code)
 {
-    const quint64 recordAt = Le64(locator, 8);
-    if (locatorAt < Zip64EndRecordSize || recordAt > quint64(locatorAt - Zip64EndRecordSize))
+    const quint32 recordDisk = Le32(locator, 4);
+    // Some writers count no part at all in an archive of one.
+    const qint64 lastDisk = std::max<qint64>(Le32(locator, 16), 1) - 1;
+    const qint64 recordBase = DiskStart(bytes, recordDisk, lastDisk);
+    const quint64 recordOffset = Le64(locator, 8);
+    const qint64 room = locatorAt - Zip64EndRecordSize - recordBase;
+    if (recordBase < 0 || room < 0 || recordOffset > quint64(room))
         return std::nullopt;
+    const quint64 recordAt = quint64(recordBase) + recordOffset;
     QByteArrayView record;
     if (!bytes.read(qint64(recordAt), Zip64EndRecordSize, &record)) {
         *code = DeviceIoCode;
@@ -76,15 +94,20 @@ std::optional<DirectoryPlace> Zip64Place(ZipBytes &bytes, QByteArrayView locator
     }
     if (!HasSignature(record, 0, 6, 6))
         return std::nullopt;
+    const qint64 startBase = DiskStart(bytes, Le32(record, 20), lastDisk);
     const quint64 count = Le64(record, 32);
     const quint64 size = Le64(record, 40);
-    const quint64 start = Le64(record, 48);
-    if (start > recordAt || size != recordAt - start)
+    const quint64 offset = Le64(record, 48);
+    if (startBase < 0 || offset > recordAt - quint64(startBase))
+        return std::nullopt;
+    const quint64 start = quint64(startBase) + offset;
+    if (size != recordAt - start)
         return std::nullopt;
     DirectoryPlace place;
     place.start = qint64(start);
     place.end = qint64(recordAt);
     place.entriesRecorded = qint64(std::min<quint64>(count, quint64(place.end - place.start) / CentralHeaderSize));
+    place.lastDisk = lastDisk;
     return place;
 }
 
@@ -93,7 +116,9 @@ std::optional<DirectoryPlace> Zip64Place(ZipBytes &bytes, QByteArrayView locator
 // taken only when its comment reaches exactly to the end of the file and the
 // directory it names ends right where the end record (or the ZIP64 end
 // record) begins, so an end record quoted inside a comment is passed over.
-// The nearest such record counts. 0, NoDirectoryOffsetCode, or an I/O code.
+// The nearest such record counts. Offsets count from the part they name
+// (a split archive's parts, read one after the other). 0,
+// NoDirectoryOffsetCode, or an I/O code.
 int FindDirectory(ZipBytes &bytes, DirectoryPlace *place)
 {
     const qint64 length = bytes.size();
@@ -131,17 +156,37 @@ int FindDirectory(ZipBytes &bytes, DirectoryPlace *place)
             }
         }
         // 0xFFFFFFFF in these fields means "see the ZIP64 record", which is missing here.
+        const qint64 lastDisk = Le16(tail, at + 4);
+        const qint64 base = DiskStart(bytes, Le16(tail, at + 6), lastDisk);
         const quint32 size = Le32(tail, at + 12);
         const quint32 start = Le32(tail, at + 16);
-        if (start == 0xFFFFFFFFu || size == 0xFFFFFFFFu || qint64(start) + qint64(size) != endRecordAt)
+        if (base < 0 || start == 0xFFFFFFFFu || size == 0xFFFFFFFFu || base + qint64(start) + qint64(size) != endRecordAt)
             continue;
-        place->start = start;
+        place->start = base + start;
         place->end = endRecordAt;
         place->entriesRecorded = std::min<qint64>(Le16(tail, at + 10), size / CentralHeaderSize);
         place->archiveCommentLength = commentLength;
+        place->lastDisk = lastDisk;
         return ReadingSucceeded;
     }
     return NoDirectoryOffsetCode;
+}
+
+// The number of the part the end record at the end of the file names (0
+// for an archive of one part), or -1 when there is none to read.
+qint64 LastDiskNumber(ZipBytes &bytes)
+{
+    const qint64 length = bytes.size();
+    if (length < EndRecordSize)
+        return -1;
+    const qint64 tailStart = std::max<qint64>(0, length - EndRecordSize - LongestArchiveComment);
+    QByteArrayView tail;
+    if (!bytes.read(tailStart, length - tailStart, &tail))
+        return -1;
+    for (qint64 at = tail.size() - EndRecordSize; at >= 0; --at)
+        if (HasSignature(tail, at, 5, 6) && tailStart + at + EndRecordSize + Le16(tail, at + 20) == length)
+            return Le16(tail, at + 4);
+    return -1;
 }
 
 // The extra fields that nearly every zip writer adds and that say nothing
@@ -175,6 +220,51 @@ bool HasUnusualExtraField(QByteArrayView extra)
     return false;
 }
 
+// CRC-32 as the ZIP format uses it (the Unicode Path field checks the name
+// it stands for with one).
+quint32 Crc32(QByteArrayView bytes)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : bytes)
+        crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
+// The name an Info-ZIP Unicode Path field (0x7075) in `extra` gives the
+// entry, taken as libzip and Info-ZIP take it: version 1, the CRC-32 of the
+// stored name it stands for, and UTF-8 text. Empty when there is none.
+QByteArray UnicodePathName(QByteArrayView extra, QByteArrayView storedName)
+{
+    qint64 at = 0;
+    while (extra.size() - at >= 4) {
+        const quint16 id = Le16(extra, at);
+        const qint64 length = Le16(extra, at + 2);
+        if (length > extra.size() - at - 4)
+            return {};
+        if (id == 0x7075) {
+            const QByteArrayView field = extra.sliced(at + 4, length);
+            if (field.size() < 5 || field[0] != 1 || Le32(field, 1) != Crc32(storedName))
+                return {};
+            const QByteArrayView name = field.sliced(5);
+            if (name.isEmpty())
+                return {};
+            return IsUtf8(name) ? name.toByteArray() : QByteArray();
+        }
+        at += 4 + length;
+    }
+    return {};
+}
+
 struct LastHeader {
     qint64 extraAt = 0;
     qint64 extraLength = 0;
@@ -188,6 +278,8 @@ int WalkDirectory(ZipBytes &bytes, const DirectoryPlace &place, ZipDirectoryRead
     const qint64 length = bytes.size();
     qsizetype longestItem = 0;
     reading->entryItems.reserve(qsizetype(place.entriesRecorded));
+    // The names lie in the directory: it holds more bytes than they do.
+    reading->entryNames.reserve(qsizetype(place.entriesRecorded), qsizetype(place.end - place.start));
     qint64 p = place.start;
     while (p != place.end) {
         const qint16 n = ReadRecordSignature(bytes, p);
@@ -207,14 +299,16 @@ int WalkDirectory(ZipBytes &bytes, const DirectoryPlace &place, ZipDirectoryRead
         const qint64 next = p + CentralHeaderSize + nameLength + extraLength + commentLength;
         if (next > place.end)
             return HeaderPastEndCode;
-        QByteArrayView name;
-        if (!bytes.read(p + CentralHeaderSize, nameLength, &name))
+        // The name and its extra field, read together.
+        QByteArrayView nameAndExtra;
+        if (!bytes.read(p + CentralHeaderSize, nameLength + extraLength, &nameAndExtra))
             return DeviceIoCode;
-        QString item;
-        if (!MakeEntryItem(name, charset, &item))
-            return UnlistableNameCode;
+        const QByteArrayView stored = nameAndExtra.first(nameLength);
+        const QByteArray unicode = extraLength > 0 ? UnicodePathName(nameAndExtra.sliced(nameLength), stored) : QByteArray();
+        QString item = unicode.isEmpty() ? MakeEntryItem(stored, charset) : MakeEntryItem(unicode, NameCharset::Utf8);
         longestItem = std::max(longestItem, item.size());
         reading->entryItems.append(std::move(item));
+        reading->entryNames.append(unicode.isEmpty() ? stored : QByteArrayView(unicode));
         *last = LastHeader{p + CentralHeaderSize + nameLength, extraLength, commentLength};
         p = next;
     }
@@ -234,6 +328,9 @@ int ReadDirectory(ZipBytes &bytes, ZipDirectoryReading *reading)
     DirectoryPlace place;
     if (const int code = FindDirectory(bytes, &place))
         return code;
+    // The end record of a split archive lies on its last part.
+    if (place.lastDisk > 0)
+        reading->zipType = ZipTypeMultiVolume;
     std::optional<LastHeader> last;
     if (const int code = WalkDirectory(bytes, place, reading, &last))
         return code;
@@ -257,6 +354,7 @@ void Fail(ZipDirectoryReading *reading, int code)
     reading->failureCode = code;
     reading->entryCount = 0;
     reading->entryItems.clear();
+    reading->entryNames.clear();
     reading->columns = 0;
     if (code < NoDirectoryOffsetCode) {
         reading->zipType.clear();
@@ -300,9 +398,56 @@ ZipDirectoryReading ReadZipDirectory(ZipBytes &bytes, const QString &zipType)
     return reading;
 }
 
+QStringList ZipFileParts(const QString &zipPath)
+{
+    const QFileInfo info(zipPath);
+    const QString name = info.fileName();
+    const QDir folder = info.dir();
+    // 7-Zip's volumes: name.001, name.002, ... are one archive cut in pieces.
+    if (name.endsWith(QLatin1String(".001"))) {
+        const QString stem = zipPath.left(zipPath.size() - 3);
+        QStringList parts{zipPath};
+        for (int number = 2; number < 100000; ++number) {
+            const QString part = stem + QString::number(number).rightJustified(3, u'0');
+            if (!QFileInfo(part).isFile())
+                break;
+            parts << part;
+        }
+        return parts;
+    }
+    // A split set of Info-ZIP's form ends in name.zip, its end record naming
+    // the part it lies on; the parts before it are name.z01, name.z02, ...
+    if (name.size() < 5 || name.right(4).compare(QLatin1String(".zip"), Qt::CaseInsensitive) != 0)
+        return {zipPath};
+    qint64 lastDisk = -1;
+    {
+        FileZipBytes last(zipPath);
+        if (!last.open())
+            return {zipPath};
+        lastDisk = LastDiskNumber(last);
+        last.close();
+    }
+    if (lastDisk <= 0)
+        return {zipPath};
+    const QString stem = zipPath.left(zipPath.size() - 3);
+    const bool upper = name.back() == u'P';
+    QStringList parts;
+    for (qint64 number = 1; number <= lastDisk; ++number) {
+        QString suffix = u'z' + QString::number(number).rightJustified(2, u'0');
+        if (upper)
+            suffix = suffix.toUpper();
+        const QString part = stem + suffix;
+        if (!QFileInfo(part).isFile())
+            return {zipPath};  // read what the last part holds
+        parts << part;
+    }
+    return parts << zipPath;
+}
+
 ZipDirectoryReading ReadZipDirectory(const QString &zipPath, const QString &zipType)
 {
-    FileZipBytes file(zipPath);
+    const bool pieces = QFileInfo(zipPath).fileName().endsWith(QLatin1String(".001"));
+    FileZipBytes file(ZipFileParts(zipPath), pieces ? FileZipBytes::Joining::Pieces : FileZipBytes::Joining::Parts);
     if (!file.open()) {
         ZipDirectoryReading reading;
         reading.zipType = zipType;

@@ -3,8 +3,11 @@
 // window: the entry items to list, the number of list columns, what kind of
 // zip file it is, and on failure the message the window shows. It reads no
 // compressed data, never writes, and keeps the file open only while it reads.
+#include "kestrow/contents/EntryItems.h"
 #include "kestrow/contents/ZipBytes.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +31,6 @@ enum ZipDirectoryCode : int {
     FileAccessCode = 75,
     NoDirectoryOffsetCode = 30001,  // no end of central directory record that leads to a directory
     HeaderPastEndCode = 30002,      // a directory header or its name runs past the end
-    UnlistableNameCode = 30003,     // a name holds a control character or is broken UTF-8
     UnexpectedRecordCode = 30004,   // the walk met something that is no directory header
 };
 
@@ -39,6 +41,10 @@ inline const QString NoContentsTableText = QStringLiteral("Cannot read contents 
 struct ZipDirectoryReading {
     qint64 entryCount = 0;     // 0 after a failure
     QStringList entryItems;    // in directory order; empty after a failure
+    // The name the archive gives each entry, as the engines match a chosen
+    // one: the stored bytes, or the name of its Unicode Path field where that
+    // holds one. In the order of entryItems.
+    EntryNames entryNames;
     int columns = 0;           // the entry list's columns; only set by a reading that succeeded
     QString zipType;           // the zip type after the reading
     int failureCode = ReadingSucceeded;
@@ -55,8 +61,14 @@ struct ZipDirectoryReading {
 qint16 ReadRecordSignature(ZipBytes &bytes, qint64 position);
 qint16 ReadRecordSignature(QByteArrayView bytes, qint64 position);
 
-// Reads the directory of the zip file at zipPath; zipType is the type the
-// contents window shows now (empty for a first reading).
+// The files the zip file at zipPath is read from, in order: the file alone,
+// or all the parts of a split archive that it is the last part of
+// (name.z01, ... before name.zip) or the first volume of (name.001, ...).
+QStringList ZipFileParts(const QString &zipPath);
+
+// Reads the directory of the zip file at zipPath (with the other parts of a
+// split archive, see ZipFileParts); zipType is the type the contents window
+// shows now (empty for a first reading).
 ZipDirectoryReading ReadZipDirectory(const QString &zipPath, const QString &zipType);
 // The same over bytes already opened or in memory.
 ZipDirectoryReading ReadZipDirectory(ZipBytes &bytes, const QString &zipType);

@@ -234,6 +234,8 @@ frmExpand::frmExpand(QWidget *parent)
 
 QStringList frmExpand::ListedItems() const { return entries_->Items(); }
 
+QList<QByteArray> frmExpand::ListedNames() const { return entries_->Names().toList(); }
+
 void frmExpand::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
@@ -257,7 +259,7 @@ void frmExpand::ReadZipContents()
         WaitLabel->show();
         WaitLabel->raise();
         entries_->Clear();
-        readItems_.clear();
+        read_ = EntryRows();
         cmdExpCancel->setEnabled(false);
         cmdExpOK->setEnabled(false);
         // A reading that follows another begins without the right to delete.
@@ -271,10 +273,11 @@ void frmExpand::ReadZipContents()
         ZipType->setText(reading.zipType);
         if (reading.succeeded()) {
             columns_ = reading.columns;
-            readItems_ = std::move(reading.entryItems);
-            SortEntryItems(readItems_);
+            read_.items = std::move(reading.entryItems);
+            read_.names = std::move(reading.entryNames);
+            SortEntryRows(read_);
             ApplyColumns(columns_);
-            entries_->SetItems(readItems_);
+            entries_->SetRows(read_);
         }
         NumFiles->setText(QString::number(reading.entryCount));
         QCoreApplication::processEvents();
@@ -314,7 +317,7 @@ void frmExpand::ApplyColumns(int columns)
     // A column is as wide as the longest item needs in this font, where the
     // share of the width the count of columns gives is too narrow for it.
     qsizetype longest = 0;
-    for (const QString &item : std::as_const(readItems_))
+    for (const QString &item : std::as_const(read_.items))
         longest = std::max(longest, item.size());
     const int needed = ExpList->fontMetrics().horizontalAdvance(QString(longest + 2, u'w'));
     const int width = std::max({1, (ExpList->viewport()->width() - 2) / columns, needed});
@@ -413,7 +416,13 @@ void frmExpand::HandBack()
 {
     frmKestrow &main = MainWindow();
     main.ShowZipName(true, ZipNameBoxWidth);
-    if (ExpandFile->currentText() != SelectedFiles) {
+    // One entry chosen in the list and shown in the box goes back as the
+    // entry itself, like several: as a specification its name would also
+    // take the entries whose names differ from it only in case.
+    const bool oneChosen = SelectedCount() == 1
+        && ExpandFile->currentText()
+               == ExpList->selectionModel()->selection().first().topLeft().data().toString().trimmed();
+    if (ExpandFile->currentText() != SelectedFiles && !oneChosen) {
         const QString spec = ExtractSpec.trimmed();
         main.ZipFile->setText(spec);
         UnloadContentsWindow();

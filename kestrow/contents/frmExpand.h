@@ -3,7 +3,11 @@
 // chosen as the source in Un-Zip mode and hands the user's choice back to the
 // main window, as a file specification or as the entries selected in its
 // list, for unzipping or for deleting. It starts no operation itself.
+#include "kestrow/contents/EntryListModel.h"
+
+#include <QByteArray>
 #include <QDialog>
+#include <QList>
 #include <QStringList>
 
 class QComboBox;
@@ -13,8 +17,6 @@ class QListView;
 class QPushButton;
 
 namespace kestrow {
-
-class EntryListModel;
 
 class frmExpand : public QDialog {
     Q_OBJECT
@@ -37,9 +39,11 @@ public:
     QString ExtractSpec;
 
     // The items the list holds now (after Extract or Delete with selected
-    // entries: only those), and every item of the last reading, both sorted.
+    // entries: only those) and the entry names they stand for, in the same
+    // order; every item of the last reading. All sorted as shown.
     QStringList ListedItems() const;
-    const QStringList &ReadItems() const { return readItems_; }
+    QList<QByteArray> ListedNames() const;
+    const QStringList &ReadItems() const { return read_.items; }
     // The number of list columns the last reading asked for (0: one column
     // that scrolls up and down).
     int Columns() const { return columns_; }
@@ -71,7 +75,7 @@ private:
     int SelectedCount() const;
 
     EntryListModel *entries_;
-    QStringList readItems_;
+    EntryRows read_;
     int columns_ = 8;
     bool placed_ = false;
     bool reading_ = false;

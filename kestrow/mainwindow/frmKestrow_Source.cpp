@@ -11,6 +11,7 @@
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
+#include "kestrow/app/ZipRecognition.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageService.h"
 
@@ -144,7 +145,19 @@ void frmKestrow::ApplySourceSpec()
         app.SourcePattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
     }
 
-    const bool zipSource = app.SourceExtPattern.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0;
+    // The file opened as a zip by its content (a .jar, .docx, ...) is one
+    // whatever its extension says; its name is cut at its last dot.
+    const QString named = SourceSpec->currentText().trimmed();
+    const bool zipByContent = app.SourceKind == 0 && !app.ZipSourceByContent.isEmpty() && !HasWildcard(named)
+        && QDir::cleanPath(QDir(SourceDir->path()).filePath(named)) == QDir::cleanPath(app.ZipSourceByContent)
+        && named.lastIndexOf(u'.') > 0;
+    if (zipByContent) {
+        app.SourceNamePattern = named.left(named.lastIndexOf(u'.'));
+        app.SourceExtPattern = named.mid(named.lastIndexOf(u'.') + 1);
+        app.SourcePattern = named;
+    }
+    const bool zipSource = app.SourceExtPattern.compare(QLatin1String("zip"), Qt::CaseInsensitive) == 0
+        || zipByContent || IsFirstZipVolumeName(app.SourceNamePattern + u'.' + app.SourceExtPattern);
     if (zipSource) {
         ShowZipName(false, UnzipNameWidth);
         SetTempFolderName(targetName);

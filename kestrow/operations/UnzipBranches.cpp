@@ -102,6 +102,7 @@ void Extract(OperationRun &run)
     }
     if (app.SourceKind == 2) {
         SetUnzip(UnzipEngine::Entries, app.SelectionString);
+        UnzipControl().SetChosenEntries(app.ChosenEntryNames);
         run.zipName.clear();
         w.ApplySourceSpec();
     }
@@ -240,6 +241,8 @@ void DeleteBranch(OperationRun &run)
     run.action = ZipEngine::Delete;
     SetZip(ZipEngine::ZipFile, run.sourcePath);
     SetZip(ZipEngine::ItemList, App().SourceKind == 2 ? App().SelectionString : QuoteIfNeeded(run.zipName));
+    if (App().SourceKind == 2)
+        ZipControl().SetChosenEntries(App().ChosenEntryNames);
     if (w.FullPath->isChecked() || w.SubStruct->isChecked()) {
         SetZip(ZipEngine::StripFoldersToo, false);
         SetZip(ZipEngine::StripFolders, false);

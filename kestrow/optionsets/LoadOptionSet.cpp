@@ -6,6 +6,7 @@
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/app/SharedHelpers.h"
+#include "kestrow/app/ZipRecognition.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/KeyFilters.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
@@ -208,6 +209,7 @@ PendingSource CommandSourceFolder(ProgramState &state)
     pending.folder = folder;
     pending.hasSpec = true;
     pending.spec = attributes.exists ? actual : QString();
+    state.ZipSourceByContent = attributes.exists && IsZipByContent(path) ? path : QString();
     return pending;
 }
 

@@ -23,6 +23,7 @@ struct Layout {
     bool zip64 = false;         // ZIP64 end record and locator
     bool offsetSeeZip64 = false;  // 0xFFFFFFFF and 0xFFFF in the ordinary end record
     std::optional<quint32> directoryOffset;  // a wrong offset in the end record
+    quint16 disk = 0;           // the part the end record and the directory lie on
 };
 
 inline void Put16(QByteArray &b, quint16 v)
@@ -47,6 +48,18 @@ inline void Put16At(QByteArray &b, qsizetype at, quint16 v)
 {
     b[at] = char(v & 0xff);
     b[at + 1] = char(v >> 8);
+}
+
+// CRC-32 as the ZIP format uses it.
+inline quint32 ZipCrc32(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char b : bytes) {
+        crc ^= quint8(b);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    return ~crc;
 }
 
 // One extra field: its id, its size and its data.
@@ -121,8 +134,8 @@ inline QByteArray Zip(const QList<Entry> &entries, const Layout &layout = {})
     }
     const bool see64 = layout.offsetSeeZip64;
     zip.append("PK\x05\x06", 4);
-    Put16(zip, 0);
-    Put16(zip, 0);
+    Put16(zip, layout.disk);
+    Put16(zip, layout.disk);
     Put16(zip, see64 ? 0xffff : quint16(entries.size()));
     Put16(zip, see64 ? 0xffff : quint16(entries.size()));
     Put32(zip, see64 ? 0xffffffffu : quint32(size));

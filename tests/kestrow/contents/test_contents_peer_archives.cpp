@@ -16,14 +16,14 @@ namespace {
 
 // The files of the sample tree and the items they list as.
 const QList<QPair<QString, QString>> SampleFiles = {
-    {"README.TXT", "   readme.txt"},
-    {"Docs/Letter One.txt", "  docs\\letter one.txt"},
-    {"Docs/Ünïcode Æble.txt", QString::fromUtf8("  docs\\ünïcode æble.txt")},
-    {"a/b/c/Three.txt", "a\\b\\c\\three.txt"},
-    {"a/b/c/d/Four.txt", "a\\b\\c\\d\\four.txt"},
+    {"README.TXT", "   README.TXT"},
+    {"Docs/Letter One.txt", "  Docs/Letter One.txt"},
+    {"Docs/Ünïcode Æble.txt", QString::fromUtf8("  Docs/Ünïcode Æble.txt")},
+    {"a/b/c/Three.txt", "a/b/c/Three.txt"},
+    {"a/b/c/d/Four.txt", "a/b/c/d/Four.txt"},
 };
 // The folder entries a tool may add.
-const QStringList FolderItems = {"  docs\\*.*", "  a\\*.*", " a\\b\\*.*", "a\\b\\c\\*.*", "a\\b\\c\\d\\*.*"};
+const QStringList FolderItems = {"  Docs/*.*", "  a/*.*", " a/b/*.*", "a/b/c/*.*", "a/b/c/d/*.*"};
 
 QStringList Sorted(QStringList items)
 {
@@ -129,7 +129,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         const ZipDirectoryReading r = ReadZipDirectory(zip, QString());
         QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
         QCOMPARE(r.entryCount, 70000);
-        QCOMPARE(r.entryItems.at(0), "  e00000\\*.*");
+        QCOMPARE(r.entryItems.at(0), "  e00000/*.*");
         QCOMPARE(r.entryItems.at(69999), "   f69999.txt");
     }
 
@@ -156,15 +156,67 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         QVERIFY(r.messageTitle.isEmpty());
         QVERIFY(r.messageText.isEmpty());
 
-        // The last disc, read next, holds the directory and stays multi-volume
-        // unless it begins with a local header.
+        // The last part, read with its parts beside it, lists every entry
+        // and is multi-volume whatever it begins with.
         const ZipDirectoryReading last = ReadZipDirectory(zip, r.zipType);
-        const bool beginsWithHeader = ziptest::ReadFile(zip).startsWith(QByteArray("PK\x03\x04", 4));
-        QCOMPARE(last.zipType, beginsWithHeader ? ZipTypeNormal : ZipTypeMultiVolume);
-        if (last.succeeded())
-            QCOMPARE(Sorted(last.entryItems), (QStringList{"   random0.bin", "   random1.bin", "   random2.bin"}));
-        else
-            QVERIFY(last.messageText.isEmpty());
+        QVERIFY2(last.succeeded(), qPrintable(QString::number(last.failureCode)));
+        QCOMPARE(last.zipType, ZipTypeMultiVolume);
+        QCOMPARE(Sorted(last.entryItems), (QStringList{"   random0.bin", "   random1.bin", "   random2.bin"}));
+    }
+
+    // The last part of a split set opened first of all; the directory of
+    // many entries begins on an earlier part.
+    void the_last_part_of_a_split_set_reads_with_its_parts_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("size");
+        QTest::newRow("a few large files") << 3 << 60000;
+        QTest::newRow("a directory over several parts") << 3000 << 10;
+    }
+    void the_last_part_of_a_split_set_reads_with_its_parts()
+    {
+        QFETCH(int, files);
+        QFETCH(int, size);
+        if (!ziptest::HaveTool("zip") || !ziptest::HaveTool("unzip"))
+            QSKIP("zip and unzip are needed");
+        QTemporaryDir dir;
+        const QString tree = dir.filePath("tree");
+        for (int i = 0; i < files; ++i)
+            ziptest::WriteFile(tree + QStringLiteral("/File%1.bin").arg(i, 4, 10, QChar('0')),
+                               ziptest::Noise(size, quint32(i + 3)));
+        const QString zip = dir.filePath("Set.zip");
+        const auto run = ziptest::Run("zip", {"-r", "-q", "-s", "64k", zip, "."}, tree);
+        QVERIFY2(run.started && run.exitCode == 0, run.output.constData());
+        QVERIFY(QFile::exists(dir.filePath("Set.z02")));
+        const ZipDirectoryReading r = ReadZipDirectory(zip, QString());
+        QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
+        QCOMPARE(r.zipType, ZipTypeMultiVolume);
+        QCOMPARE(r.entryCount, files);
+        const QStringList items = Sorted(r.entryItems);
+        QCOMPARE(items.first(), "   File0000.bin");
+        QCOMPARE(items.last(), QStringLiteral("   File%1.bin").arg(files - 1, 4, 10, QChar('0')));
+        QCOMPARE(ZipFileParts(zip).size(), QDir(dir.path()).entryList({"Set.z*"}).size());
+    }
+
+    // 7-Zip's volumes are one archive cut in pieces: read from the first.
+    void seven_zip_volumes_read_as_one_archive()
+    {
+        if (!ziptest::HaveTool("7zz"))
+            QSKIP("7zz is not installed");
+        QTemporaryDir dir;
+        const QString tree = dir.filePath("tree");
+        MakeTree(tree);
+        ziptest::WriteFile(tree + "/big.bin", ziptest::Noise(150000, 11));
+        const QString zip = dir.filePath("vols.zip");
+        const auto run = ziptest::Run("7zz", {"a", "-tzip", "-mx=0", "-v64k", "-bso0", "-bsp0", zip, "."}, tree);
+        QVERIFY2(run.started && run.exitCode == 0, run.output.constData());
+        QVERIFY(QFile::exists(zip + ".003"));
+        const ZipDirectoryReading r = ReadZipDirectory(zip + ".001", QString());
+        QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
+        for (const auto &file : SampleFiles)
+            QVERIFY2(r.entryItems.contains(file.second), qPrintable(file.second));
+        QVERIFY(r.entryItems.contains("   big.bin"));
+        QCOMPARE(r.zipType, ZipTypeNormal);
     }
 };
 

@@ -1,10 +1,9 @@
-// The selection list of the contents window's entries: which chosen items
-// can be handed to the engines as names, and the list file and selection
-// string they are written to.
+// The selection list of the contents window's entries: how the engines match
+// the names chosen, and the list file and selection string they are written to.
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/contents/ContentsSelection.h"
-#include "kestrow/contents/EntryListModel.h"
 #include "platform/Recorders.h"
+#include "zipengine/SelectionString.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -15,32 +14,38 @@ using namespace kestrow;
 class TestContentsSelection : public QObject {
     Q_OBJECT
 private slots:
-    void a_chosen_item_must_take_only_itself_data()
+    // The engines take a chosen entry by its name exactly: never ignoring
+    // case, never reading its "*" or "?" as wildcards.
+    void chosen_names_take_exactly_themselves_data()
     {
-        QTest::addColumn<QStringList>("all");
-        QTest::addColumn<QStringList>("chosen");
-        QTest::addColumn<QString>("refused");
-        const QStringList plain{"   a.txt", "   b.txt", "  docs\\*.*", "  docs\\a.txt"};
-        QTest::newRow("plain names") << plain << QStringList{"   a.txt", "  docs\\a.txt"} << "";
-        QTest::newRow("a folder takes its entries") << plain << QStringList{"  docs\\*.*"} << "";
-        QTest::newRow("two entries differing only in case")
-            << QStringList{"   a.txt", "   a.txt", "   b.txt"} << QStringList{"   b.txt", "   a.txt"} << "a.txt";
-        QTest::newRow("a question mark that matches another entry")
-            << QStringList{"   what?.txt", "   whatx.txt"} << QStringList{"   what?.txt"} << "what?.txt";
-        QTest::newRow("a star that matches only itself")
-            << QStringList{"   a*.txt", "   b.txt"} << QStringList{"   a*.txt"} << "";
-        QTest::newRow("a star in a folder name reaching another folder")
-            << QStringList{"  a*\\*.*", "  a*\\x.txt", "  ab\\y.txt"} << QStringList{"  a*\\*.*"} << "a*\\*.*";
-        QTest::newRow("a double quote") << QStringList{"   say \"hi\".txt"} << QStringList{"   say \"hi\".txt"}
-                                        << "say \"hi\".txt";
+        QTest::addColumn<QList<QByteArray>>("chosen");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<bool>("taken");
+        const QList<QByteArray> notes{"notes.txt"};
+        QTest::newRow("the name itself") << notes << QByteArray("notes.txt") << true;
+        QTest::newRow("the name in another case") << notes << QByteArray("Notes.txt") << false;
+        QTest::newRow("a star is no wildcard") << QList<QByteArray>{"a*.txt"} << QByteArray("ab.txt") << false;
+        QTest::newRow("a question mark is no wildcard") << QList<QByteArray>{"what?.txt"} << QByteArray("whatx.txt")
+                                                        << false;
+        QTest::newRow("a chosen folder takes what it holds") << QList<QByteArray>{"docs/"} << QByteArray("docs/a/b.txt")
+                                                             << true;
+        QTest::newRow("only its own") << QList<QByteArray>{"docs/"} << QByteArray("Docs/a.txt") << false;
+        QTest::newRow("a name that begins like the folder") << QList<QByteArray>{"docs/"} << QByteArray("docs2/a.txt")
+                                                            << false;
+        // Choosing an entry stored without a name takes that entry only,
+        // never every entry as no choice at all would.
+        QTest::newRow("an empty name") << QList<QByteArray>{""} << QByteArray("a.txt") << false;
+        QTest::newRow("an empty name takes itself") << QList<QByteArray>{""} << QByteArray("") << true;
+        QTest::newRow("bytes that are no UTF-8") << QList<QByteArray>{"caf\xe9"} << QByteArray("caf\xe9") << true;
     }
-    void a_chosen_item_must_take_only_itself()
+    void chosen_names_take_exactly_themselves()
     {
-        QFETCH(QStringList, all);
-        QFETCH(QStringList, chosen);
-        QFETCH(QString, refused);
-        SortEntryItems(all);
-        QCOMPARE(FindAmbiguousItem(all, chosen), refused);
+        QFETCH(QList<QByteArray>, chosen);
+        QFETCH(QByteArray, name);
+        QFETCH(bool, taken);
+        const zipengine::ChosenEntries entries(chosen);
+        QVERIFY(!entries.IsEmpty());  // a choice, never "no choice: the patterns"
+        QCOMPARE(entries.Takes(name), taken);
     }
 
     void the_list_file_and_the_selection_string()
@@ -49,11 +54,11 @@ private slots:
         platform::RecordedServices services;
         const QString path = dir.filePath("~EXTRACT.LST");
         App().SelectionString = "old";
-        QCOMPARE(WriteEntrySelection({"   read me.txt", "  docs\\*.*"}, path, "~EXTRACT.LST"), 2);
+        QCOMPARE(WriteEntrySelection({"   read me.txt", "  docs/*.*"}, path, "~EXTRACT.LST"), 2);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("read me.txt\r\ndocs\\*.*\r\n"));
-        QCOMPARE(App().SelectionString, QString("\"read me.txt\" docs\\*.*"));
+        QCOMPARE(file.readAll(), QByteArray("read me.txt\r\ndocs/*.*\r\n"));
+        QCOMPARE(App().SelectionString, QString("\"read me.txt\" docs/*.*"));
         QVERIFY(services.messages.asked.isEmpty());
     }
 

@@ -8,6 +8,7 @@
 #include "kestrow/contents/ContentsSelection.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QDirIterator>
 #include <QRegularExpression>
 
@@ -17,8 +18,8 @@ namespace {
 const QString AllFiles = "*.*   { All Files }";
 const QStringList BackupEntries{"readme.txt=r", "Notes.TXT=n", "docs/=", "docs/a.txt=a", "docs/b.txt=b",
                                 "sub/deep/c.txt=c"};
-const QStringList BackupItems{"   notes.txt", "   readme.txt", "  docs\\*.*", "  docs\\a.txt", "  docs\\b.txt",
-                              " sub\\deep\\c.txt"};
+const QStringList BackupItems{"   Notes.TXT", "   readme.txt", "  docs/*.*", "  docs/a.txt", "  docs/b.txt",
+                              " sub/deep/c.txt"};
 
 QByteArray ReadAll(const QString &path)
 {
@@ -137,7 +138,7 @@ private slots:
         QVERIFY(f.browse([&](frmExpand &e) {
             if (spec.isEmpty()) {
                 ContentsWindowFixture::click(e, "   readme.txt");
-                ContentsWindowFixture::click(e, "  docs\\b.txt", Qt::ControlModifier);
+                ContentsWindowFixture::click(e, "  docs/b.txt", Qt::ControlModifier);
             } else {
                 e.ExpandFile->setEditText(spec);
             }
@@ -154,7 +155,7 @@ private slots:
         QCOMPARE(left != nullptr, stillLoaded);
         if (left) {
             QVERIFY(!left->isVisible());
-            QCOMPARE(left->ListedItems(), (QStringList{"   readme.txt", "  docs\\b.txt"}));
+            QCOMPARE(left->ListedItems(), (QStringList{"   readme.txt", "  docs/b.txt"}));
         }
     }
 
@@ -163,12 +164,15 @@ private slots:
         QTest::addColumn<QStringList>("clicks");  // "+" first: with Ctrl
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("handedBack");
-        QTest::newRow("one entry: its name without spaces") << QStringList{"   readme.txt"} << "readme.txt" << "readme.txt";
-        QTest::newRow("a folder entry") << QStringList{"  docs\\*.*"} << "docs\\*.*" << "docs\\*.*";
-        QTest::newRow("two entries") << QStringList{"   readme.txt", "+ sub\\deep\\c.txt"} << "{ Selected Files }"
+        // One entry chosen goes back as the entry itself, never as a
+        // specification that could take others with it.
+        QTest::newRow("one entry: its name without spaces")
+            << QStringList{"   readme.txt"} << "readme.txt" << "{Selected Files}";
+        QTest::newRow("a folder entry") << QStringList{"  docs/*.*"} << "docs/*.*" << "{Selected Files}";
+        QTest::newRow("two entries") << QStringList{"   readme.txt", "+ sub/deep/c.txt"} << "{ Selected Files }"
                                      << "{Selected Files}";
         QTest::newRow("one left selected after a Ctrl+click took one back")
-            << QStringList{"   readme.txt", "+  docs\\a.txt", "+  docs\\a.txt"} << "readme.txt" << "readme.txt";
+            << QStringList{"   readme.txt", "+  docs/a.txt", "+  docs/a.txt"} << "readme.txt" << "{Selected Files}";
         QTest::newRow("the only one taken back") << QStringList{"   readme.txt", "+   readme.txt"} << AllFiles << "*.*";
     }
     void the_specification_box_follows_the_list()
@@ -210,7 +214,7 @@ private slots:
         bool comboFocused = false;
         QVERIFY(f.browse([&](frmExpand &e) {
             ContentsWindowFixture::click(e, "   readme.txt");
-            ContentsWindowFixture::click(e, "  docs\\a.txt", Qt::ControlModifier);
+            ContentsWindowFixture::click(e, "  docs/a.txt", Qt::ControlModifier);
             before = ContentsWindowFixture::selected(e);
             if (how == "clear") {
                 e.ExpandFile->setEditText(QString());
@@ -218,7 +222,7 @@ private slots:
                 e.ExpandFile->lineEdit()->selectAll();
                 QTest::keyClicks(e.ExpandFile->lineEdit(), "*");
             } else if (how == "double") {
-                const QRect r = e.ExpList->visualRect(ContentsWindowFixture::row(e, "  docs\\a.txt"));
+                const QRect r = e.ExpList->visualRect(ContentsWindowFixture::row(e, "  docs/a.txt"));
                 QTest::mouseDClick(e.ExpList->viewport(), Qt::LeftButton, {}, r.center());
             } else {
                 e.ExpList->setFocus();
@@ -248,7 +252,7 @@ private slots:
         int picked = -1;
         QVERIFY(f.browse([&](frmExpand &e) {
             ContentsWindowFixture::click(e, "   readme.txt");
-            ContentsWindowFixture::click(e, "  docs\\a.txt", Qt::ControlModifier);
+            ContentsWindowFixture::click(e, "  docs/a.txt", Qt::ControlModifier);
             picked = e.ExpandFile->findText("*.*", Qt::MatchStartsWith);
             e.ExpandFile->setCurrentIndex(picked);
             spec = e.ExtractSpec;
@@ -257,7 +261,7 @@ private slots:
         }));
         QVERIFY(picked >= 0);
         QCOMPARE(spec, QString("*.*"));
-        QCOMPARE(after, (QStringList{"   readme.txt", "  docs\\a.txt"}));
+        QCOMPARE(after, (QStringList{"   readme.txt", "  docs/a.txt"}));
     }
 
     void typing_gives_small_letters_and_drops_what_a_specification_cannot_hold()
@@ -278,22 +282,26 @@ private slots:
     void delete_is_offered_only_where_allowed_data()
     {
         QTest::addColumn<QByteArray>("prefix");  // before the first local header
+        QTest::addColumn<int>("disk");           // the part the end record lies on
         QTest::addColumn<bool>("noDeleting");
         QTest::addColumn<QString>("type");
         QTest::addColumn<bool>("deleteEnabled");
-        QTest::newRow("ordinary zip") << QByteArray() << false << "Normal" << true;
-        QTest::newRow("deleting forbidden") << QByteArray() << true << "Normal" << false;
-        QTest::newRow("disc of a spanned zip") << QByteArray("PK\x07\x08", 4) << false << "Multi-Volume" << false;
+        QTest::newRow("ordinary zip") << QByteArray() << 0 << false << "Normal" << true;
+        QTest::newRow("deleting forbidden") << QByteArray() << 0 << true << "Normal" << false;
+        QTest::newRow("disc of a spanned zip") << QByteArray("PK\x07\x08", 4) << 0 << false << "Multi-Volume" << false;
+        QTest::newRow("last part of a split set, opened first") << QByteArray() << 3 << false << "Multi-Volume" << false;
     }
     void delete_is_offered_only_where_allowed()
     {
         QFETCH(QByteArray, prefix);
+        QFETCH(int, disk);
         QFETCH(bool, noDeleting);
         QFETCH(QString, type);
         QFETCH(bool, deleteEnabled);
         ContentsWindowFixture f;
         ziptestfixture::Layout layout;
         layout.prefix = prefix;
+        layout.disk = quint16(disk);
         QVERIFY(WriteBytes(f.drive + "/src/disc.zip",
                            ziptestfixture::Zip({ziptestfixture::Named("a.txt"), ziptestfixture::Named("b.txt")}, layout)));
         frmKestrow &w = f.openOn("disc.zip");
@@ -410,7 +418,7 @@ private slots:
         frmKestrow &w = f.openOn("backup.zip");
         QVERIFY(f.browse([&](frmExpand &e) {
             ContentsWindowFixture::click(e, "   readme.txt");
-            ContentsWindowFixture::click(e, "  docs\\a.txt", Qt::ControlModifier);
+            ContentsWindowFixture::click(e, "  docs/a.txt", Qt::ControlModifier);
             e.cmdExpOK->click();
         }));
         QCOMPARE(w.ZipFile->text(), QString("{Selected Files}"));
@@ -418,8 +426,8 @@ private slots:
         QCOMPARE(f.status2(), QString("Operation complete - no errors"));
         QCOMPARE(FilesBelow(f.drive + "/target"), (QStringList{"a.txt", "readme.txt"}));
         QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("a"));
-        QCOMPARE(ReadAll(App().ExtractListPath), QByteArray("readme.txt\r\ndocs\\a.txt\r\n"));
-        QCOMPARE(App().SelectionString, QString("readme.txt docs\\a.txt"));
+        QCOMPARE(ReadAll(App().ExtractListPath), QByteArray("readme.txt\r\ndocs/a.txt\r\n"));
+        QCOMPARE(App().SelectionString, QString("readme.txt docs/a.txt"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!ContentsWindowIfLoaded());
     }
@@ -429,12 +437,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("chosen");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow("two files") << QStringList{"   notes.txt", "  docs\\b.txt"}
+        QTest::newRow("two files") << QStringList{"   Notes.TXT", "  docs/b.txt"}
                                    << QStringList{"docs/", "docs/a.txt", "readme.txt", "sub/deep/c.txt"};
-        QTest::newRow("one file, handed back by name") << QStringList{"   notes.txt"}
-                                                       << QStringList{"docs/", "docs/a.txt", "docs/b.txt",
-                                                                      "readme.txt", "sub/deep/c.txt"};
-        QTest::newRow("a folder and a file") << QStringList{"  docs\\*.*", " sub\\deep\\c.txt"}
+        QTest::newRow("one file") << QStringList{"   Notes.TXT"}
+                                  << QStringList{"docs/", "docs/a.txt", "docs/b.txt", "readme.txt", "sub/deep/c.txt"};
+        QTest::newRow("a folder and a file") << QStringList{"  docs/*.*", " sub/deep/c.txt"}
                                              << QStringList{"Notes.TXT", "readme.txt"};
     }
     void delete_removes_exactly_the_selected_entries()
@@ -460,29 +467,185 @@ private slots:
         QCOMPARE(w.cmdDoZip->text(), Mode::UnZip);
     }
 
-    // Names the engines would match with more entries than the one chosen
-    // are refused before anything is changed.
-    void an_entry_whose_name_stands_for_others_too_is_not_deleted()
+    // Names that differ only in case are different entries: the one chosen
+    // is the one deleted, alone or with others.
+    void delete_takes_the_chosen_one_of_names_differing_in_case_data()
     {
+        QTest::addColumn<QStringList>("chosen");
+        QTest::addColumn<QStringList>("left");
+        QTest::newRow("the small one") << QStringList{"   notes.txt"} << QStringList{"Notes.txt", "keep.txt"};
+        QTest::newRow("the capital one") << QStringList{"   Notes.txt"} << QStringList{"keep.txt", "notes.txt"};
+        QTest::newRow("one with another entry") << QStringList{"   notes.txt", "   keep.txt"}
+                                                << QStringList{"Notes.txt"};
+    }
+    void delete_takes_the_chosen_one_of_names_differing_in_case()
+    {
+        QFETCH(QStringList, chosen);
+        QFETCH(QStringList, left);
         ContentsWindowFixture f;
         const QString zip = f.drive + "/src/twins.zip";
-        QVERIFY(OperationFixture::pythonWrite(zip, {"Plan.txt=1", "plan.txt=2", "other.txt=3"}));
+        QVERIFY(OperationFixture::pythonWrite(zip, {"Notes.txt=1", "notes.txt=2", "keep.txt=3"}));
         frmKestrow &w = f.openOn("twins.zip");
+        QStringList listed;
         QVERIFY(f.browse([&](frmExpand &e) {
-            QTest::mouseClick(e.ExpList->viewport(), Qt::LeftButton, {},
-                              e.ExpList->visualRect(e.ExpList->model()->index(0, 0)).center());
-            QTest::mouseClick(e.ExpList->viewport(), Qt::LeftButton, Qt::ControlModifier,
-                              e.ExpList->visualRect(e.ExpList->model()->index(1, 0)).center());
+            listed = e.ListedItems();
+            for (qsizetype i = 0; i < chosen.size(); ++i)
+                QVERIFY(ContentsWindowFixture::click(e, chosen[i], i ? Qt::ControlModifier : Qt::NoModifier));
             e.cmdDelete->click();
         }));
+        // Sorted ignoring case, each name in its own.
+        QCOMPARE(listed, (QStringList{"   keep.txt", "   Notes.txt", "   notes.txt"}));
         auto warning = f.answerWarning(true);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
-        QVERIFY(!warning->shown);
-        QCOMPARE(f.services.messages.texts(),
-                 (QStringList{"The entry plan.txt cannot be chosen on its own:\r\nits name also stands for other "
-                              "entries of this zip file.",
-                              "Cannot write selected files list"}));
-        QCOMPARE(InfoZipNames(zip), (QStringList{"Plan.txt", "other.txt", "plan.txt"}));
+        QVERIFY(warning->shown);
+        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+        QCOMPARE(InfoZipNames(zip), left);
+        QCOMPARE(OperationFixture::pythonRead(zip), QStringList{"OK"} + left);
+    }
+
+    // A typed specification still matches ignoring case; an entry chosen in
+    // the list extracts only itself.
+    void extract_takes_the_chosen_entry_and_a_typed_name_ignores_case_data()
+    {
+        QTest::addColumn<QString>("chosen");  // an item clicked, else typed
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("chosen in the list") << "   notes.txt" << "" << QStringList{"notes.txt"};
+        QTest::newRow("typed") << "" << "notes.txt" << QStringList{"Notes.txt", "notes.txt"};
+    }
+    void extract_takes_the_chosen_entry_and_a_typed_name_ignores_case()
+    {
+        QFETCH(QString, chosen);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, files);
+        ContentsWindowFixture f;
+        QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/twins.zip", {"Notes.txt=1", "notes.txt=2", "keep.txt=3"}));
+        frmKestrow &w = f.openOn("twins.zip");
+        QVERIFY(f.browse([&](frmExpand &e) {
+            if (!chosen.isEmpty()) {
+                QVERIFY(ContentsWindowFixture::click(e, chosen));
+            } else {
+                e.ExpandFile->lineEdit()->selectAll();
+                QTest::keyClicks(e.ExpandFile->lineEdit(), typed);
+            }
+            e.cmdExpOK->click();
+        }));
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+        QCOMPARE(FilesBelow(f.drive + "/target"), files);
+        if (!chosen.isEmpty())
+            QCOMPARE(ReadAll(f.target("notes.txt")), QByteArray("2"));
+    }
+
+    // Names with a tab or a line break, and a name given by a Unicode Path
+    // field, are listed as extraction writes them, and choosing one extracts
+    // that entry.
+    void names_are_listed_and_extracted_as_extraction_writes_them_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("a tab") << "   a_b.txt" << "a_b.txt" << QByteArray("tab");
+        QTest::newRow("a line break") << "   two_lines.txt" << "two_lines.txt" << QByteArray("newline");
+        QTest::newRow("a Unicode Path field") << QString::fromUtf8("   Größe.txt") << QString::fromUtf8("Größe.txt")
+                                              << QByteArray("unicode");
+    }
+    void names_are_listed_and_extracted_as_extraction_writes_them()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        ContentsWindowFixture f;
+        const QString zip = f.drive + "/src/names.zip";
+        QProcess python;
+        python.start("python3", {"-c", R"(
+import struct, sys, zipfile, zlib
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    z.writestr('a\tb.txt', b'tab')
+    z.writestr('two\nlines.txt', b'newline')
+    info = zipfile.ZipInfo('Grosse.txt')
+    unicode = 'Größe.txt'.encode()
+    info.extra = struct.pack('<HHBI', 0x7075, 5 + len(unicode), 1, zlib.crc32(b'Grosse.txt')) + unicode
+    z.writestr(info, b'unicode')
+    z.writestr('plain.txt', b'plain')
+)", zip});
+        QVERIFY(python.waitForFinished(30000) && python.exitCode() == 0);
+        frmKestrow &w = f.openOn("names.zip");
+        QStringList listed;
+        QVERIFY(f.browse([&](frmExpand &e) {
+            listed = e.ListedItems();
+            QVERIFY(ContentsWindowFixture::click(e, item));
+            e.cmdExpOK->click();
+        }));
+        QVERIFY(f.services.messages.asked.isEmpty());
+        QCOMPARE(listed, (QStringList{"   a_b.txt", QString::fromUtf8("   Größe.txt"), "   plain.txt", "   two_lines.txt"}));
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(FilesBelow(f.drive + "/target"), QStringList{file});
+        QCOMPARE(ReadAll(f.target(file)), content);
+    }
+
+    // 7-Zip's volumes of a zip file and a file that is a zip by its content
+    // (a .docx opened with Kestrow) are listed, tested and extracted whole.
+    void volumes_and_zips_by_content_list_test_and_extract_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("7-Zip volumes") << "volumes";
+        QTest::newRow("a .docx") << "docx";
+    }
+    void volumes_and_zips_by_content_list_test_and_extract()
+    {
+        QFETCH(QString, kind);
+        if (kind == "volumes" && QStandardPaths::findExecutable("7zz").isEmpty())
+            QSKIP("7zz is needed to make the volumes");
+        ContentsWindowFixture f;
+        QByteArray big(200000, Qt::Uninitialized);
+        quint32 seed = 7;
+        for (char &b : big)
+            b = char((seed = seed * 1103515245u + 12345u) >> 24);
+        QString name;
+        if (kind == "volumes") {
+            QDir().mkpath(f.drive + "/tree/word");
+            QVERIFY(WriteBytes(f.drive + "/tree/word/big.bin", big));
+            QVERIFY(WriteBytes(f.drive + "/tree/Top.txt", "top"));
+            QProcess sevenZip;
+            sevenZip.setWorkingDirectory(f.drive + "/tree");
+            sevenZip.start("7zz", {"a", "-tzip", "-mx=0", "-v64k", "-bso0", "-bsp0", f.drive + "/src/vols.zip", "."});
+            QVERIFY(sevenZip.waitForFinished(60000) && sevenZip.exitCode() == 0);
+            QVERIFY(QFile::exists(f.drive + "/src/vols.zip.004"));
+            name = "vols.zip.001";
+        } else {
+            QProcess python;
+            python.start("python3", {"-c", "import sys, zipfile\n"
+                                           "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                           "    z.writestr('word/big.bin', open(sys.argv[2], 'rb').read())\n"
+                                           "    z.writestr('Top.txt', b'top')\n",
+                                     f.drive + "/src/Report.docx", f.drive + "/big.bin"});
+            QVERIFY(WriteBytes(f.drive + "/big.bin", big));
+            QVERIFY(python.waitForFinished(30000) && python.exitCode() == 0);
+            name = "Report.docx";
+            App().ZipSourceByContent = f.drive + "/src/Report.docx";  // opened with Kestrow
+        }
+        frmKestrow &w = f.openOn(name);
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        QStringList listed;
+        QVERIFY(f.browse([&](frmExpand &e) {
+            listed = e.ListedItems();
+            e.cmdExpCancel->click();
+        }));
+        QVERIFY2(listed.contains("   Top.txt") && listed.contains("  word/big.bin"), qPrintable(listed.join('|')));
+        AdvancedWindow().ViewZip->setText(frmAdvanced::TestCaption);
+        AdvancedWindow().ViewZip->setChecked(true);
+        QCOMPARE(w.Mode(), Mode::Test);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+        QCOMPARE(f.services.messages.texts(), QStringList{"No errors detected in zip file\r\n" + f.drive + "/src/" + name});
+        AdvancedWindow().ViewZip->setChecked(false);
+        QCOMPARE(w.Mode(), Mode::UnZip);
+        w.RestoreDir->setChecked(true);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+        QCOMPARE(FilesBelow(f.drive + "/target"), (QStringList{"Top.txt", "word/big.bin"}));
+        QCOMPARE(ReadAll(f.target("word/big.bin")), big);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "ZipTestSupport.h"
 
 #include "kestrow/contents/EntryItems.h"
+#include "kestrow/contents/EntryListModel.h"
 #include "kestrow/contents/ZipDirectory.h"
 
 #include <QDir>
@@ -22,10 +23,12 @@ ZipDirectoryReading ReadBytes(const QByteArray &zip, const QString &type = QStri
     return ReadZipDirectory(bytes, type);
 }
 
+// The items as the contents window sorts them.
 QStringList Sorted(QStringList items)
 {
-    std::sort(items.begin(), items.end());
-    return items;
+    EntryRows rows{items, {}};
+    SortEntryRows(rows);
+    return rows.items;
 }
 
 // The name as Info-ZIP or Python would store it on this system.
@@ -95,27 +98,39 @@ private slots:
         QTest::addColumn<int>("flags");
         QTest::addColumn<QString>("item");
         const int unix = MadeOnUnix;
-        QTest::newRow("top level, upper case") << QByteArray("README.TXT") << unix << 0 << "   readme.txt";
-        QTest::newRow("folder two deep") << QByteArray("Docs/Letters/") << unix << 0 << " docs\\letters\\*.*";
-        QTest::newRow("three deep") << QByteArray("a/b/c/d.txt") << unix << 0 << "a\\b\\c\\d.txt";
-        QTest::newRow("four deep keeps every backslash")
-            << QByteArray("A/B/C/D/e.TXT") << unix << 0 << "a\\b\\c\\d\\e.txt";
-        QTest::newRow("folder four deep") << QByteArray("a/b/c/d/") << unix << 0 << "a\\b\\c\\d\\*.*";
+        QTest::newRow("top level, own case") << QByteArray("README.TXT") << unix << 0 << "   README.TXT";
+        QTest::newRow("folder two deep") << QByteArray("Docs/Letters/") << unix << 0 << " Docs/Letters/*.*";
+        QTest::newRow("three deep") << QByteArray("a/b/c/d.txt") << unix << 0 << "a/b/c/d.txt";
+        QTest::newRow("four deep keeps every slash")
+            << QByteArray("A/B/C/D/e.TXT") << unix << 0 << "A/B/C/D/e.TXT";
+        QTest::newRow("folder four deep") << QByteArray("a/b/c/d/") << unix << 0 << "a/b/c/d/*.*";
+        QTest::newRow("a backslash is part of the name") << QByteArray("a\\b.txt") << unix << 0 << "   a\\b.txt";
         QTest::newRow("blank and punctuation kept") << QByteArray("My File (1).Txt") << unix << 0
-                                                    << "   my file (1).txt";
-        QTest::newRow("cp437 from DOS") << QByteArray("CAF\x90.TXT") << int(MadeOnDos) << 0 << "   café.txt";
+                                                    << "   My File (1).Txt";
+        QTest::newRow("cp437 from DOS") << QByteArray("CAF\x90.TXT") << int(MadeOnDos) << 0 << "   CAFÉ.TXT";
         QTest::newRow("cp437 from NTFS, in a folder")
-            << QByteArray("\x8e" "BLE/\x84hm.txt") << int(MadeOnNtfs) << 0 << "  äble\\ähm.txt";
+            << QByteArray("\x8e" "BLE/\x84hm.txt") << int(MadeOnNtfs) << 0 << "  ÄBLE/ähm.txt";
         QTest::newRow("cp437 box and Greek letters")
             << QByteArray("\xc9\xcd\xbb\xe0\xe1") << int(MadeOnDos) << 0 << "   ╔═╗αß";
-        QTest::newRow("UTF-8 flag") << Utf8("Ünïcode/Æble.txt") << unix << int(Utf8Flag) << "  ünïcode\\æble.txt";
+        QTest::newRow("UTF-8 flag") << Utf8("Ünïcode/Æble.txt") << unix << int(Utf8Flag) << "  Ünïcode/Æble.txt";
         QTest::newRow("UTF-8 flag on a DOS entry") << Utf8("Größe.txt") << int(MadeOnDos) << int(Utf8Flag)
-                                                   << "   größe.txt";
-        QTest::newRow("Unix name in UTF-8 without the flag") << Utf8("Ünï.txt") << unix << 0 << "   ünï.txt";
+                                                   << "   Größe.txt";
+        QTest::newRow("Unix name in UTF-8 without the flag") << Utf8("Ünï.txt") << unix << 0 << "   Ünï.txt";
         QTest::newRow("Unix name that is not UTF-8 reads as cp437")
             << QByteArray("caf\x82.txt") << unix << 0 << "   café.txt";
         QTest::newRow("UTF-8 bytes from DOS read as cp437")
             << Utf8("é") << int(MadeOnDos) << 0 << QString::fromUtf8("   ├⌐");
+        // What cannot be shown on one line is shown as extraction writes it.
+        QTest::newRow("tab") << QByteArray("a\t.txt") << unix << 0 << "   a_.txt";
+        QTest::newRow("line feed and carriage return") << QByteArray("two\nlines\r.txt") << unix << 0
+                                                       << "   two_lines_.txt";
+        QTest::newRow("byte 1 from DOS") << QByteArray("a\x01.txt") << int(MadeOnDos) << 0 << "   a_.txt";
+        QTest::newRow("byte 31 in a folder") << QByteArray("dir/\x1f") << unix << 0 << "  dir/_";
+        QTest::newRow("DEL") << QByteArray("a\x7f.txt") << int(MadeOnDos) << 0 << "   a_.txt";
+        QTest::newRow("nul") << QByteArray("a\0b", 3) << unix << 0 << "   a_b";
+        QTest::newRow("UTF-8 flag, not UTF-8") << QByteArray("caf\xe9.txt") << unix << int(Utf8Flag) << "   caf_.txt";
+        QTest::newRow("UTF-8 flag, C1 control") << QByteArray("a\xc2\x85" "b") << unix << int(Utf8Flag) << "   a_b";
+        QTest::newRow("UTF-8 without flag, C1 control") << QByteArray("a\xc2\x9b" "b") << unix << 0 << "   a_b";
     }
     void entry_items_follow_the_naming_rules()
     {
@@ -123,34 +138,49 @@ private slots:
         QFETCH(int, versionMadeBy);
         QFETCH(int, flags);
         QFETCH(QString, item);
-        const ZipDirectoryReading r = ReadBytes(Zip({Made(name, quint16(versionMadeBy), quint16(flags))}));
+        const ZipDirectoryReading r = ReadBytes(Zip({Named("first.txt"), Made(name, quint16(versionMadeBy), quint16(flags)),
+                                                     Named("last.txt")}));
         QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
-        QCOMPARE(r.entryCount, 1);
-        QCOMPARE(r.entryItems, QStringList{item});
+        QCOMPARE(r.entryCount, 3);
+        QCOMPARE(r.entryItems, (QStringList{"   first.txt", item, "   last.txt"}));
+        // The entry is handed on by its stored name, whatever it shows.
+        QCOMPARE(r.entryNames.toList(), (QList<QByteArray>{"first.txt", name, "last.txt"}));
     }
 
-    void names_with_control_characters_or_broken_utf8_refuse_the_reading_data()
+    // Info-ZIP's Unicode Path field names the entry when it belongs to the
+    // stored name (its CRC-32) and holds UTF-8; otherwise the stored name stands.
+    void a_unicode_path_field_names_the_entry_data()
     {
+        QTest::addColumn<QByteArray>("field");
+        QTest::addColumn<QString>("item");
         QTest::addColumn<QByteArray>("name");
-        QTest::addColumn<int>("versionMadeBy");
-        QTest::addColumn<int>("flags");
-        QTest::newRow("byte 1") << QByteArray("a\x01.txt") << int(MadeOnDos) << 0;
-        QTest::newRow("tab") << QByteArray("a\t.txt") << int(MadeOnUnix) << 0;
-        QTest::newRow("byte 31 in a folder") << QByteArray("dir/\x1f") << int(MadeOnUnix) << 0;
-        QTest::newRow("DEL") << QByteArray("a\x7f.txt") << int(MadeOnDos) << 0;
-        QTest::newRow("nul") << QByteArray("a\0b", 3) << int(MadeOnUnix) << 0;
-        QTest::newRow("UTF-8 flag, not UTF-8") << QByteArray("caf\xe9.txt") << int(MadeOnUnix) << int(Utf8Flag);
-        QTest::newRow("UTF-8 flag, C1 control") << QByteArray("a\xc2\x85" "b") << int(MadeOnUnix) << int(Utf8Flag);
-        QTest::newRow("UTF-8 without flag, C1 control") << QByteArray("a\xc2\x9b" "b") << int(MadeOnUnix) << 0;
+        const QByteArray stored("Gr\x94\xe1" "e.txt");  // cp437 bytes, as a DOS tool stores them
+        const QByteArray unicode("Größe.txt");
+        const auto field = [&](char version, quint32 crc, const QByteArray &text) {
+            QByteArray data(1, version);
+            Put32(data, crc);
+            return ExtraField(0x7075, data + text);
+        };
+        const quint32 crc = quint32(ZipCrc32(stored));
+        QTest::newRow("valid") << field(1, crc, unicode) << "   Größe.txt" << unicode;
+        QTest::newRow("after another field") << ExtraField(0x5455, QByteArray(5, '\1')) + field(1, crc, unicode)
+                                             << "   Größe.txt" << unicode;
+        QTest::newRow("for another name") << field(1, crc ^ 1, unicode) << "   Größe.txt" << stored;
+        QTest::newRow("unknown version") << field(2, crc, unicode) << "   Größe.txt" << stored;
+        QTest::newRow("not UTF-8") << field(1, crc, "caf\xe9") << "   Größe.txt" << stored;
+        QTest::newRow("a tab in it") << field(1, crc, "a\tb.txt") << "   a_b.txt" << QByteArray("a\tb.txt");
     }
-    void names_with_control_characters_or_broken_utf8_refuse_the_reading()
+    void a_unicode_path_field_names_the_entry()
     {
+        QFETCH(QByteArray, field);
+        QFETCH(QString, item);
         QFETCH(QByteArray, name);
-        QFETCH(int, versionMadeBy);
-        QFETCH(int, flags);
-        const QByteArray zip = Zip({Named("first.txt"), Made(name, quint16(versionMadeBy), quint16(flags)),
-                                    Named("last.txt")});
-        CheckFailure(ReadBytes(zip, ZipTypeNormal), UnlistableNameCode, ZipTypeUnknown, NoContentsTableText);
+        Entry e = Made("Gr\x94\xe1" "e.txt", MadeOnDos);
+        e.extra = field;
+        const ZipDirectoryReading r = ReadBytes(Zip({e}));
+        QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
+        QCOMPARE(r.entryItems, QStringList{item});
+        QCOMPARE(r.entryNames.toList(), QList<QByteArray>{name});
     }
 
     void entries_keep_directory_order_and_the_sorted_list_puts_shallow_entries_first()
@@ -158,8 +188,8 @@ private slots:
         const ZipDirectoryReading r = ReadBytes(Zip({Named("b.txt"), Named("a/x.txt"), Named("a/")}));
         QVERIFY(r.succeeded());
         QCOMPARE(r.entryCount, 3);
-        QCOMPARE(r.entryItems, (QStringList{"   b.txt", "  a\\x.txt", "  a\\*.*"}));
-        QCOMPARE(Sorted(r.entryItems), (QStringList{"   b.txt", "  a\\*.*", "  a\\x.txt"}));
+        QCOMPARE(r.entryItems, (QStringList{"   b.txt", "  a/x.txt", "  a/*.*"}));
+        QCOMPARE(Sorted(r.entryItems), (QStringList{"   b.txt", "  a/*.*", "  a/x.txt"}));
     }
 
     void sorted_items_go_by_depth_from_the_top_level_down()
@@ -167,8 +197,8 @@ private slots:
         const ZipDirectoryReading r = ReadBytes(Zip({Named("w/x/y/z/deep.txt"), Named("w/x/y/three.txt"),
                                                      Named("w/x/two.txt"), Named("w/one.txt"), Named("top.txt")}));
         QVERIFY(r.succeeded());
-        QCOMPARE(Sorted(r.entryItems), (QStringList{"   top.txt", "  w\\one.txt", " w\\x\\two.txt",
-                                                    "w\\x\\y\\three.txt", "w\\x\\y\\z\\deep.txt"}));
+        QCOMPARE(Sorted(r.entryItems), (QStringList{"   top.txt", "  w/one.txt", " w/x/two.txt",
+                                                    "w/x/y/three.txt", "w/x/y/z/deep.txt"}));
     }
 
     void columns_follow_the_longest_item_data()
@@ -271,6 +301,10 @@ private slots:
             << Zip({Named("a.txt")}) << ZipTypeMultiVolume << ZipTypeNormal;
         QTest::newRow("data before the first header keeps the type")
             << Zip({Named("a.txt")}, lastDisc) << QString() << QString();
+        Layout thirdPart;
+        thirdPart.disk = 2;
+        QTest::newRow("last part of a split set, whatever it begins with")
+            << Zip({Named("a.txt")}, thirdPart) << QString() << ZipTypeMultiVolume;
     }
     void the_zip_type_describes_the_archive()
     {
@@ -307,7 +341,7 @@ private slots:
         layout.archiveComment = comment;
         const ZipDirectoryReading r = ReadBytes(Zip({Named("one.txt"), Named("dir/two.txt")}, layout));
         QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
-        QCOMPARE(r.entryItems, (QStringList{"   one.txt", "  dir\\two.txt"}));
+        QCOMPARE(r.entryItems, (QStringList{"   one.txt", "  dir/two.txt"}));
         QCOMPARE(r.zipType, ZipTypeCommented);
     }
 
@@ -396,7 +430,7 @@ private slots:
         ziptest::WriteFile(path, Zip({Named("Dir/"), Named("Dir/File.txt")}, layout));
         const ZipDirectoryReading r = ReadZipDirectory(path, QString());
         QVERIFY(r.succeeded());
-        QCOMPARE(r.entryItems, (QStringList{"  dir\\*.*", "  dir\\file.txt"}));
+        QCOMPARE(r.entryItems, (QStringList{"  Dir/*.*", "  Dir/File.txt"}));
         QCOMPARE(r.zipType, ZipTypeCommented);
         QCOMPARE(r.columns, 7);
     }
@@ -425,8 +459,8 @@ private slots:
         QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
         QCOMPARE(r.entryCount, entries);
         QCOMPARE(r.entryItems.size(), entries);
-        QCOMPARE(r.entryItems.first(), "  d0\\f0.txt");
-        QCOMPARE(r.entryItems.last(), QStringLiteral("  d%1\\f%2.txt").arg((entries - 1) % 7).arg(entries - 1));
+        QCOMPARE(r.entryItems.first(), "  d0/F0.TXT");
+        QCOMPARE(r.entryItems.last(), QStringLiteral("  d%1/F%2.TXT").arg((entries - 1) % 7).arg(entries - 1));
         QCOMPARE(r.zipType, ZipTypeNormal);
     }
 
@@ -450,7 +484,7 @@ private slots:
         big.extra = ExtraField(0x0001, QByteArray(16, '\0'));
         const ZipDirectoryReading r = ReadBytes(Zip({Named("a/"), big}, layout));
         QVERIFY2(r.succeeded(), qPrintable(QString::number(r.failureCode)));
-        QCOMPARE(r.entryItems, (QStringList{"  a\\*.*", "   big.bin"}));
+        QCOMPARE(r.entryItems, (QStringList{"  a/*.*", "   Big.bin"}));
         QCOMPARE(r.zipType, comment.isEmpty() ? ZipTypeNormal : ZipTypeCommented);
     }
 

@@ -242,6 +242,33 @@ private slots:
         QCOMPARE(lines.mid(11), (QStringList{"", ListingFooterMaker, ListingFooterContact}));
     }
 
+    // A name with a line break or a tab is written as the contents window
+    // shows it, so every entry keeps one line of the list file.
+    void names_with_line_breaks_keep_one_line_each()
+    {
+        if (!OperationFixture::haveTools())
+            QSKIP("python3 is needed to make the archive");
+        OperationFixture f;
+        const QString zip = f.drive + "/src/breaks.zip";
+        QCOMPARE(RunPython(R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name in ('two\nlines.txt', 'cr\rlf\r\n.txt', 'a\tb.txt'):
+        z.writestr(zipfile.ZipInfo(name, (2023, 4, 5, 6, 7, 8)), b'x')
+print('made')
+)", {zip}), QString("made"));
+        f.openWithDriver();
+        const QString listFile = f.root + "/breaks.lst";
+        QCOMPARE(BuildTechnicalListing(ListingMode::File, zip, 3, listFile), 0);
+        bool crlf = false;
+        const QStringList lines = ReadLines(listFile, &crlf);
+        QVERIFY(crlf);
+        QCOMPARE(lines.size(), 4 + 3 + 5);
+        QCOMPARE(lines.mid(4, 3), (QStringList{" 04/05/23          1         1   0%  ----   two_lines.txt",
+                                               " 04/05/23          1         1   0%  ----   cr_lf__.txt",
+                                               " 04/05/23          1         1   0%  ----   a_b.txt"}));
+    }
+
     void an_engine_failure_stops_the_listing_with_its_text_last()
     {
         if (!OperationFixture::haveTools())

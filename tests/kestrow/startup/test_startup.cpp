@@ -1,5 +1,6 @@
 #include "StartedKestrow.h"
 #include "FixtureFiles.h"
+#include "../contents/ZipFixture.h"
 
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/app/MainWindowHooks.h"
@@ -353,6 +354,48 @@ private slots:
         QCOMPARE(MainWindow().SourceDir->path(), run_->dir.filePath("Reports"));
         QCOMPARE(MainWindow().SourceSpec->currentText(), QString("Summary.doc"));
         QCOMPARE(MainWindow().ZipFile->text(), QString("Summary"));
+    }
+
+    // A file opened that is a zip by what it holds goes to Un-Zip mode
+    // whatever its name; one that only looks like a zip by name stays a file
+    // to zip.
+    void a_file_opened_is_a_zip_by_its_content_data()
+    {
+        using namespace ziptestfixture;
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("zip");
+        const QByteArray zip = Zip({Named("META-INF/MANIFEST.MF"), Named("a.class")});
+        Layout commented;
+        commented.archiveComment = "a comment";
+        commented.prefix = QByteArray(300, 's');  // a self-extractor's stub
+        QTest::newRow(".jar") << "App.jar" << zip << true;
+        QTest::newRow(".docx") << "Report.docx" << zip << true;
+        QTest::newRow(".odt") << "Letter.odt" << zip << true;
+        QTest::newRow(".epub") << "Book.epub" << zip << true;
+        QTest::newRow(".apk") << "Game.apk" << zip << true;
+        QTest::newRow("a stub before it, an end record with a comment at its end")
+            << "Setup.exe" << Zip({Named("a.txt")}, commented) << true;
+        QTest::newRow("an empty zip: the end record alone") << "Empty.bin" << Zip({}) << true;
+        QTest::newRow("text") << "Summary.doc" << QByteArray("not a zip file at all") << false;
+        QTest::newRow("an end record that is not at the end")
+            << "Notes.txt" << Zip({}) + QByteArray("more text after it") << false;
+    }
+    void a_file_opened_is_a_zip_by_its_content()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, zip);
+        makeFolder("Files");
+        const QString path = run_->dir.filePath("Files/" + name);
+        QVERIFY(testsupport::WriteFile(path, bytes));
+        start({path});
+        QCOMPARE(MainWindow().SourceSpec->currentText(), name);
+        QCOMPARE(MainWindow().Mode(), zip ? Mode::UnZip : Mode::Zip);
+        if (zip) {
+            QCOMPARE(App().SourceNamePattern + '.' + App().SourceExtPattern, name);
+            QCOMPARE(MainWindow().ZipFile->text(), QString("*.*"));
+        }
     }
 };
 
