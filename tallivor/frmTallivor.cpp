@@ -135,6 +135,8 @@ QWidget *frmTallivor::buildStartFrame()
     auto *frame = Named<QGroupBox>("fraStartIn", QStringLiteral(" Start In: "));
     drvStart = Named<platform::DriveList>("drvStart");
     dirStart = Named<platform::FolderList>("dirStart");
+    drvStart->setAccessibleName(QStringLiteral("Start in drive"));
+    dirStart->setAccessibleName(QStringLiteral("Start in folder"));
     dirStart->setProperty("Tag", QStringLiteral("DIR"));
     // Tallivor's folder list shows the whole chain from the file system's
     // root, whichever place holds the folder, in the user's language order;
@@ -176,6 +178,8 @@ QWidget *frmTallivor::buildListArea()
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
     lstUnsort = new ExtensionList(false);
     lstUnsort->setObjectName(QStringLiteral("lstUnsort"));
+    lstFiles->setAccessibleName(QStringLiteral("Extensions"));
+    lstUnsort->setAccessibleName(QStringLiteral("Extensions, sorted"));
     picAbout = new TallivorPicture;
     picAbout->setObjectName(QStringLiteral("picAbout"));
     stack->addWidget(lstFiles);

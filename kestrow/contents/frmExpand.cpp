@@ -134,6 +134,7 @@ frmExpand::frmExpand(QWidget *parent)
     ExpandFile = Named<QComboBox>(QStringLiteral("ExpandFile"), Frame1);
     ExpandFile->setEditable(true);
     ExpandFile->setInsertPolicy(QComboBox::NoInsert);
+    ExpandFile->setAccessibleName(QStringLiteral("File specification to extract or delete"));
     // The box keeps the text it was given: leaving it must not swap in a list
     // entry that differs only in case ("{ All files }" for "{ All Files }").
     if (ExpandFile->completer())
@@ -144,6 +145,7 @@ frmExpand::frmExpand(QWidget *parent)
     auto *list = new EntryListView(Frame1);
     list->setObjectName(QStringLiteral("ExpList"));
     ExpList = list;
+    ExpList->setAccessibleName(QStringLiteral("Zip file contents"));
     entries_ = new EntryListModel(this);
     ExpList->setModel(entries_);
     ExpList->setSelectionMode(QAbstractItemView::ExtendedSelection);

@@ -93,16 +93,22 @@ void frmKestrow::BuildControls()
     SourceSpec->setCompleter(nullptr);
     SourceSpec->setMaxVisibleItems(12);
     SourceSpec->setEditText(QStringLiteral("*.*   (All Files)"));
+    // Screen readers announce each control by what it is, not by what it holds.
+    SourceSpec->setAccessibleName(QStringLiteral("Source file specification"));
     Frame1->setFocusProxy(SourceSpec);
     cmdList = Named<QPushButton>(QStringLiteral("cmdList"), QStringLiteral(" Br&owse.."), Frame1);
     SourceDrive = Named<platform::DriveList>(QStringLiteral("SourceDrive"), Frame1);
     SourceDir = Named<platform::FolderList>(QStringLiteral("SourceDir"), Frame1);
     SourceFile = Named<QListWidget>(QStringLiteral("SourceFile"), Frame1);
     SourceFile->setSortingEnabled(true);
+    SourceDrive->setAccessibleName(QStringLiteral("Source drive"));
+    SourceDir->setAccessibleName(QStringLiteral("Source folders"));
+    SourceFile->setAccessibleName(QStringLiteral("Source files"));
 
     Frame2 = Named<QGroupBox>(QStringLiteral("Frame2"), QStringLiteral(" &Target File and Folder "), this);
     ZipFile = Named<QLineEdit>(QStringLiteral("ZipFile"), Frame2);
     ZipFile->setMaxLength(255);
+    ZipFile->setAccessibleName(QStringLiteral("Target file name"));
     ZipFile->setFixedWidth(platform::TwipsToPixelsX(ZipNameWidth, this));
     Frame2->setFocusProxy(ZipFile);
     ZipExt = Named<QLabel>(QStringLiteral("ZipExt"), QStringLiteral(".zip"), Frame2);
@@ -112,6 +118,8 @@ void frmKestrow::BuildControls()
     ZTargLab->setEnabled(false);
     ZipDrive = Named<platform::DriveList>(QStringLiteral("ZipDrive"), Frame2);
     ZipDir = Named<platform::FolderList>(QStringLiteral("ZipDir"), Frame2);
+    ZipDrive->setAccessibleName(QStringLiteral("Target drive"));
+    ZipDir->setAccessibleName(QStringLiteral("Target folders"));
     Label1 = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral("Free Space:"), Frame2);
     for (int i = 0; i < 2; ++i) {
         lblFree[i] = Named<QLabel>(QStringLiteral("lblFree(%1)").arg(i), QStringLiteral("xxx"), Frame2);
@@ -165,6 +173,7 @@ void frmKestrow::BuildControls()
     CreateTF = Named<QCheckBox>(QStringLiteral("CreateTF"), QStringLiteral("Create Temporar&y Folder"), UZTabPic);
     CTFName = Named<QLineEdit>(QStringLiteral("CTFName"), UZTabPic);
     CTFName->setEnabled(false);
+    CTFName->setAccessibleName(QStringLiteral("Temporary folder name"));
     VirusScan = Named<QCheckBox>(QStringLiteral("VirusScan"), QStringLiteral("Start your &Virus Scanner"), UZTabPic);
     VirusScan->setEnabled(false);
     UZTabPic->hide();

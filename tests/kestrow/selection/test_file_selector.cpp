@@ -363,6 +363,28 @@ private slots:
         }
     }
 
+    void f1_opens_the_focused_controls_topic_and_esc_is_cancel()
+    {
+        f->touch("src/a.txt");
+        frmZipList &s = openSelector();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        const std::pair<QWidget *, int> controls[] = {
+            {s.FileSpec, 139}, {s.ListDir, 140}, {s.FileList[0], 184}, {s.SelFiles, 178}, {s.cmdSwitch, 175}};
+        QList<int> expected;
+        for (const auto &[control, topic] : controls) {
+            control->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            expected << topic;
+        }
+        QCOMPARE(f->services.help.topics, expected);
+        s.FileList[0]->setFocus();
+        QTest::keyClick(s.FileList[0], Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isVisible(), 2000);
+        // As Cancel, it hands the focus back to the source specification.
+        QVERIFY(MainWindow().focusWidget() == MainWindow().SourceSpec
+                || MainWindow().focusWidget() == MainWindow().SourceSpec->lineEdit());
+    }
+
     void the_drag_hint_closes_itself_after_15_seconds()
     {
         f->openWithDriver();
