@@ -71,14 +71,16 @@ QLabel *ValueLabel(const char *name, const QStringList &widestTexts)
 
 frmTallivor::frmTallivor(const QString &commandLine, const QString &programFolder, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                          | Qt::CustomizeWindowHint),
+                          | Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint),
       programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder),
       commandLine_(commandLine)
 {
     setObjectName(QStringLiteral("frmTallivor"));
     setWindowTitle(QStringLiteral("Tallivor File Summarizer"));
     buildControls();
-    platform::FixSizeInTwips(this, 6585, 5580);
+    // The lists and their columns take the room of a grown window; the
+    // smallest size is what the controls need, so it fits a small screen.
+    platform::GrowFromTwips(this, 6585, 5580);
     place();
 
     // Loading: open the root of the drive shown, then the version text.

@@ -122,7 +122,7 @@ bool CursorKeys() { return App().UseCursorKeys != 0; }
 } // namespace
 
 frmExpand::frmExpand(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmExpand"));
     setWindowTitle(QStringLiteral("Zip File Contents"));
@@ -230,7 +230,8 @@ frmExpand::frmExpand(QWidget *parent)
     }
     ExpandFile->setCurrentIndex(-1);
     connect(ExpandFile, &QComboBox::editTextChanged, this, &frmExpand::ExpandFile_Change);
-    platform::FixSizeInTwips(this, WindowWidth, WindowHeight);
+    // The list and its columns take the room of a grown window.
+    platform::GrowFromTwips(this, WindowWidth, WindowHeight);
     QCoreApplication::processEvents();
 }
 

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kestrow {
 
 namespace {
@@ -62,9 +64,9 @@ const QStringList &FileTypeList()
 frmKestrow::frmKestrow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmKestrow"));
-    // Fixed single border with a minimise button and no maximise button.
+    // A sizable border: the window grows from its designed size, never below it.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     BuildControls();
     BuildLayout();
     SetTabOrder();
@@ -312,6 +314,7 @@ void frmKestrow::BuildLayout()
     panes->setSpacing(8);
     panes->addLayout(left, 11);
     panes->addLayout(right, 9);
+    panes_ = panes;
 
     auto *status = new QHBoxLayout;
     status->setSpacing(2);
@@ -324,9 +327,23 @@ void frmKestrow::BuildLayout()
     window->addLayout(panes, 1);
     window->addLayout(status);
 
-    // A fixed border: the designed size, or what the fonts of this desktop need.
+    // The designed size, or what the fonts of this desktop need, is the
+    // smallest; a grown window gives the extra room to the lists.
     const QSize design = platform::TwipsToPixels(DesignWidth, DesignHeight, this);
-    setFixedSize(design.expandedTo(window->totalMinimumSize()));
+    setMinimumSize(design.expandedTo(window->totalMinimumSize()));
+    resize(minimumSize());
+    leftShare_ = 11 * minimumWidth();
+    rightShare_ = 9 * minimumWidth();
+}
+
+void frmKestrow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The columns keep their designed shares of the smallest width; the
+    // extra width goes to the left one, the source and target lists.
+    const int growth = std::max(0, width() - minimumWidth());
+    panes_->setStretch(0, leftShare_ + 20 * growth);
+    panes_->setStretch(1, rightShare_);
 }
 
 void frmKestrow::SetTabOrder()

@@ -105,9 +105,10 @@ frmZipList::frmZipList() : QWidget(&MainWindow())
 {
     setObjectName(QStringLiteral("frmZipList"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Fixed dialog border, no minimise or maximise button, not in the task bar.
-    // Owned by the main window, so it goes with it.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A sizable border (it grows from its designed size), no minimise button,
+    // not in the task bar. Owned by the main window, so it goes with it.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setWindowTitle(FileSelectorCaption);
     QFont bold = font();
     bold.setBold(true);
@@ -235,7 +236,8 @@ void frmZipList::BuildControls()
     auto *window = new QHBoxLayout(this);
     window->addWidget(Frame2, 2);
     window->addLayout(right, 5);
-    platform::FixSizeInTwips(this, DesignWidth, DesignHeight);
+    // The lists take the room of a grown window.
+    platform::GrowFromTwips(this, DesignWidth, DesignHeight);
 }
 
 void frmZipList::ConnectEvents()

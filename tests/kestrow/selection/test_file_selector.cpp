@@ -385,6 +385,28 @@ private slots:
                 || MainWindow().focusWidget() == MainWindow().SourceSpec->lineEdit());
     }
 
+    void the_window_grows_and_its_lists_take_the_room()
+    {
+        frmZipList &s = openSelector();
+        QCoreApplication::processEvents();
+        const QSize base = s.size();
+        QCOMPARE(s.minimumSize(), base);
+        QListWidget *lists[] = {s.FileList[0], s.SelFiles, s.FileList[1], s.FileList[3]};
+        QList<QSize> before;
+        for (QListWidget *list : lists)
+            before << list->size();
+        s.resize(base + QSize(400, 300));
+        QCoreApplication::processEvents();
+        QCOMPARE(s.size(), base + QSize(400, 300));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(lists[i]->width() > before[i].width() + 50, qPrintable(lists[i]->objectName()));
+            QVERIFY2(lists[i]->height() > before[i].height() + 50, qPrintable(lists[i]->objectName()));
+        }
+        s.resize(QSize(50, 50));
+        QCoreApplication::processEvents();
+        QCOMPARE(s.size(), base);
+    }
+
     void the_drag_hint_closes_itself_after_15_seconds()
     {
         f->openWithDriver();
