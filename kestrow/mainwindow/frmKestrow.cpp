@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -357,6 +358,16 @@ void frmKestrow::SetTabOrder()
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     OptTab->setFocusPolicy(Qt::NoFocus);
+    // The tab strip takes no focus, so the keyboard turns its pages as in a
+    // tabbed dialog: Ctrl+PgDown / Ctrl+Tab forwards, Ctrl+PgUp / Ctrl+Shift+Tab back.
+    const auto turn = [this](int by) {
+        OptTab->setCurrentIndex((OptTab->currentIndex() + by + OptTab->count()) % OptTab->count());
+    };
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(1); });
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(-1); });
 }
 
 QString frmKestrow::Mode() const { return cmdDoZip->text(); }

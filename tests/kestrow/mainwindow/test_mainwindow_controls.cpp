@@ -212,6 +212,28 @@ private slots:
         QCOMPARE(Status(w), status);
     }
 
+    void the_keyboard_turns_the_tab_pages()
+    {
+        MainWindowFixture f;
+        frmKestrow &w = f.open();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.SourceFile->setFocus();
+        QCOMPARE(w.CurrentPage(), int(ZipTab));
+        QTest::keyClick(w.SourceFile, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(UnZipTab));
+        QVERIFY(w.UZTabPic->isVisible());
+        QTest::keyClick(w.SourceFile, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(AboutTab));
+        // The About page's button is now within the keyboard's reach.
+        QVERIFY(w.cmdOptions->isVisible());
+        QTest::keyClick(w.SourceFile, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(ZipTab));
+        QTest::keyClick(w.SourceFile, Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(AboutTab));
+        QTest::keyClick(w.SourceFile, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w.CurrentPage(), int(UnZipTab));
+    }
+
     void focus_texts()
     {
         MainWindowFixture f;
