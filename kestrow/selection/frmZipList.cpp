@@ -236,8 +236,9 @@ void frmZipList::BuildControls()
     auto *window = new QHBoxLayout(this);
     window->addWidget(Frame2, 2);
     window->addLayout(right, 5);
-    // The lists take the room of a grown window.
-    platform::GrowFromTwips(this, DesignWidth, DesignHeight);
+    // The lists take the room of a grown window; it opens as large as its
+    // panes prefer, as it did with a fixed size.
+    platform::GrowFromTwips(this, DesignWidth, DesignHeight, platform::FirstSize::Preferred);
 }
 
 void frmZipList::ConnectEvents()

@@ -390,7 +390,10 @@ private slots:
         frmZipList &s = openSelector();
         QCoreApplication::processEvents();
         const QSize base = s.size();
-        QCOMPARE(s.minimumSize(), base);
+        // It opens as large as its panes prefer; the designed size is its smallest.
+        QCOMPARE(base, s.minimumSize().expandedTo(s.sizeHint()));
+        QVERIFY(s.minimumSize().width() >= platform::TwipsToPixelsX(9270, &s));
+        QVERIFY(s.minimumSize().height() >= platform::TwipsToPixelsY(6570, &s));
         QListWidget *lists[] = {s.FileList[0], s.SelFiles, s.FileList[1], s.FileList[3]};
         QList<QSize> before;
         for (QListWidget *list : lists)
@@ -404,7 +407,7 @@ private slots:
         }
         s.resize(QSize(50, 50));
         QCoreApplication::processEvents();
-        QCOMPARE(s.size(), base);
+        QCOMPARE(s.size(), s.minimumSize());
     }
 
     void the_drag_hint_closes_itself_after_15_seconds()
