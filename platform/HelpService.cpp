@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QUrl>
 
@@ -44,6 +45,10 @@ void WindowHelpService::showPage(const QString &path)
         helpWindow->setObjectName(QStringLiteral("HelpWindow"));
         helpWindow->setOpenLinks(true);
         helpWindow->resize(560, 480);
+        helpWindow->setAccessibleName(QStringLiteral("Help"));
+        // Esc closes the help window as it closes a dialog.
+        QObject::connect(new QShortcut(QKeySequence(Qt::Key_Escape), helpWindow), &QShortcut::activated,
+                         helpWindow.data(), &QWidget::close);
     }
     helpWindow->setSource(QUrl::fromLocalFile(path));
     const QString title = helpWindow->documentTitle();

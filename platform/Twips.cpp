@@ -68,6 +68,14 @@ void FixSizeInTwips(QWidget *window, double widthTwips, double heightTwips)
     window->setFixedSize(TwipsToPixels(widthTwips, heightTwips, window).expandedTo(needed));
 }
 
+void GrowFromTwips(QWidget *window, double widthTwips, double heightTwips, FirstSize first)
+{
+    const QSize smallest = TwipsToPixels(widthTwips, heightTwips, window).expandedTo(window->minimumSizeHint());
+    window->setMinimumSize(smallest);
+    window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    window->resize(first == FirstSize::Preferred ? smallest.expandedTo(window->sizeHint()) : smallest);
+}
+
 void PlaceOnScreen(QWidget *window, int leftDivisor, int topDivisor)
 {
     const QScreen *screen = ScreenOf(window);

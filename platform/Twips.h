@@ -35,6 +35,12 @@ double ScreenHeightTwips(const QWidget *widget = nullptr);
 // sizes were made for).
 void FixSizeInTwips(QWidget *window, double widthTwips, double heightTwips);
 
+// Lets a window grow from its size in twips, or from the size its controls
+// need at least where they need more: that size is its smallest, and its
+// first unless it opens at the size its controls prefer (where larger).
+enum class FirstSize { Smallest, Preferred };
+void GrowFromTwips(QWidget *window, double widthTwips, double heightTwips, FirstSize first = FirstSize::Smallest);
+
 // Places a window on the free screen space of its screen:
 // left = (free width - width) / leftDivisor, top = (free height - height) / topDivisor.
 void PlaceOnScreen(QWidget *window, int leftDivisor, int topDivisor);

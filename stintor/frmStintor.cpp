@@ -52,6 +52,7 @@ frmStintor::frmStintor(const QString &programFolder, QWidget *parent) : QWidget(
     lblNewPassword->setBuddy(txtNewPassword);
     txtConfirm = new QLineEdit(this);
     txtConfirm->setObjectName(QStringLiteral("txtConfirm"));
+    txtConfirm->setAccessibleName(QStringLiteral("Confirm new password"));
     txtConfirm->setEchoMode(QLineEdit::Password);
     grid->addWidget(lblPassword, 0, 0);
     grid->addWidget(txtPassword, 0, 1);

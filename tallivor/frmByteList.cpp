@@ -16,6 +16,7 @@ frmByteList::frmByteList(QWidget *parent)
     setWindowTitle(QStringLiteral("Tallivor Extension List"));
     lstByteExt = new QListWidget(this);
     lstByteExt->setObjectName(QStringLiteral("lstByteExt"));
+    lstByteExt->setAccessibleName(QStringLiteral("Extensions by bytes"));
     QFont font(QStringLiteral("Courier New"));
     font.setPointSizeF(8.25);
     font.setStyleHint(QFont::TypeWriter);

@@ -71,14 +71,16 @@ QLabel *ValueLabel(const char *name, const QStringList &widestTexts)
 
 frmTallivor::frmTallivor(const QString &commandLine, const QString &programFolder, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                          | Qt::CustomizeWindowHint),
+                          | Qt::WindowMaximizeButtonHint | Qt::CustomizeWindowHint),
       programFolder_(programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder),
       commandLine_(commandLine)
 {
     setObjectName(QStringLiteral("frmTallivor"));
     setWindowTitle(QStringLiteral("Tallivor File Summarizer"));
     buildControls();
-    platform::FixSizeInTwips(this, 6585, 5580);
+    // The lists and their columns take the room of a grown window; the
+    // smallest size is what the controls need, so it fits a small screen.
+    platform::GrowFromTwips(this, 6585, 5580);
     place();
 
     // Loading: open the root of the drive shown, then the version text.
@@ -135,6 +137,8 @@ QWidget *frmTallivor::buildStartFrame()
     auto *frame = Named<QGroupBox>("fraStartIn", QStringLiteral(" Start In: "));
     drvStart = Named<platform::DriveList>("drvStart");
     dirStart = Named<platform::FolderList>("dirStart");
+    drvStart->setAccessibleName(QStringLiteral("Start in drive"));
+    dirStart->setAccessibleName(QStringLiteral("Start in folder"));
     dirStart->setProperty("Tag", QStringLiteral("DIR"));
     // Tallivor's folder list shows the whole chain from the file system's
     // root, whichever place holds the folder, in the user's language order;
@@ -176,6 +180,8 @@ QWidget *frmTallivor::buildListArea()
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
     lstUnsort = new ExtensionList(false);
     lstUnsort->setObjectName(QStringLiteral("lstUnsort"));
+    lstFiles->setAccessibleName(QStringLiteral("Extensions"));
+    lstUnsort->setAccessibleName(QStringLiteral("Extensions, sorted"));
     picAbout = new TallivorPicture;
     picAbout->setObjectName(QStringLiteral("picAbout"));
     stack->addWidget(lstFiles);

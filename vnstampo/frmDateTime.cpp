@@ -114,14 +114,17 @@ void frmDateTime::buildControls()
     auto *selectFrame = new QGroupBox(QStringLiteral(" Select Files: "), this);
     drvStart = new platform::DriveList(selectFrame);
     drvStart->setObjectName(QStringLiteral("drvStart"));
+    drvStart->setAccessibleName(QStringLiteral("Drive"));
     drvStart->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     drvStart->setMinimumContentsLength(12);
     dirStart = new platform::FolderList(selectFrame);
     dirStart->setObjectName(QStringLiteral("dirStart"));
+    dirStart->setAccessibleName(QStringLiteral("Folders"));
     dirStart->setProperty("Tag", QStringLiteral("DIR"));
     dirStart->setSpaceOpens(true);  // in both modes; Enter only with the cursor keys
     filList = new QListWidget(selectFrame);
     filList->setObjectName(QStringLiteral("filList"));
+    filList->setAccessibleName(QStringLiteral("Files"));
     filList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     filList->setUniformItemSizes(true);  // one font, one line each: keeps large folders quick
     QFont listFont(QStringLiteral("Courier New"));
@@ -158,6 +161,8 @@ void frmDateTime::buildControls()
         cboDate[i]->setObjectName(Indexed("cboDate", i));
         cboDate[i]->setEditable(false);
         lblDate[i]->setBuddy(cboDate[i]);
+        // Announced by its caption, not by the number it holds.
+        cboDate[i]->setAccessibleName(QLatin1String(DateCaptions[i]));
         dateLayout->addWidget(lblDate[i], 0, i);
         dateLayout->addWidget(cboDate[i], 1, i);
     }

@@ -122,7 +122,7 @@ bool CursorKeys() { return App().UseCursorKeys != 0; }
 } // namespace
 
 frmExpand::frmExpand(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmExpand"));
     setWindowTitle(QStringLiteral("Zip File Contents"));
@@ -134,6 +134,7 @@ frmExpand::frmExpand(QWidget *parent)
     ExpandFile = Named<QComboBox>(QStringLiteral("ExpandFile"), Frame1);
     ExpandFile->setEditable(true);
     ExpandFile->setInsertPolicy(QComboBox::NoInsert);
+    ExpandFile->setAccessibleName(QStringLiteral("File specification to extract or delete"));
     // The box keeps the text it was given: leaving it must not swap in a list
     // entry that differs only in case ("{ All files }" for "{ All Files }").
     if (ExpandFile->completer())
@@ -144,6 +145,7 @@ frmExpand::frmExpand(QWidget *parent)
     auto *list = new EntryListView(Frame1);
     list->setObjectName(QStringLiteral("ExpList"));
     ExpList = list;
+    ExpList->setAccessibleName(QStringLiteral("Zip file contents"));
     entries_ = new EntryListModel(this);
     ExpList->setModel(entries_);
     ExpList->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -228,7 +230,8 @@ frmExpand::frmExpand(QWidget *parent)
     }
     ExpandFile->setCurrentIndex(-1);
     connect(ExpandFile, &QComboBox::editTextChanged, this, &frmExpand::ExpandFile_Change);
-    platform::FixSizeInTwips(this, WindowWidth, WindowHeight);
+    // The list and its columns take the room of a grown window.
+    platform::GrowFromTwips(this, WindowWidth, WindowHeight);
     QCoreApplication::processEvents();
 }
 

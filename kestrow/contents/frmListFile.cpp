@@ -91,10 +91,14 @@ frmListFile::frmListFile(QWidget *parent)
     ListPath->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     ListName = Named(QStringLiteral("ListName"), new QLineEdit(this));
     ListName->setMaxLength(255);
+    ListName->setAccessibleName(QStringLiteral("List file name"));
     NameExt = Named(QStringLiteral("NameExt"), new QLabel(this));
     LDrv = Named(QStringLiteral("LDrv"), new platform::DriveList(this));
     LDir = Named(QStringLiteral("LDir"), new platform::FolderList(this));
     LFile = Named(QStringLiteral("LFile"), new QListWidget(this));
+    LDrv->setAccessibleName(QStringLiteral("Drive"));
+    LDir->setAccessibleName(QStringLiteral("Folders"));
+    LFile->setAccessibleName(QStringLiteral("Files"));
     Image1 = Named(QStringLiteral("Image1"), new QLabel(this));
     Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
     SWLabel = Named(QStringLiteral("SWLabel"), new QLabel(QStringLiteral("Command Line &Switches"), this));
@@ -359,6 +363,16 @@ bool frmListFile::eventFilter(QObject *watched, QEvent *event)
     } else if (watched == ListName && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         const QString text = key->text();
+        // Enter is OK and Esc is Cancel in the name box too (their texts are no name characters).
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (cmdListOK->isEnabled())
+                cmdListOK->click();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            cmdListCancel->click();
+            return true;
+        }
         if (key->key() == Qt::Key_Backspace || text.isEmpty() || key->matches(QKeySequence::Undo))
             return false;
         if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))

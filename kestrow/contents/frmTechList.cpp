@@ -75,7 +75,7 @@ frmTechList::frmTechList(QWidget *parent)
     ZList->setFont(listFont);
     ZList->setUniformItemSizes(true);
     ZList->setSelectionMode(QAbstractItemView::NoSelection);  // the list shows no selected line
-    ZList->setFocusPolicy(Qt::NoFocus);
+    ZList->setAccessibleName(QStringLiteral("Technical listing"));  // the keyboard scrolls it too
 
     lblWait = Named(QStringLiteral("lblWait"), new QLabel(QStringLiteral("Reading Zip File Contents, Please Wait"), this));
     lblWait->setAlignment(Qt::AlignCenter);

@@ -18,9 +18,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace kestrow {
 
@@ -62,9 +65,9 @@ const QStringList &FileTypeList()
 frmKestrow::frmKestrow(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmKestrow"));
-    // Fixed single border with a minimise button and no maximise button.
+    // A sizable border: the window grows from its designed size, never below it.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     BuildControls();
     BuildLayout();
     SetTabOrder();
@@ -93,16 +96,22 @@ void frmKestrow::BuildControls()
     SourceSpec->setCompleter(nullptr);
     SourceSpec->setMaxVisibleItems(12);
     SourceSpec->setEditText(QStringLiteral("*.*   (All Files)"));
+    // Screen readers announce each control by what it is, not by what it holds.
+    SourceSpec->setAccessibleName(QStringLiteral("Source file specification"));
     Frame1->setFocusProxy(SourceSpec);
     cmdList = Named<QPushButton>(QStringLiteral("cmdList"), QStringLiteral(" Br&owse.."), Frame1);
     SourceDrive = Named<platform::DriveList>(QStringLiteral("SourceDrive"), Frame1);
     SourceDir = Named<platform::FolderList>(QStringLiteral("SourceDir"), Frame1);
     SourceFile = Named<QListWidget>(QStringLiteral("SourceFile"), Frame1);
     SourceFile->setSortingEnabled(true);
+    SourceDrive->setAccessibleName(QStringLiteral("Source drive"));
+    SourceDir->setAccessibleName(QStringLiteral("Source folders"));
+    SourceFile->setAccessibleName(QStringLiteral("Source files"));
 
     Frame2 = Named<QGroupBox>(QStringLiteral("Frame2"), QStringLiteral(" Target File an&d Folder "), this);
     ZipFile = Named<QLineEdit>(QStringLiteral("ZipFile"), Frame2);
     ZipFile->setMaxLength(255);
+    ZipFile->setAccessibleName(QStringLiteral("Target file name"));
     ZipFile->setFixedWidth(platform::TwipsToPixelsX(ZipNameWidth, this));
     Frame2->setFocusProxy(ZipFile);
     ZipExt = Named<QLabel>(QStringLiteral("ZipExt"), QStringLiteral(".zip"), Frame2);
@@ -112,6 +121,8 @@ void frmKestrow::BuildControls()
     ZTargLab->setEnabled(false);
     ZipDrive = Named<platform::DriveList>(QStringLiteral("ZipDrive"), Frame2);
     ZipDir = Named<platform::FolderList>(QStringLiteral("ZipDir"), Frame2);
+    ZipDrive->setAccessibleName(QStringLiteral("Target drive"));
+    ZipDir->setAccessibleName(QStringLiteral("Target folders"));
     Label1 = Named<QLabel>(QStringLiteral("Label1"), QStringLiteral("Free Space:"), Frame2);
     for (int i = 0; i < 2; ++i) {
         lblFree[i] = Named<QLabel>(QStringLiteral("lblFree(%1)").arg(i), QStringLiteral("xxx"), Frame2);
@@ -165,6 +176,7 @@ void frmKestrow::BuildControls()
     CreateTF = Named<QCheckBox>(QStringLiteral("CreateTF"), QStringLiteral("Create Temporar&y Folder"), UZTabPic);
     CTFName = Named<QLineEdit>(QStringLiteral("CTFName"), UZTabPic);
     CTFName->setEnabled(false);
+    CTFName->setAccessibleName(QStringLiteral("Temporary folder name"));
     VirusScan = Named<QCheckBox>(QStringLiteral("VirusScan"), QStringLiteral("Start your &Virus Scanner"), UZTabPic);
     VirusScan->setEnabled(false);
     UZTabPic->hide();
@@ -303,6 +315,7 @@ void frmKestrow::BuildLayout()
     panes->setSpacing(8);
     panes->addLayout(left, 11);
     panes->addLayout(right, 9);
+    panes_ = panes;
 
     auto *status = new QHBoxLayout;
     status->setSpacing(2);
@@ -315,9 +328,23 @@ void frmKestrow::BuildLayout()
     window->addLayout(panes, 1);
     window->addLayout(status);
 
-    // A fixed border: the designed size, or what the fonts of this desktop need.
+    // The designed size, or what the fonts of this desktop need, is the
+    // smallest; a grown window gives the extra room to the lists.
     const QSize design = platform::TwipsToPixels(DesignWidth, DesignHeight, this);
-    setFixedSize(design.expandedTo(window->totalMinimumSize()));
+    setMinimumSize(design.expandedTo(window->totalMinimumSize()));
+    resize(minimumSize());
+    leftShare_ = 11 * minimumWidth();
+    rightShare_ = 9 * minimumWidth();
+}
+
+void frmKestrow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    // The columns keep their designed shares of the smallest width; the
+    // extra width goes to the left one, the source and target lists.
+    const int growth = std::max(0, width() - minimumWidth());
+    panes_->setStretch(0, leftShare_ + 20 * growth);
+    panes_->setStretch(1, rightShare_);
 }
 
 void frmKestrow::SetTabOrder()
@@ -331,6 +358,16 @@ void frmKestrow::SetTabOrder()
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     OptTab->setFocusPolicy(Qt::NoFocus);
+    // The tab strip takes no focus, so the keyboard turns its pages as in a
+    // tabbed dialog: Ctrl+PgDown / Ctrl+Tab forwards, Ctrl+PgUp / Ctrl+Shift+Tab back.
+    const auto turn = [this](int by) {
+        OptTab->setCurrentIndex((OptTab->currentIndex() + by + OptTab->count()) % OptTab->count());
+    };
+    for (const QKeySequence &keys : {QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(1); });
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)})
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [turn] { turn(-1); });
 }
 
 QString frmKestrow::Mode() const { return cmdDoZip->text(); }

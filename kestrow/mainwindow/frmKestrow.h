@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -170,6 +171,7 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -195,6 +197,9 @@ private:
     // The folder lists' opening rule from the cursor-key option.
     void ApplyFolderOpeningRule();
     OptionPages *pages_ = nullptr;
+    // The two columns, and the left one's share of their width at the smallest size.
+    QHBoxLayout *panes_ = nullptr;
+    int leftShare_ = 0, rightShare_ = 0;
     bool refreshQueued_ = false;
     qreal lightsRatio_ = 0;
     bool screenWatched_ = false;

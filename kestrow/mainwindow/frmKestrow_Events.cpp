@@ -474,9 +474,12 @@ void frmKestrow::HandleResize()
         return;
     }
     if (NormalWidth > 0 && NormalHeight > 0) {
-        // The recorded size includes the frame; the fixed size is the inside.
+        // The recorded size includes the frame and is the smallest the window
+        // comes back at; a window the user made larger keeps its size.
         const QSize frame = frameGeometry().size() - size();
-        setFixedSize(platform::TwipsToPixels(NormalWidth, NormalHeight, this) - frame);
+        const QSize normal = platform::TwipsToPixels(NormalWidth, NormalHeight, this) - frame;
+        setMinimumSize(normal);
+        resize(size().expandedTo(normal));
     }
     if (Advanced->isChecked() && !AdvancedWindow().isVisible())
         AdvancedWindow().show();

@@ -60,6 +60,7 @@ QScrollBar *LengthBar(QWidget *parent, const char *name)
     bar->setSingleStep(1);
     bar->setPageStep(1);
     bar->setMinimumHeight(48);
+    bar->setFocusPolicy(Qt::StrongFocus);  // the arrow keys set the length
     return bar;
 }
 
@@ -201,6 +202,7 @@ frmOptions::frmOptions(QWidget *parent)
         "The current setting for the path and file name of your virus scanner, and any command line switches to "
         "send to it, is:")));
     lblVirPath = Named(new QLineEdit(picOpts[4]), QStringLiteral("lblVirPath"));
+    lblVirPath->setAccessibleName(QStringLiteral("Virus scanner"));
     lblVirPath->setReadOnly(true);
     lblVirPath->setEnabled(false);
     scan->addWidget(lblVirPath);

@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -136,17 +137,23 @@ void frmSearch::BuildControls()
     SFile->setEditable(true);
     SFile->setInsertPolicy(QComboBox::NoInsert);
     SFile->setCompleter(nullptr);
+    SFile->setAccessibleName(QStringLiteral("Search for"));
     lblFrom = Named<QLabel>(QStringLiteral("lblFrom"), QStringLiteral("S&tart Search From:"), Frame1);
     SDrv = Named<platform::DriveList>(QStringLiteral("SDrv"), Frame1);
     SDir = Named<platform::FolderList>(QStringLiteral("SDir"), Frame1);
     lblFrom->setBuddy(SDrv);
+    SDrv->setAccessibleName(QStringLiteral("Start search from"));
+    SDir->setAccessibleName(QStringLiteral("Folders to search"));
     Frame2 = Named<QGroupBox>(QStringLiteral("Frame2"), QStringLiteral(" &Matching Files "), this);
     FoundList = Named<QListWidget>(QStringLiteral("FoundList"), Frame2);
     FoundList->setSortingEnabled(true);
     FoundList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FoundList->setUniformItemSizes(true);
+    FoundList->setAccessibleName(QStringLiteral("Matching files"));
     cmdSelAll = Named<QPushButton>(QStringLiteral("cmdSelAll"), QStringLiteral("&All"), Frame2);
     lblFound = Named<QLabel>(QStringLiteral("lblFound"), Frame2);
+    // Its caption "&Matching Files" leads to the list; paths it shows keep their "&".
+    lblFound->setBuddy(FoundList);
     lblFound->setAlignment(Qt::AlignCenter);
     cmdSearch = Named<QPushButton>(QStringLiteral("cmdSearch"), QStringLiteral("&Search"), this);
     cmdSearch->setDefault(true);
@@ -163,7 +170,16 @@ void frmSearch::BuildControls()
         imgBtn[i]->setIconSize(QSize(96, 40));
         imgBtn[i]->setAutoRaise(true);
         imgBtn[i]->setToolTip(names[i]);
+        imgBtn[i]->setAccessibleName(names[i]);
     }
+    // F1 opens the focused control's topic, else the window's.
+    SetHelpTopic(this, 207);
+    const std::pair<QWidget *, int> topics[] = {
+        {SFile, 160},     {SDrv, 163},      {SDir, 162},    {FoundList, 164}, {cmdSelAll, 154}, {cmdSearch, 158},
+        {cmdSelect, 159}, {cmdExit, 156},   {cmdHelp, 157}, {imgBtn[1], 155}, {imgBtn[0], 161},
+    };
+    for (const auto &[control, topic] : topics)
+        SetHelpTopic(control, topic);
 
     auto *left = new QVBoxLayout(Frame1);
     left->addWidget(SFile);
@@ -214,6 +230,8 @@ void frmSearch::ConnectEvents()
             close();
     });
     connect(cmdHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(207); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowHelpTopic(HelpTopicOf(focusWidget() ? focusWidget() : this)); });
     for (int i = 0; i < 2; ++i)
         connect(imgBtn[i], &QToolButton::clicked, this, [this, i] { StartUtility(i); });
 }
@@ -304,7 +322,7 @@ void frmSearch::Search()
             return false;
         if (first || sinceEvents.elapsed() >= EventInterval) {
             first = false;
-            lblFound->setText(path);
+            lblFound->setText(QString(path).replace(u'&', QLatin1String("&&")));
             QCoreApplication::processEvents();
             sinceEvents.restart();
         }
@@ -393,7 +411,7 @@ void frmSearch::ShowSearchSelectionSize()
         return;
     const QString text = SearchSelectionText(HighlightedMatches());
     lblFound->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    lblFound->setText(text);
+    lblFound->setText(QString(text).replace(u'&', QLatin1String("&&")));
     if (text.contains(u'*'))
         CountAllowed = false;
 }

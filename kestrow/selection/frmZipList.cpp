@@ -32,6 +32,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -106,9 +107,10 @@ frmZipList::frmZipList() : QWidget(&MainWindow())
 {
     setObjectName(QStringLiteral("frmZipList"));
     setAttribute(Qt::WA_DeleteOnClose);
-    // Fixed dialog border, no minimise or maximise button, not in the task bar.
-    // Owned by the main window, so it goes with it.
-    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    // A sizable border (it grows from its designed size), no minimise button,
+    // not in the task bar. Owned by the main window, so it goes with it.
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMaximizeButtonHint
+                   | Qt::WindowCloseButtonHint);
     setWindowTitle(FileSelectorCaption);
     QFont bold = font();
     bold.setBold(true);
@@ -139,10 +141,15 @@ void frmZipList::BuildControls()
     ListDir = Named<platform::FolderList>(QStringLiteral("ListDir"), Frame2);
     FileList[0] = Named<QListWidget>(QStringLiteral("FileList(0)"), Frame2);
     FileList[0]->setSortingEnabled(true);
+    FileSpec->setAccessibleName(QStringLiteral("Show files"));
+    ListDrive->setAccessibleName(QStringLiteral("Drive"));
+    ListDir->setAccessibleName(QStringLiteral("Folders"));
+    FileList[0]->setAccessibleName(QStringLiteral("Files"));
 
     Frame1 = Named<QGroupBox>(QStringLiteral("Frame1"), QStringLiteral(" &Files to Include: "), this);
     SelFiles = Named<QListWidget>(QStringLiteral("SelFiles"), Frame1);
     SelFiles->setSortingEnabled(true);
+    SelFiles->setAccessibleName(QStringLiteral("Files to include"));
     SelFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cmdSelAll = Named<QPushButton>(QStringLiteral("cmdSelAll"), QStringLiteral("&All"), Frame1);
     cmdClear = Named<QPushButton>(QStringLiteral("cmdClear"), QStringLiteral("Cl&ear"), Frame1);
@@ -155,6 +162,7 @@ void frmZipList::BuildControls()
     Label3 = Named<QLabel>(QStringLiteral("Label3(1)"), QStringLiteral("S&croll"), this);
     Label3->setAlignment(Qt::AlignCenter);
     cmdScrRight = Named<QPushButton>(QStringLiteral("cmdScrRight"), QStringLiteral(">>"), this);
+    Label3->setBuddy(cmdScrRight);  // "S&croll" draws its access key only with a buddy
     DirLabel[0] = nullptr;
     for (int i = 1; i <= 3; ++i) {
         DirLabel[i] = Named<QLabel>(QStringLiteral("DirLabel(%1)").arg(i), this);
@@ -162,6 +170,7 @@ void frmZipList::BuildControls()
         DirLabel[i]->setAlignment(Qt::AlignCenter);
         DirLabel[i]->installEventFilter(this);
         FileList[i] = Named<QListWidget>(QStringLiteral("FileList(%1)").arg(i), this);
+        FileList[i]->setAccessibleName(QStringLiteral("Sub-folder files %1").arg(i));
     }
     cmdSwitch = Named<QPushButton>(QStringLiteral("cmdSwitch"), QStringLiteral("OK"), this);
     cmdSwitch->setDefault(true);
@@ -170,6 +179,14 @@ void frmZipList::BuildControls()
     SetHelpTopic(cmdHelp, 206);
     cmdRefresh = Named<QPushButton>(QStringLiteral("cmdRefresh"), this);
     cmdRefresh->hide();
+    SetHelpTopic(this, 206);
+    const std::pair<QWidget *, int> topics[] = {
+        {FileSpec, 139},    {ListDrive, 142},   {ListDir, 140},     {FileList[0], 184}, {FileList[1], 177},
+        {FileList[2], 177}, {FileList[3], 177}, {SelFiles, 178},    {cmdSelAll, 172},   {cmdClear, 174},
+        {cmdSwitch, 175},   {cmdScrLeft, 176},  {cmdScrRight, 176}, {cmdExit, 173},
+    };
+    for (const auto &[control, topic] : topics)
+        SetHelpTopic(control, topic);
 
     for (QWidget *control : findChildren<QWidget *>())
         if (control != Frame1 && control != Frame2)
@@ -221,7 +238,9 @@ void frmZipList::BuildControls()
     auto *window = new QHBoxLayout(this);
     window->addWidget(Frame2, 2);
     window->addLayout(right, 5);
-    platform::FixSizeInTwips(this, DesignWidth, DesignHeight);
+    // The lists take the room of a grown window; it opens as large as its
+    // panes prefer, as it did with a fixed size.
+    platform::GrowFromTwips(this, DesignWidth, DesignHeight, platform::FirstSize::Preferred);
 }
 
 void frmZipList::ConnectEvents()
@@ -282,6 +301,10 @@ void frmZipList::ConnectEvents()
         close();
     });
     connect(cmdHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(206); });
+    // F1 opens the focused control's topic, else the window's; Esc is Cancel.
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowHelpTopic(HelpTopicOf(focusWidget() ? focusWidget() : this)); });
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, cmdExit, &QPushButton::click);
 }
 
 void frmZipList::Load()

@@ -69,11 +69,14 @@ frmSets::frmSets(QWidget *parent) : QWidget(parent, Qt::Window)
     SetList->setEditable(true);
     SetList->setInsertPolicy(QComboBox::NoInsert);
     SetList->setCompleter(nullptr);
+    SetList->setAccessibleName(QStringLiteral("Option set name"));
     SetListItems = new QListView(this);
     SetListItems->setObjectName(QStringLiteral("SetListItems"));
     SetListItems->setModel(SetList->model());
     SetListItems->setEditTriggers(QAbstractItemView::NoEditTriggers);
     SetListItems->setFocusPolicy(Qt::NoFocus);
+    SetListItems->setFocusProxy(SetList);  // the arrow keys in the name walk the list
+    SetListItems->setAccessibleName(QStringLiteral("Option sets"));
 
     Label2 = new QLabel(QStringLiteral("Select an option or backup set from the list or type the name for a new "
                                        "set. Press Select to load the options set, or Delete to remove the set "
@@ -277,6 +280,10 @@ void frmSets::keyPressEvent(QKeyEvent *event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         if (cmdSelect->isEnabled())
             SelectSet();
+        return;
+    }
+    if (event->key() == Qt::Key_F1) {
+        cmdHelp->click();
         return;
     }
     QWidget::keyPressEvent(event);

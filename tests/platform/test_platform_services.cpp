@@ -9,6 +9,7 @@
 #include <QHelpEvent>
 #include <QFile>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -214,7 +215,13 @@ private slots:
         // An unknown topic falls back to the contents page, in the same window.
         Help().showTopic(dir.path(), 999);
         QCOMPARE(window->windowTitle(), QString("Kestrow Help Contents"));
-        window->close();
+        // Esc closes it, as it closes a dialog.
+        QPointer<QTextBrowser> shown(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!shown || !shown->isVisible(), 2000);
+        if (shown)
+            shown->close();
     }
 };
 

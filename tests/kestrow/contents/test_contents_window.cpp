@@ -107,6 +107,28 @@ private slots:
         QVERIFY(f.services.messages.asked.isEmpty());
     }
 
+    void the_window_grows_and_its_list_takes_the_room()
+    {
+        ContentsWindowFixture f;
+        f.openWithDriver();
+        frmExpand e(&MainWindow());
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QCoreApplication::processEvents();
+        const QSize base = e.size();
+        QCOMPARE(e.minimumSize(), base);
+        const QSize list = e.ExpList->size();
+        e.resize(base + QSize(300, 200));
+        QCoreApplication::processEvents();
+        QCOMPARE(e.size(), base + QSize(300, 200));
+        QVERIFY(e.ExpList->width() >= list.width() + 250);
+        QVERIFY(e.ExpList->height() >= list.height() + 150);
+        e.resize(QSize(50, 50));
+        QCoreApplication::processEvents();
+        QCOMPARE(e.size(), base);
+        QCOMPARE(e.ExpList->size(), list);
+    }
+
     void hand_back_data()
     {
         QTest::addColumn<QString>("button");

@@ -131,6 +131,41 @@ private slots:
         QCOMPARE(c.ListName->text(), QString("two-readmes..OtherList-2"));
     }
 
+    void enter_and_esc_in_the_name_box_are_ok_and_cancel()
+    {
+        for (const bool cursorKeys : {false, true}) {
+            {
+                auto o = Open(frmListFile::Kind::ListFile, "target", "zip_file.lst");
+                App().UseCursorKeys = cursorKeys;
+                frmListFile &c = *o->chooser;
+                c.ListName->setFocus();
+                c.ListName->setText("contents");
+                QTest::keyClick(c.ListName, Qt::Key_Return);
+                QCOMPARE(c.result(), int(QDialog::Accepted));
+                QVERIFY(!c.isVisible());
+                QCOMPARE(AdvancedWindow().ListFile->text(), QString("contents.lst"));
+            }
+            {
+                auto o = Open(frmListFile::Kind::ListFile, "target", "zip_file.lst");
+                App().UseCursorKeys = cursorKeys;
+                frmListFile &c = *o->chooser;
+                AdvancedWindow().ListToFile->setChecked(true);
+                c.ListName->setFocus();
+                QTest::keyClick(c.ListName, Qt::Key_Escape);
+                QCOMPARE(c.result(), int(QDialog::Rejected));
+                QVERIFY(!c.isVisible());
+                QVERIFY(!AdvancedWindow().ListToFile->isChecked());
+            }
+        }
+        // An empty name leaves OK off: Enter does nothing then.
+        auto o = Open(frmListFile::Kind::ListFile, "target", "zip_file.lst");
+        frmListFile &c = *o->chooser;
+        c.ListName->setFocus();
+        c.ListName->clear();
+        QTest::keyClick(c.ListName, Qt::Key_Return);
+        QVERIFY(c.isVisible());
+    }
+
     void today_names_the_file_by_mode()
     {
         const QString date = QDate::currentDate().toString("yyMMdd");

@@ -316,6 +316,28 @@ private slots:
         QCOMPARE(Status(w), status);
     }
 
+    void the_keyboard_turns_the_tab_pages()
+    {
+        MainWindowFixture f;
+        frmKestrow &w = f.open();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.SourceFile->setFocus();
+        QCOMPARE(w.CurrentPage(), int(ZipTab));
+        QTest::keyClick(w.SourceFile, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(UnZipTab));
+        QVERIFY(w.UZTabPic->isVisible());
+        QTest::keyClick(w.SourceFile, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(AboutTab));
+        // The About page's button is now within the keyboard's reach.
+        QVERIFY(w.cmdOptions->isVisible());
+        QTest::keyClick(w.SourceFile, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(ZipTab));
+        QTest::keyClick(w.SourceFile, Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(w.CurrentPage(), int(AboutTab));
+        QTest::keyClick(w.SourceFile, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(w.CurrentPage(), int(UnZipTab));
+    }
+
     void focus_texts()
     {
         MainWindowFixture f;
@@ -577,6 +599,46 @@ private slots:
         w.setWindowState(Qt::WindowMinimized);
         w.setWindowState(Qt::WindowNoState);
         QCOMPARE(w.size(), before);  // restoring does not drift
+        // A grown window comes back at its size, never below the recorded one.
+        w.resize(before + QSize(200, 100));
+        w.setWindowState(Qt::WindowMinimized);
+        w.setWindowState(Qt::WindowNoState);
+        QCOMPARE(w.size(), before + QSize(200, 100));
+        QCOMPARE(w.minimumSize(), before);
+    }
+
+    void the_window_grows_and_its_lists_take_the_room()
+    {
+        MainWindowFixture f;
+        frmKestrow &w = f.open();
+        QCoreApplication::processEvents();
+        const QSize base = w.size();
+        QCOMPARE(w.minimumSize(), base);
+        QVERIFY(base.width() >= platform::TwipsToPixelsX(6915, &w));
+        QVERIFY(base.height() >= platform::TwipsToPixelsY(6435, &w));
+        QWidget *lists[] = {w.SourceFile, w.SourceDir, w.ZipDir};
+        QList<QSize> before;
+        for (QWidget *list : lists)
+            before << list->size();
+        const int buttons = w.Frame3->width();
+
+        w.resize(base + QSize(400, 300));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.size(), base + QSize(400, 300));
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(lists[i]->width() > before[i].width() + 100, qPrintable(lists[i]->objectName()));
+            QVERIFY2(lists[i]->height() > before[i].height() + 80, qPrintable(lists[i]->objectName()));
+        }
+        // The button column keeps its width: the extra width goes to the lists.
+        QVERIFY(qAbs(w.Frame3->width() - buttons) <= 8);
+
+        // Back to the smallest size: the designed layout again.
+        w.resize(QSize(100, 100));
+        QCoreApplication::processEvents();
+        QCOMPARE(w.size(), base);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(lists[i]->size(), before[i]);
+        QCOMPARE(w.Frame3->width(), buttons);
     }
 
     void arrow_keys_count_towards_the_key_hint()

@@ -369,6 +369,53 @@ private slots:
         }
     }
 
+    void f1_opens_the_focused_controls_topic_and_esc_is_cancel()
+    {
+        f->touch("src/a.txt");
+        frmZipList &s = openSelector();
+        QVERIFY(QTest::qWaitForWindowActive(&s));
+        const std::pair<QWidget *, int> controls[] = {
+            {s.FileSpec, 139}, {s.ListDir, 140}, {s.FileList[0], 184}, {s.SelFiles, 178}, {s.cmdSwitch, 175}};
+        QList<int> expected;
+        for (const auto &[control, topic] : controls) {
+            control->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            expected << topic;
+        }
+        QCOMPARE(f->services.help.topics, expected);
+        s.FileList[0]->setFocus();
+        QTest::keyClick(s.FileList[0], Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.isVisible(), 2000);
+        // As Cancel, it hands the focus back to the source specification.
+        QVERIFY(MainWindow().focusWidget() == MainWindow().SourceSpec
+                || MainWindow().focusWidget() == MainWindow().SourceSpec->lineEdit());
+    }
+
+    void the_window_grows_and_its_lists_take_the_room()
+    {
+        frmZipList &s = openSelector();
+        QCoreApplication::processEvents();
+        const QSize base = s.size();
+        // It opens as large as its panes prefer; the designed size is its smallest.
+        QCOMPARE(base, s.minimumSize().expandedTo(s.sizeHint()));
+        QVERIFY(s.minimumSize().width() >= platform::TwipsToPixelsX(9270, &s));
+        QVERIFY(s.minimumSize().height() >= platform::TwipsToPixelsY(6570, &s));
+        QListWidget *lists[] = {s.FileList[0], s.SelFiles, s.FileList[1], s.FileList[3]};
+        QList<QSize> before;
+        for (QListWidget *list : lists)
+            before << list->size();
+        s.resize(base + QSize(400, 300));
+        QCoreApplication::processEvents();
+        QCOMPARE(s.size(), base + QSize(400, 300));
+        for (int i = 0; i < 4; ++i) {
+            QVERIFY2(lists[i]->width() > before[i].width() + 50, qPrintable(lists[i]->objectName()));
+            QVERIFY2(lists[i]->height() > before[i].height() + 50, qPrintable(lists[i]->objectName()));
+        }
+        s.resize(QSize(50, 50));
+        QCoreApplication::processEvents();
+        QCOMPARE(s.size(), s.minimumSize());
+    }
+
     void the_drag_hint_closes_itself_after_15_seconds()
     {
         f->openWithDriver();

@@ -187,6 +187,23 @@ private slots:
         QCOMPARE(QString::fromUtf8(result), start + "/open/a.txt#1");
     }
 
+    void f1_opens_the_focused_controls_topic()
+    {
+        frmSearch &w = openSearch();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        f->touch("src/a.txt");
+        search("*.txt");
+        const std::pair<QWidget *, int> controls[] = {
+            {w.SFile, 160}, {w.SDir, 162}, {w.FoundList, 164}, {w.cmdSelAll, 154}, {w.cmdHelp, 157}};
+        QList<int> expected;
+        for (const auto &[control, topic] : controls) {
+            control->setFocus();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            expected << topic;
+        }
+        QCOMPARE(f->services.help.topics, expected);
+    }
+
     void the_utility_buttons_start_the_program_on_the_folder_or_say_it_is_missing()
     {
         frmSearch &w = openSearch();

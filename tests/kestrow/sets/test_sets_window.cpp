@@ -235,8 +235,13 @@ private slots:
     void help_opens_topic_204()
     {
         run_->start();
-        openSets()->cmdHelp->click();
+        frmSets *sets = openSets();
+        sets->cmdHelp->click();
         QCOMPARE(run_->services.help.topics, QList<int>{204});
+        // F1 opens the same page, wherever the focus is.
+        sets->SetList->setFocus();
+        QTest::keyClick(sets->SetList->lineEdit(), Qt::Key_F1);
+        QCOMPARE(run_->services.help.topics, QList<int>({204, 204}));
     }
 };
 
