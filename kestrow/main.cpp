@@ -89,7 +89,7 @@ int main(int argc, char *argv[])
     // A file opened while Kestrow runs goes to the running window.
     if (kestrow::HandedToRunningKestrow(QApplication::arguments().mid(1)))
         return 0;
-    kestrow::StartKestrow({QString(), QApplication::arguments().mid(1)});
+    kestrow::StartKestrow({QString(), QApplication::arguments().mid(1), QString()});
     if (batch) {
         // The operation ran to its end inside the start, or was cancelled
         // there (a missing set, an unreachable source): nobody is left to

@@ -55,4 +55,14 @@ QString UserFilesFolder(const QString &programFolder)
     return common::WithTrailingSeparator(config);
 }
 
+QString DefaultListFolder(const QString &programFolder)
+{
+    if (!programFolder.isEmpty() && !IsInstalledProgramFolder(programFolder) && UserMayWriteFolder(programFolder))
+        return common::WithTrailingSeparator(programFolder);
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && UserMayWriteFolder(documents))
+        return common::WithTrailingSeparator(documents);
+    return UserFilesFolder(programFolder);
+}
+
 } // namespace platform

@@ -28,4 +28,11 @@ bool UserMayWriteFolder(const QString &folder);
 // can be used.
 QString UserFilesFolder(const QString &programFolder);
 
+// The folder a list file goes to until the user chooses one: the program
+// folder of a portable copy the user may write into, otherwise (always for an
+// installed copy) the user's documents folder when it is there and the user's
+// own, else the per-user configuration folder. With a trailing separator;
+// empty when none can be used.
+QString DefaultListFolder(const QString &programFolder);
+
 } // namespace platform

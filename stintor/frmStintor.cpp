@@ -1,14 +1,19 @@
 #include "stintor/frmStintor.h"
 
+#include "common/CommandPath.h"
+#include "platform/InstalledLayout.h"
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <unistd.h>
 
 namespace stintor {
 
@@ -22,12 +27,20 @@ void Refuse(const QString &text)
 }
 } // namespace
 
-frmStintor::frmStintor(const QString &programFolder, QWidget *parent) : QWidget(parent), folder_(programFolder)
+frmStintor::frmStintor(const QString &programFolder, const QString &systemAccessFolder, QWidget *parent)
+    : QWidget(parent), folder_(kestrow::AccessFolderFor(programFolder, systemAccessFolder)),
+      installed_(platform::IsInstalledProgramFolder(programFolder))
 {
     setObjectName(QStringLiteral("frmStintor"));
     setWindowTitle(Title);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Restrictions for Kestrow in ") + programFolder, this));
+    auto *where = new QLabel(QStringLiteral("Restrictions for Kestrow in ") +
+                                 QDir::toNativeSeparators(common::WithoutTrailingSeparator(programFolder)) +
+                                 QStringLiteral(", kept in ") + AccessFilePath(),
+                             this);
+    where->setObjectName(QStringLiteral("lblAccessFile"));
+    where->setWordWrap(true);
+    layout->addWidget(where);
     auto *box = new QGroupBox(QStringLiteral("Restrictions"), this);
     auto *boxes = new QVBoxLayout(box);
     for (int i = 0; i < 7; ++i) {
@@ -82,7 +95,7 @@ frmStintor::frmStintor(const QString &programFolder, QWidget *parent) : QWidget(
     connect(cmdClose, &QPushButton::clicked, this, &QWidget::close);
 
     if (!kestrow::ReadAccessFile(folder_, file_)) {
-        lblStatus->setText(QStringLiteral("KESTROW.SYS cannot be read."));
+        lblStatus->setText(AccessFilePath() + QStringLiteral(" cannot be read."));
         SetLocked(true);
         cmdUnlock->setEnabled(false);
         return;
@@ -102,6 +115,11 @@ frmStintor::frmStintor(const QString &programFolder, QWidget *parent) : QWidget(
         SetLocked(true);
         lblStatus->setText(QStringLiteral("Enter the administrator password to change the restrictions."));
     }
+}
+
+QString frmStintor::AccessFilePath() const
+{
+    return QDir::toNativeSeparators(QDir(folder_).filePath(kestrow::AccessFileName));
 }
 
 void frmStintor::SetLocked(bool locked)
@@ -157,7 +175,11 @@ void frmStintor::Save()
     if (!newPassword.isEmpty())
         next.passwordRecord = HashPassword(newPassword);
     if (!kestrow::WriteAccessFile(folder_, next)) {
-        Refuse(QStringLiteral("Cannot write KESTROW.SYS in ") + folder_);
+        // An installed copy's file is in /etc: only root saves it.
+        const bool needsRoot = installed_ && ::geteuid() != 0;
+        Refuse(QStringLiteral("Cannot write ") + AccessFilePath() +
+               (needsRoot ? QStringLiteral(". Run Stintor as root to change the restrictions of an installed Kestrow.")
+                          : QStringLiteral(".")));
         return;
     }
     file_ = next;
@@ -165,8 +187,8 @@ void frmStintor::Save()
     txtConfirm->clear();
     lblStatus->setText(QStringLiteral("Saved. A new password is optional."));
     platform::ShowMessage(platform::MessageIcon::Information, Title,
-                          QStringLiteral("The restrictions are saved. They take effect when Kestrow is started "
-                                         "again."));
+                          QStringLiteral("The restrictions are saved in ") + AccessFilePath() +
+                              QStringLiteral(". They take effect when Kestrow is started again."));
 }
 
 } // namespace stintor

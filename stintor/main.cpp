@@ -9,7 +9,9 @@
 namespace {
 const char Usage[] =
     "Usage: stintor\n"
-    "Stintor sets which operations Kestrow allows from its program folder.\n"
+    "Stintor sets which operations Kestrow allows. An installed copy keeps them in\n"
+    "/etc/kestrow/KESTROW.SYS (only root can save there); a portable copy keeps\n"
+    "KESTROW.SYS beside its programs.\n"
     "\n"
     "  --help     show this text and exit\n"
     "  --version  show the version and exit\n";

@@ -1,7 +1,9 @@
 #include "kestrow/app/AccessControl.h"
 
 #include "kestrow/app/OptionTable.h"
+#include "common/CommandPath.h"
 #include "platform/FileLookup.h"
+#include "platform/InstalledLayout.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,14 @@ QString DecodeAccessText(const QByteArray &bytes)
 }
 
 } // namespace
+
+QString AccessFolderFor(const QString &programFolder, const QString &systemFolder)
+{
+    // An installed copy's prefix belongs to the package: a file left there
+    // (by an older copy or by hand) restricts nothing and nothing is saved there.
+    return common::WithTrailingSeparator(platform::IsInstalledProgramFolder(programFolder) ? systemFolder
+                                                                                            : programFolder);
+}
 
 uint16_t RestrictionsOfField(const QString &field)
 {
@@ -74,6 +84,8 @@ QByteArray AccessFileBytes(const AccessFile &file)
 
 bool WriteAccessFile(const QString &folder, const AccessFile &file)
 {
+    if (!QDir().mkpath(folder))
+        return false;
     QSaveFile out(platform::PathIgnoringCase(folder, AccessFileName));
     if (!out.open(QIODevice::WriteOnly))
         return false;
@@ -85,10 +97,10 @@ bool WriteAccessFile(const QString &folder, const AccessFile &file)
     return out.commit();
 }
 
-uint16_t ReadAccessFlags(const QString &programFolder)
+uint16_t ReadAccessFlags(const QString &folder)
 {
     AccessFile file;
-    return ReadAccessFile(programFolder, file) ? file.restrictions : 0;
+    return ReadAccessFile(folder, file) ? file.restrictions : 0;
 }
 
 } // namespace kestrow

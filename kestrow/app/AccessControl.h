@@ -3,6 +3,8 @@
 // the options that could lose data. Kestrow reads it at start-up; Stintor, the
 // panel that writes it, reads it through the same code, so the panel shows
 // exactly the restrictions Kestrow enforces, also for a hand-edited file.
+// A portable copy keeps the file beside its programs; an installed copy keeps
+// it in /etc/kestrow/ and never reads or writes one in its prefix.
 #include <QByteArray>
 #include <QString>
 #include <cstdint>
@@ -22,6 +24,15 @@ enum AccessRestriction : uint16_t {
 };
 
 inline const QString AccessFileName = QStringLiteral("KESTROW.SYS");
+
+// The folder of the access-control file of every installed copy.
+inline const QString SystemAccessFolder = QStringLiteral("/etc/kestrow/");
+
+// The folder that holds the access-control file of the copy whose programs
+// are in `programFolder`: `systemFolder` (SystemAccessFolder unless a test
+// gives its own) for an installed copy, the program folder of a portable one.
+// Ends in the separator.
+QString AccessFolderFor(const QString &programFolder, const QString &systemFolder = SystemAccessFolder);
 
 // The file's content. Its first line is what Kestrow reads: its first field
 // (the comma-delimited rule of set files) holds a five-character
@@ -51,12 +62,13 @@ bool ReadAccessFile(const QString &folder, AccessFile &file);
 // password record (line ends removed), CR LF.
 QByteArray AccessFileBytes(const AccessFile &file);
 
-// Writes the file beside the old one and renames it over it; false, with the
-// old file untouched, on any failure. The administrator field is "STNT1".
+// Writes the file beside the old one and renames it over it, creating the
+// folder when it is missing; false, with the old file untouched, on any
+// failure. The administrator field is "STNT1".
 bool WriteAccessFile(const QString &folder, const AccessFile &file);
 
-// The restrictions Kestrow enforces: those of the file in the program folder;
-// a missing, unreadable or malformed file gives 0.
-uint16_t ReadAccessFlags(const QString &programFolder);
+// The restrictions Kestrow enforces: those of the file in `folder` (the one
+// AccessFolderFor gives); a missing, unreadable or malformed file gives 0.
+uint16_t ReadAccessFlags(const QString &folder);
 
 } // namespace kestrow

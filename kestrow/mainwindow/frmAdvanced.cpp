@@ -8,6 +8,7 @@
 #include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/app/ProgramState.h"
+#include "platform/InstalledLayout.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -44,13 +45,13 @@ T *Named(const QString &name, Args &&...args)
 }
 
 bool PasswordsAllowed() { return !(App().AccessFlags & PasswordRestriction); }
-
-// The program folder as the list file's folder: no trailing separator.
-QString ProgramFolderWithoutSeparator()
-{
-    return common::WithoutTrailingSeparator(App().ProgramFolder);
-}
 } // namespace
+
+QString DefaultListPath()
+{
+    const QString folder = platform::DefaultListFolder(App().ProgramFolder);
+    return common::WithoutTrailingSeparator(folder.isEmpty() ? App().SetFolder : folder);
+}
 
 frmAdvanced::frmAdvanced(QWidget *parent) : QWidget(parent)
 {
@@ -339,7 +340,7 @@ void frmAdvanced::Reset()
     AutoRefresh->setChecked(true);
     StartAdvanced->setChecked(false);
     DragAccept->setChecked(true);
-    ListPath->setText(ProgramFolderWithoutSeparator());
+    ListPath->setText(DefaultListPath());
     ListFile->setText(QStringLiteral("zip_file.lst"));
 }
 

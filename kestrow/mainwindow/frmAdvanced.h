@@ -12,6 +12,11 @@ class QPushButton;
 
 namespace kestrow {
 
+// The list file's folder until the user or a set chooses one, as ListPath
+// shows it (no trailing separator): the program folder of a portable copy,
+// never the program folder of an installed one (platform::DefaultListFolder).
+QString DefaultListPath();
+
 class frmAdvanced : public QWidget {
     Q_OBJECT
 public:

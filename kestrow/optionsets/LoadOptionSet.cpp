@@ -140,7 +140,7 @@ void AfterKeyApplied(const OptionKey &row, ProgramState &state, const OptionTabl
             MainWindow().VirusScan->setChecked(false);
     } else if (key == QLatin1String("ListFilePath")) {
         if (NonEmptyValue(table, row.key).isEmpty())
-            AdvancedWindow().ListPath->setText(common::WithoutTrailingSeparator(state.ProgramFolder));
+            AdvancedWindow().ListPath->setText(DefaultListPath());
     } else if (key == QLatin1String("PasswordMinLength")) {
         if (state.PasswordMaxLength == 0 || (state.AccessFlags & NoPasswords))
             AdvancedWindow().IncPassword->setEnabled(false);

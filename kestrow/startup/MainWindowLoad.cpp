@@ -103,7 +103,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     state.Ending = false;
 
     // 5-7: access rights, auto-run off, the help pages, the hourglass.
-    state.AccessFlags = ReadAccessFlags(state.ProgramFolder);
+    state.AccessFlags = ReadAccessFlags(AccessFolderFor(
+        state.ProgramFolder, options.systemAccessFolder.isEmpty() ? SystemAccessFolder : options.systemAccessFolder));
     NoteProgramStart();  // the earliest start of this session, for "(Changed files)"
     state.AutoRun = false;
     state.HelpFolder = (platform::IsInstalledProgramFolder(state.ProgramFolder)
@@ -114,7 +115,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 
     // 8: touching the list-path label loads the Advanced window, hidden.
     frmAdvanced &advanced = AdvancedWindow();
-    advanced.ListPath->setText(state.SetFolder);
+    advanced.ListPath->setText(DefaultListPath());
     LetEventsRun();
 
     // 9-12.

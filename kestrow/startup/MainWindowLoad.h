@@ -12,6 +12,7 @@ class frmAbout;
 struct StartupOptions {
     QString programFolder;  // the executable's folder unless a test gives its own
     QStringList arguments;  // the command line, without the program's name
+    QString systemAccessFolder;  // an installed copy's access-file folder: /etc/kestrow/ unless a test gives its own
 };
 
 // The program folder of the running executable, ending in the separator.

@@ -38,5 +38,10 @@ struct StartedKestrow {
     }
 
     QString programFolder() const { return dir.path() + "/"; }
-    void start(const QStringList &arguments = {}) { kestrow::StartKestrow({programFolder(), arguments}); }
+    // Stands for /etc/kestrow/: a test never reads the machine's own.
+    QString systemAccessFolder() const { return dir.path() + "/etc-kestrow/"; }
+    void start(const QStringList &arguments = {})
+    {
+        kestrow::StartKestrow({programFolder(), arguments, systemAccessFolder()});
+    }
 };

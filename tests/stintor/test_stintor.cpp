@@ -1,28 +1,80 @@
 #include "StartedKestrow.h"
+#include "FixtureFiles.h"
 
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/app/ProgramState.h"
+#include "common/CommandPath.h"
+#include "kestrow/contents/frmListFile.h"
+#include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/mainwindow/frmKestrow.h"
+#include "platform/InstalledLayout.h"
+#include "platform/StatusBar.h"
 #include "stintor/AccessFile.h"
 #include "stintor/frmStintor.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace stintor;
+
+namespace {
+// A fake installed copy: <root>/usr/bin beside <root>/usr/share/kestrow/, and
+// <root>/etc/kestrow/ standing for /etc/kestrow/ (not made yet).
+struct FakeInstall {
+    QTemporaryDir root;
+    QString prefix() const { return root.filePath("usr"); }
+    QString bin() const { return prefix() + "/bin/"; }
+    QString etc() const { return root.filePath("etc/kestrow") + "/"; }
+    FakeInstall()
+    {
+        QDir().mkpath(prefix() + "/bin");
+        QDir().mkpath(prefix() + "/share/kestrow/help/kestrow");
+        QDir().mkpath(prefix() + "/libexec/kestrow");
+    }
+};
+
+// Every file and folder below `folder` with its size and modification time.
+QStringList Listing(const QString &folder)
+{
+    QStringList lines;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        lines << QString("%1 %2 %3").arg(info.filePath()).arg(info.size()).arg(
+                     info.lastModified().toMSecsSinceEpoch());
+    }
+    lines.sort();
+    return lines;
+}
+
+bool PythonWritesZip(const QString &zipPath)
+{
+    QProcess python;
+    python.start("python3", {"-c", "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                   "    z.writestr('a.txt', 'alpha')\n",
+                             zipPath});
+    return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+}
+} // namespace
 
 class TestStintor : public QObject {
     Q_OBJECT
 
     QCheckBox *box(frmStintor &w, int bit) { return w.findChild<QCheckBox *>(QString("chkRestriction(%1)").arg(bit)); }
-    void firstSave(const QString &folder, QList<int> bits, platform::RecordedServices &)
+    void firstSave(const QString &folder, QList<int> bits, platform::RecordedServices &,
+                   const QString &systemFolder = kestrow::SystemAccessFolder)
     {
-        frmStintor w(folder);
+        frmStintor w(folder, systemFolder);
         for (int bit : bits)
             box(w, bit)->setChecked(true);
         w.txtNewPassword->setText("s3cret-admin");
@@ -73,7 +125,9 @@ private slots:
         QVERIFY(text.startsWith("STNT1:33\r\npbkdf2-sha256$"));
         QVERIFY(!text.contains("s3cret"));
         QCOMPARE(services.messages.asked.size(), 1);
-        QVERIFY(services.messages.texts().front().startsWith("The restrictions are saved."));
+        QCOMPARE(services.messages.texts().front(),
+                 "The restrictions are saved in " + dir.filePath("KESTROW.SYS") +
+                     ". They take effect when Kestrow is started again.");
     }
 
     void every_single_bit_reads_back_data()
@@ -171,6 +225,90 @@ private slots:
         w.txtConfirm->setText("s3cret-admin");
         w.cmdSave->click();
         QCOMPARE(int(kestrow::ReadAccessFlags(dir.path())), bits);
+    }
+
+    // The panel, Kestrow's start and a listing to file of an installed copy
+    // leave its prefix as it was: the access file goes to the system folder
+    // (a stale one in bin/ is not read), the list to the user's own folder.
+    void an_installed_copy_writes_nothing_into_its_prefix()
+    {
+        if (QStandardPaths::findExecutable("python3").isEmpty())
+            QSKIP("python3 is needed to write the zip file");
+        FakeInstall install;
+        QVERIFY(platform::IsInstalledProgramFolder(install.bin()));
+        QVERIFY(testsupport::WriteFile(install.bin() + "KESTROW.SYS", "STNT1:127\r\n"));
+        const QString zips = install.root.filePath("zips");
+        QVERIFY(QDir().mkpath(zips));
+        QVERIFY(PythonWritesZip(zips + "/backup.zip"));
+        const QStringList before = Listing(install.prefix());
+
+        StartedKestrow run;
+        {
+            frmStintor w(install.bin(), install.etc());
+            const QString file = install.etc() + "KESTROW.SYS";
+            QCOMPARE(w.findChild<QLabel *>("lblAccessFile")->text(),
+                     "Restrictions for Kestrow in " + install.prefix() + "/bin, kept in " + file);
+            QVERIFY(!box(w, 2)->isChecked());  // the stale file in bin/ is not read
+            box(w, 2)->setChecked(true);
+            w.txtNewPassword->setText("s3cret-admin");
+            w.txtConfirm->setText("s3cret-admin");
+            w.cmdSave->click();
+            QCOMPARE(run.services.messages.texts(),
+                     QStringList{"The restrictions are saved in " + file +
+                                 ". They take effect when Kestrow is started again."});
+            QCOMPARE(int(kestrow::ReadAccessFlags(install.etc())), 2);
+        }
+
+        kestrow::StartKestrow({install.bin(), {}, install.etc()});
+        QCOMPARE(int(kestrow::App().AccessFlags), 2);
+        kestrow::frmAdvanced &advanced = kestrow::AdvancedWindow();
+        const QString listFolder = advanced.ListPath->text();
+        QCOMPARE(listFolder + "/", platform::DefaultListFolder(install.bin()));
+        QVERIFY(!listFolder.startsWith(install.prefix()));
+
+        kestrow::frmKestrow &w = kestrow::MainWindow();
+        QVERIFY(w.SetSourceFolder(zips));
+        w.SourceSpec->setEditText("backup.zip");
+        w.Advanced->setChecked(true);
+        // The list-file chooser opens on the default folder; OK keeps it.
+        QString chooserFolder;
+        QTimer chooserAnswer;
+        chooserAnswer.callOnTimeout([&] {
+            if (auto *chooser = qobject_cast<kestrow::frmListFile *>(QApplication::activeModalWidget())) {
+                chooserFolder = chooser->ListPath->text();
+                chooser->cmdListOK->click();
+            }
+        });
+        chooserAnswer.start(10);
+        advanced.ListToFile->setChecked(true);
+        chooserAnswer.stop();
+        QCOMPARE(common::WithoutTrailingSeparator(chooserFolder), listFolder);
+        QCOMPARE(advanced.ListPath->text(), listFolder);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QTRY_VERIFY(!kestrow::App().Busy);
+        const QString listFile = listFolder + "/" + advanced.ListFile->text();
+        QVERIFY2(QFile::exists(listFile), qPrintable(listFile + ": " + w.DZStat2->statusText()));
+
+        QCOMPARE(Listing(install.prefix()), before);
+    }
+
+    // A portable copy (its help pages beside it) keeps the file beside itself,
+    // even where an installed data folder happens to be next to it.
+    void a_portable_copy_keeps_the_file_beside_itself()
+    {
+        FakeInstall install;
+        QVERIFY(QDir().mkpath(install.bin() + "help/kestrow"));
+        platform::RecordedServices services;
+        firstSave(install.bin(), {4}, services, install.etc());
+        QCOMPARE(int(kestrow::ReadAccessFlags(install.bin())), 4);
+        QVERIFY(!QFileInfo::exists(install.etc()));
+        QCOMPARE(services.messages.texts(),
+                 QStringList{"The restrictions are saved in " + install.bin() + "KESTROW.SYS" +
+                             ". They take effect when Kestrow is started again."});
+        StartedKestrow run;
+        kestrow::StartKestrow({install.bin(), {}, install.etc()});
+        QCOMPARE(int(kestrow::App().AccessFlags), 4);
+        QCOMPARE(kestrow::AdvancedWindow().ListPath->text(), install.prefix() + "/bin");
     }
 
     void kestrow_starts_with_the_restrictions_stintor_wrote()

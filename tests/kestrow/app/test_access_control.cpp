@@ -1,8 +1,10 @@
 #include "kestrow/app/AccessControl.h"
 
 #include "FixtureFiles.h"
+#include "Unprivileged.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +49,32 @@ private slots:
         QCOMPARE(int(ReadAccessFlags(dir.path() + "/")), 0);
         QDir(dir.path()).mkdir("KESTROW.SYS");  // a folder of that name cannot be read
         QCOMPARE(int(ReadAccessFlags(dir.path() + "/")), 0);
+    }
+
+    // A user's save of an installed copy's file (in a folder only root may
+    // write, as /etc is) fails and leaves nothing behind.
+    void a_user_cannot_save_in_the_system_folder()
+    {
+        QTemporaryDir root;
+        QVERIFY(testsupport::OpenToEveryone(root.path()));
+        const QString etc = root.filePath("etc");
+        QVERIFY(QDir().mkpath(etc));
+        QVERIFY(QFile::setPermissions(etc, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                               QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                               QFile::ExeOther));
+        const QString folder = etc + "/kestrow/";
+        QByteArray result;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&]() -> QByteArray { return WriteAccessFile(folder, AccessFile{2, QString()}) ? "saved" : "refused"; },
+            &result, &why);
+        if (!ran)
+            QSKIP(qPrintable(why));
+        QCOMPARE(result, QByteArray("refused"));
+        QVERIFY(!QFileInfo::exists(folder));
+        // Whoever may write there (root, for /etc) creates the folder.
+        QVERIFY(WriteAccessFile(folder, AccessFile{2, QString()}));
+        QCOMPARE(int(ReadAccessFlags(folder)), 2);
     }
 };
 

@@ -140,11 +140,24 @@ private slots:
         // The prefix is writable here, as /usr is for root: still the config folder.
         const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + "/";
         QCOMPARE(platform::UserFilesFolder(bin), config);
+        // Lists go to the user's documents folder when there is one, else
+        // to the configuration folder: never into the prefix.
+        QCOMPARE(platform::DefaultListFolder(bin), config);
+        const QByteArray home = qgetenv("HOME");
+        const QByteArray userDirs = qgetenv("XDG_CONFIG_HOME");
+        qputenv("HOME", QFile::encodeName(prefix.filePath("home")));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(prefix.filePath("home/.config")));
+        QVERIFY(QDir().mkpath(prefix.filePath("home/Documents")));
+        const QString listFolder = platform::DefaultListFolder(bin);
+        qputenv("HOME", home);
+        qputenv("XDG_CONFIG_HOME", userDirs);
+        QCOMPARE(listFolder, prefix.filePath("home/Documents") + "/");
 
         // A portable folder (help pages beside the program) keeps its files itself.
         QVERIFY(QDir().mkpath(prefix.filePath("bin/help/kestrow")));
         QVERIFY(!platform::IsInstalledProgramFolder(bin));
         QCOMPARE(platform::UserFilesFolder(bin), bin);
+        QCOMPARE(platform::DefaultListFolder(bin), bin);
         QVERIFY(MailHelperPath(bin).isEmpty());
     }
 
