@@ -1,14 +1,19 @@
 #pragma once
 // "Set Password": the password for encrypting and decrypting zip files,
-// opened when "Pass&word  Encryption Active" is checked. Letters and digits
-// only (upper case when the rule forces it), between the minimum and maximum
-// length of the password rules. OK leaves the password in the Advanced
-// window's hidden label Password; Cancel unchecks the box and empties it.
+// opened when "Pass&word  Encryption Active" is checked. With the classic zip
+// encryption: letters and digits only (upper case when the rule forces it),
+// between the minimum and maximum length of the password rules; with AES-256
+// any printable character. The box masks its text unless "Show" is checked.
+// OK leaves the password in the Advanced window's hidden label Password and
+// the encryption chosen in the program's settings; Cancel unchecks the box
+// and empties it.
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace kestrow {
 
@@ -27,6 +32,9 @@ public:
     QLabel *lblPWData;
     QLabel *lblPassword;
     QLineEdit *Password;
+    QCheckBox *ShowPassword;
+    QRadioButton *PwClassic;
+    QRadioButton *PwAes;
     QLabel *lblWarning;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
@@ -40,6 +48,8 @@ protected:
 
 private:
     void PasswordChanged(const QString &text);
+    void EncryptionChanged(bool switched);
+    class PasswordValidator *validator_ = nullptr;
     void OkPressed();
 };
 
