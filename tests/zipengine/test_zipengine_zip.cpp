@@ -519,6 +519,17 @@ void TestZipEngine::links_kept_as_links_round_trip()
         "print(sorted((i.filename, oct(i.external_attr >> 16)) for i in zipfile.ZipFile(sys.argv[1]).infolist()))\n"),
         {named});
     QCOMPARE(modes.output.trimmed(), QByteArray("[('dangling', '0o120777'), ('filelink', '0o120777')]"));
+
+    // A move removes the link itself, never the file it leads to.
+    engine.Reset();
+    engine.SetItemPaths({native("filelink")});
+    QVERIFY(engine.SetProperty(ZipEngine::ZipFile, dir.filePath(QStringLiteral("moved.zip"))));
+    QVERIFY(engine.SetProperty(ZipEngine::StoreLinks, true));
+    QVERIFY(engine.SetProperty(ZipEngine::MoveFiles, true));
+    QVERIFY(engine.SetProperty(ZipEngine::Action, ZipEngine::Add));
+    QCOMPARE(engine.Property(ZipEngine::Result).toInt(), 0);
+    QVERIFY(!QFileInfo(source + QStringLiteral("/filelink")).isSymLink());
+    QCOMPARE(ReadFile(source + QStringLiteral("/sub/real.txt")), QByteArray("real data"));
 }
 
 void TestZipEngine::update_freshen_add_data()
