@@ -520,6 +520,32 @@ void TestZipEngine::links_kept_as_links_round_trip()
         {named});
     QCOMPARE(modes.output.trimmed(), QByteArray("[('dangling', '0o120777'), ('filelink', '0o120777')]"));
 
+    // Encrypted, a link entry comes back with the password.
+    const QString locked = dir.filePath(QStringLiteral("locked.zip"));
+    engine.Reset();
+    engine.SetItemPaths({native("filelink")});
+    QVERIFY(engine.SetProperty(ZipEngine::ZipFile, locked));
+    QVERIFY(engine.SetProperty(ZipEngine::StoreLinks, true));
+    QVERIFY(engine.SetProperty(ZipEngine::Encrypt, true));
+    QVERIFY(engine.SetProperty(ZipEngine::Password, QStringLiteral("pw7")));
+    QVERIFY(engine.SetProperty(ZipEngine::Action, ZipEngine::Add));
+    QCOMPARE(engine.Property(ZipEngine::Result).toInt(), 0);
+    {
+        UnzipEngine unzip;
+        const QString out = dir.filePath(QStringLiteral("unlocked"));
+        QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, locked}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                                  {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
+                                  {UnzipEngine::DropFoldersToo, false}, {20, true}, {21, QStringLiteral("pw7")}},
+                           UnzipEngine::Extract), 0);
+        QCOMPARE(QFileInfo(out + QStringLiteral("/filelink")).symLinkTarget(), out + QStringLiteral("/sub/real.txt"));
+    }
+    if (HaveTool(QStringLiteral("unzip"))) {
+        const QString out = dir.filePath(QStringLiteral("unlockedbyunzip"));
+        const RunResult unzip = Run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw7"), locked, QStringLiteral("-d"), out});
+        QVERIFY2(unzip.exitCode == 0, unzip.output.constData());
+        QCOMPARE(QFileInfo(out + QStringLiteral("/filelink")).symLinkTarget(), out + QStringLiteral("/sub/real.txt"));
+    }
+
     // A move removes the link itself, never the file it leads to.
     engine.Reset();
     engine.SetItemPaths({native("filelink")});
