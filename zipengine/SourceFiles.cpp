@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <dirent.h>
 #include <climits>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <sys/stat.h>
@@ -213,7 +213,8 @@ struct Walker {
                         result.danglingLinks << path;
                     continue;
                 }
-                if (S_ISDIR(st.st_mode) && NameMatches(pattern, name) && !Hidden(path, lst))
+                // Asked for the sub-folders, the user hears of one left out.
+                if (S_ISDIR(st.st_mode) && options.subFolders && NameMatches(pattern, name) && !Hidden(path, lst))
                     result.folderLinks << path;
                 if (!S_ISREG(st.st_mode))
                     continue;

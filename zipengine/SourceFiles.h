@@ -61,7 +61,8 @@ struct CollectResult {
     // Links met in the walk that lead to no file (their target is missing, or
     // they run in a circle); they have nothing to zip, so they are reported.
     QList<QByteArray> danglingLinks;
-    // Links to folders the walk left out (not followed, not kept as links).
+    // Links to folders the walk left out while it took sub-folders (not
+    // followed, not kept as links).
     QList<QByteArray> folderLinks;
 };
 

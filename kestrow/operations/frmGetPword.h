@@ -17,6 +17,8 @@ class QRadioButton;
 
 namespace kestrow {
 
+class PasswordValidator;
+
 // The characters a password may hold, after conversion to upper case.
 extern const QString PasswordCharacters;
 
@@ -49,7 +51,7 @@ protected:
 private:
     void PasswordChanged(const QString &text);
     void EncryptionChanged(bool switched);
-    class PasswordValidator *validator_ = nullptr;
+    PasswordValidator *validator_ = nullptr;
     void OkPressed();
 };
 

@@ -300,6 +300,7 @@ private slots:
         QVERIFY(QFile::link("folder", f.drive + "/src/dlink"));
         frmKestrow &w = f.openWithDriver();
         w.SourceSpec->setEditText("*.*");
+        w.SubFiles->setChecked(true);
         w.ZipFile->setText("links");
         w.Advanced->setChecked(true);
         QVERIFY(AdvancedWindow().StoreLinks->isEnabled());
@@ -321,10 +322,11 @@ private slots:
         const QStringList entries = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         const QStringList folderNotices = notices.filter("link to a folder");
         if (keep) {
-            QCOMPARE(entries, (QStringList{"dlink link folder", "flink link real.txt", "real.txt file real data"}));
+            QCOMPARE(entries, (QStringList{"dlink link folder", "flink link real.txt", "real.txt file real data",
+                                           "inner.txt file inner"}));
             QCOMPARE(folderNotices, QStringList());
         } else {
-            QCOMPARE(entries, (QStringList{"flink file real data", "real.txt file real data"}));
+            QCOMPARE(entries, (QStringList{"flink file real data", "real.txt file real data", "inner.txt file inner"}));
             QCOMPARE(folderNotices, QStringList{"Skipped " + f.drive + "/src/dlink: link to a folder, not followed"});
         }
         // The box is an Advanced option: counted only while Advanced is checked.
@@ -332,7 +334,15 @@ private slots:
         QFile::remove(f.target("Links.zip"));
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), Complete);
+        QCOMPARE(OperationFixture::pythonRead(f.target("Links.zip")), (QStringList{"OK", "flink", "inner.txt", "real.txt"}));
+        // Without sub-folders a link to a folder is left out as the folders are, without a notice.
+        w.SubFiles->setChecked(false);
+        QFile::remove(f.target("Links.zip"));
+        notices.clear();
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
         QCOMPARE(OperationFixture::pythonRead(f.target("Links.zip")), (QStringList{"OK", "flink", "real.txt"}));
+        QCOMPARE(notices.filter("link to a folder"), QStringList());
     }
 
     void access_control_refuses_after_the_questions()
