@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -123,6 +124,25 @@ struct Walker {
         result.files.append(file);
     }
 
+    // A link kept as a link: its own stat, the path it holds as its data.
+    void AddLink(int folderFd, const char *name, const QByteArray &path, const QByteArray &base, const struct stat &lst)
+    {
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = readlinkat(folderFd, name, target.data(), size_t(target.size()));
+        if (n < 0 || n >= target.size()) {
+            if (n >= 0 || errno != ENOENT)
+                NoteUnreadable(path);
+            return;
+        }
+        target.truncate(n);
+        const qsizetype before = result.files.size();
+        AddFile(path, base, lst, &lst);
+        if (result.files.size() > before) {
+            result.files.back().linkTarget = target;
+            result.files.back().size = n;
+        }
+    }
+
     // One folder on the way down: its descriptor while it is being listed or
     // returned to, and its sub-folders still to walk.
     struct Level {
@@ -175,7 +195,13 @@ struct Walker {
                 continue;
             }
             // A link to a file is zipped as the file it names; links to
-            // folders are not followed, so no walk runs in a circle.
+            // folders are not followed, so no walk runs in a circle. Kept as
+            // links, they are never followed.
+            if (S_ISLNK(lst.st_mode) && options.storeLinks) {
+                if (NameMatches(pattern, name))
+                    AddLink(level.fd, name.constData(), path, base, lst);
+                continue;
+            }
             if (S_ISLNK(lst.st_mode)) {
                 if (fstatat(level.fd, name.constData(), &st, 0) != 0) {
                     const int error = errno;
@@ -187,6 +213,9 @@ struct Walker {
                         result.danglingLinks << path;
                     continue;
                 }
+                // Asked for the sub-folders, the user hears of one left out.
+                if (S_ISDIR(st.st_mode) && options.subFolders && NameMatches(pattern, name) && !Hidden(path, lst))
+                    result.folderLinks << path;
                 if (!S_ISREG(st.st_mode))
                     continue;
             } else if (S_ISREG(lst.st_mode)) {
@@ -351,6 +380,14 @@ CollectResult CollectSourceFiles(const QList<QByteArray> &items, const CollectOp
         const QString leaf = ShownName(absolute.mid(slash + 1));
         struct stat st {};
         const bool exists = StatNativePath(absolute, &st);
+        struct stat lst {};
+        // A named link to a file, or one leading nowhere, is kept as a link;
+        // a named link to a folder is that folder, walked.
+        if (options.storeLinks && (options.existingFilesFirst || !HasWildcards(leaf))
+            && StatNativePath(absolute, &lst, false) && S_ISLNK(lst.st_mode) && !(exists && S_ISDIR(st.st_mode))) {
+            walker.AddLink(AT_FDCWD, absolute.constData(), absolute, folder, lst);
+            continue;
+        }
         if (exists && S_ISDIR(st.st_mode)) {
             walker.Walk(absolute, QStringLiteral("*.*"), absolute);
         } else if (exists && S_ISREG(st.st_mode) && (options.existingFilesFirst || !HasWildcards(leaf))) {

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 namespace zipengine {
@@ -26,6 +27,10 @@ struct SourceFile {
     bool readOnly = false;
     bool hidden = false;
     bool system = false;
+    // A link kept as a link (CollectOptions::storeLinks): the path it holds,
+    // which is the entry's data; mode and times are the link's own.
+    QByteArray linkTarget;
+    bool IsLink() const { return S_ISLNK(mode); }
 };
 
 struct CollectOptions {
@@ -37,6 +42,10 @@ struct CollectOptions {
     // An item that names an existing file is that file even when its name
     // holds "*" or "?" (items chosen from a list, not typed).
     bool existingFilesFirst = false;
+    // Links are zipped as links (their target as the data, as zip -y does),
+    // links to folders and links that lead nowhere too; else a link to a file
+    // is zipped as that file and a link to a folder is left out.
+    bool storeLinks = false;
     QString excludePath;  // the archive itself is never added to itself
 };
 
@@ -52,6 +61,9 @@ struct CollectResult {
     // Links met in the walk that lead to no file (their target is missing, or
     // they run in a circle); they have nothing to zip, so they are reported.
     QList<QByteArray> danglingLinks;
+    // Links to folders the walk left out while it took sub-folders (not
+    // followed, not kept as links).
+    QList<QByteArray> folderLinks;
 };
 
 // Each item: a file, a folder (its files), or a folder and a specification

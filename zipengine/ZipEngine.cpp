@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <cstring>
 #include <fcntl.h>
@@ -68,6 +69,7 @@ ZipEngine::ZipEngine(QObject *parent)
           {38, B::Int16, 0, true},
           {39, B::Int16, QVariant()},
           {40, B::String, QString()},
+          {41, B::Boolean, false},
           {51, B::Boolean, false},
           {57, B::String, QString()},
       })
@@ -478,6 +480,20 @@ bool FileCrc(const QByteArray &path, uint32_t *crc)
     return true;
 }
 
+// The CRC-32 of the path a kept link holds, when it still holds the one zipped.
+bool LinkCrc(const SourceFile &link, uint32_t *crc)
+{
+    QByteArray target(PATH_MAX, Qt::Uninitialized);
+    const ssize_t n = readlink(link.path.constData(), target.data(), size_t(target.size()));
+    if (n < 0 || n >= target.size())
+        return false;
+    target.truncate(n);
+    if (target != link.linkTarget)
+        return false;
+    *crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(target.constData()), uInt(n)));
+    return true;
+}
+
 } // namespace
 
 void ZipEngine::ItemOpened(const QString &entryName) { RaiseItem(QStringLiteral("Including ") + entryName, 0, true); }
@@ -680,6 +696,7 @@ struct ZipEngine::ChangeRun {
     int StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate);
     int StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
                   ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc);
+    int StageLink(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding);
     int StageEmptyFolders(zip_t *za);
     int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate);
     QList<QByteArray> CheckedMoves();
@@ -698,6 +715,7 @@ int ZipEngine::ChangeRun::CollectFiles()
     options.relativeToSource = nameOptions & RelativeNames;
     options.shortNames = nameOptions & ShortNames;
     options.excludePath = targetPath;
+    options.storeLinks = properties.Bool(StoreLinks);
     engine.RaiseItem(QStringLiteral("Initialising File List"), 0, true);
     QList<QByteArray> items = engine.itemPaths_;
     if (items.isEmpty()) {
@@ -712,6 +730,9 @@ int ZipEngine::ChangeRun::CollectFiles()
     // passed over in silence.
     for (const QByteArray &link : std::as_const(collected.danglingLinks))
         engine.RaiseItem(QStringLiteral("Skipped ") + ShownName(link) + QStringLiteral(": link points nowhere"), 0, true);
+    for (const QByteArray &link : std::as_const(collected.folderLinks))
+        engine.RaiseItem(QStringLiteral("Skipped ") + ShownName(link) + QStringLiteral(": link to a folder, not followed"),
+                         0, true);
     // A missing or unreadable input stops the action, and is named.
     const auto failedInput = [this](const QString &notice, const QByteArray &path) {
         engine.RaiseItem(notice + ShownName(path), 0, true);
@@ -741,7 +762,7 @@ int ZipEngine::ChangeRun::CollectFiles()
         return ZipResult::NothingToDo;
     // An input we cannot read is found now, not half-way through writing.
     for (const SourceFile &file : std::as_const(collected.files))
-        if (!Readable(file.path))
+        if (!file.IsLink() && !Readable(file.path))
             return failedInput(QStringLiteral("Cannot read "), file.path);
     return ZipResult::Ok;
 }
@@ -805,6 +826,8 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
 int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
                                     ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc)
 {
+    if (file.IsLink())
+        return StageLink(za, file, existing, coding);
     // Unencrypted deflated data is made ahead on several threads; the rest
     // libzip compresses (and encrypts) itself as it writes.
     const bool ahead = !coding.encrypt && coding.level > 0 && file.size > 0;
@@ -855,6 +878,37 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, zip_int64
         return ZipResult::InternalError;
     if (deflateFile >= 0)
         deflateOrder.append({index, deflateFile});
+    return ZipResult::Ok;
+}
+
+// A link kept as a link, as Info-ZIP writes it: the Unix mode says link, the
+// data (stored) is the path the link holds.
+int ZipEngine::ChangeRun::StageLink(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding)
+{
+    void *copy = malloc(size_t(std::max<qsizetype>(1, file.linkTarget.size())));
+    if (!copy)
+        return ZipResult::OutOfMemory;
+    memcpy(copy, file.linkTarget.constData(), size_t(file.linkTarget.size()));
+    zip_source_t *data = zip_source_buffer(za, copy, zip_uint64_t(file.linkTarget.size()), 1);
+    if (!data) {
+        free(copy);
+        return ZipResult::OutOfMemory;
+    }
+    const zip_int64_t index = existing >= 0 ? (zip_file_replace(za, zip_uint64_t(existing), data, 0) == 0 ? existing : -1)
+                                            : zip_file_add(za, file.entryName.constData(), data, NameFlags(file.entryName));
+    if (existing < 0 && NameFlags(file.entryName) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(file.entryName))
+        flaggedByLibzip.insert(file.entryName);
+    if (index < 0) {
+        zip_source_free(data);
+        return ZipResult::InternalError;
+    }
+    const auto i = zip_uint64_t(index);
+    if (!SetTimeStamp(za, i, file.mtime) || zip_set_file_compression(za, i, ZIP_CM_STORE, 0) != 0
+        || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
+        || zip_file_set_mtime(za, i, file.mtime, 0) != 0
+        || zip_file_set_encryption(za, i, coding.encrypt ? coding.method : ZIP_EM_NONE,
+                                   coding.encrypt ? coding.password.constData() : nullptr) != 0)
+        return ZipResult::InternalError;
     return ZipResult::Ok;
 }
 
@@ -949,11 +1003,13 @@ QList<QByteArray> ZipEngine::ChangeRun::CheckedMoves()
         struct stat now {};
         uint32_t crc = 0;
         QString why;
+        // A link kept as a link is checked as a link: its own stat, the path it holds.
+        const bool link = file.IsLink();
         if (!entry)
             why = QStringLiteral("not found in the zip file");
-        else if (!StatNativePath(file.path, &now) || now.st_dev != file.device || now.st_ino != file.inode
-                 || now.st_size != file.size || now.st_mtime != file.mtime || now.st_mtim.tv_nsec != file.mtimeNs
-                 || !FileCrc(file.path, &crc))
+        else if (!StatNativePath(file.path, &now, !link) || now.st_dev != file.device || now.st_ino != file.inode
+                 || (!link && now.st_size != file.size) || now.st_mtime != file.mtime
+                 || now.st_mtim.tv_nsec != file.mtimeNs || !(link ? LinkCrc(file, &crc) : FileCrc(file.path, &crc)))
             why = QStringLiteral("the file changed while it was zipped");
         else if (entry->size != uint64_t(file.size) || (entry->crc != crc && !(entry->crc == 0 && item.fedCrc
                                                                                && *item.fedCrc == crc)))

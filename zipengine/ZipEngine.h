@@ -37,6 +37,8 @@ public:
         // Our own addition, as zip's -t: only files last changed at or after
         // this moment (ISO 8601 text; empty: every file) are taken.
         ChangedSince = 40,
+        // Our own addition, as zip's -y: links are zipped as links.
+        StoreLinks = 41,
     };
     enum ActionCode { Freshen = 1, Delete = 2, Update = 3, Add = 4 };
     static constexpr int RelativeNames = 1, ShortNames = 32;

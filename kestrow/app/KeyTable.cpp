@@ -65,6 +65,7 @@ constexpr OptionKey Keys[] = {
     Box("MoveFiles", Win::Advanced, "MoveFiles", S | W),
     Box("IndividualZip", Win::Advanced, "IndivZip", S),
     Box("MangleLongNames", Win::Advanced, "Mangle", S),
+    Box("StoreLinks", Win::Advanced, "StoreLinks", S),
     Box("AutoOverwrite", Win::Advanced, "AutoOverwrite", S | W),
     // The list file's folder is a path that reaches a file: its case stays.
     // Missing, it is the program folder (a step of the load).
@@ -81,6 +82,7 @@ constexpr OptionKey Keys[] = {
     Setting("PasswordMaxLength", &P::PasswordMaxLength, "vsbMax", "10", S | W, R::Length0To50, K::Number),
     Setting("PasswordMinLength", &P::PasswordMinLength, "vsbMin", "1", S | W, R::Length0To50, K::Number),
     Setting("PasswordForceNew", &P::PasswordForceNew, "PwForce", "0", S | W),
+    Setting("PasswordAes", &P::PasswordAes, "PwAes", "0", S | W),
     // Not 1: the temporary folder is looked up again (a step of the load).
     Setting("DisableTempDrive", &P::DisableTempDrive, "TmpDriv", "0", S | W, R::OnlyOne),
     Setting("CountSearchedFiles", &P::CountSearchedFiles, "chkFoundCount", "1", S | W),

@@ -91,6 +91,8 @@ struct ProgramState {
     int PasswordConfirm = 1;
     int PasswordUppercase = 0;
     int PasswordForceNew = 0;
+    // New zips are encrypted with AES-256 (1) or the classic zip encryption (0).
+    int PasswordAes = 0;
     int PasswordMaxLength = 10;
     int PasswordMinLength = 1;
     int SpanWipe = 0;

@@ -69,6 +69,7 @@ frmAdvanced::frmAdvanced(QWidget *parent) : QWidget(parent)
     IndivZip->setEnabled(false);
     Mangle = Named<QCheckBox>(QStringLiteral("Mangle"), QStringLiteral("Co&nvert Long File Names for"), Frame1);
     lblMangle = Named<QLabel>(QStringLiteral("lblMangle"), QStringLiteral("Maximum Compatibility"), Frame1);
+    StoreLinks = Named<QCheckBox>(QStringLiteral("StoreLinks"), QStringLiteral("Keep Symbolic Lin&ks as Links"), Frame1);
 
     Frame2 = Named<QGroupBox>(QStringLiteral("Frame2"), QStringLiteral("Unzip Options"), this);
     AutoOverwrite = Named<QCheckBox>(QStringLiteral("AutoOverwrite"), QStringLiteral("Auto-&Overwrite Existing Files"), Frame2);
@@ -112,7 +113,7 @@ frmAdvanced::frmAdvanced(QWidget *parent) : QWidget(parent)
 
     auto *zip = new QVBoxLayout(Frame1);
     zip->setSpacing(2);
-    for (QWidget *w : std::initializer_list<QWidget *>{MaxComp, MoveFiles, SysFiles, IndivZip, Mangle, lblMangle})
+    for (QWidget *w : std::initializer_list<QWidget *>{MaxComp, MoveFiles, SysFiles, IndivZip, Mangle, lblMangle, StoreLinks})
         zip->addWidget(w);
     zip->addStretch(1);
     auto *unzip = new QVBoxLayout(Frame2);
@@ -182,6 +183,7 @@ void frmAdvanced::SetZipMode(bool allowMoveFiles)
     IndivZip->setEnabled(true);
     Mangle->setEnabled(true);
     SysFiles->setEnabled(true);
+    StoreLinks->setEnabled(true);
     lblMangle->show();
     AutoOverwrite->setEnabled(false);
     ListToFile->setEnabled(false);
@@ -195,6 +197,7 @@ void frmAdvanced::SetUnzipMode()
     IndivZip->setEnabled(false);
     Mangle->setEnabled(false);
     SysFiles->setEnabled(false);
+    StoreLinks->setEnabled(false);
     MaxComp->setEnabled(false);
     MoveFiles->setEnabled(false);
     lblMangle->hide();
@@ -334,7 +337,7 @@ void frmAdvanced::ListFileClicked()
 void frmAdvanced::Reset()
 {
     for (QCheckBox *box : {SysFiles, MaxComp, MoveFiles, TryFixZip, IndivZip, AutoOverwrite, ViewZip, ListToFile,
-                           Freshen, Mangle, IncPassword})
+                           Freshen, Mangle, StoreLinks, IncPassword})
         box->setCheckState(Qt::Unchecked);
     Password->setText(QString());
     AutoRefresh->setChecked(true);

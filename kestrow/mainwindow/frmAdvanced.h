@@ -31,6 +31,8 @@ public:
     QCheckBox *IndivZip;
     QCheckBox *Mangle;
     QLabel *lblMangle;
+    // Symbolic links zipped as links (their target as the data), as zip -y.
+    QCheckBox *StoreLinks;
 
     // Unzip Options.
     QGroupBox *Frame2;

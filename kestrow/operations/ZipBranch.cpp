@@ -133,6 +133,8 @@ void ZipBranch(OperationRun &run)
             SetZip(ZipEngine::HiddenSystem, true);
         if (adv.MaxComp->isChecked())
             SetZip(ZipEngine::CompressionLevel, 9);
+        if (adv.StoreLinks->isChecked())
+            SetZip(ZipEngine::StoreLinks, true);
         if (adv.MoveFiles->isChecked()) {
             SetZip(ZipEngine::MoveFiles, true);
             const QString from = app.SourceKind == 0 ? source : QStringLiteral("Selected Files List");
@@ -143,6 +145,7 @@ void ZipBranch(OperationRun &run)
         if (adv.IncPassword->isChecked()) {
             SetZip(ZipEngine::Encrypt, true);
             SetZip(ZipEngine::Password, run.password);
+            SetZip(ZipEngine::UseAes, app.PasswordAes == 1);
             if (app.PasswordConfirm != 0) {
                 const auto answer = platform::ShowMessage(
                     platform::MessageIcon::Stop, QStringLiteral("Confirm Password"),

@@ -4,13 +4,16 @@
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/operations/EncryptionChoice.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 #include <QValidator>
@@ -28,12 +31,6 @@ QChar FilterPasswordCharacter(QChar typed, bool forceUpper)
     return forceUpper ? upper : typed;
 }
 
-namespace {
-
-const QString DataText = QStringLiteral(
-    "Enter the password to be used to encrypt or decrypt the zip file. The password is case-sensitive, and so "
-    "'PassWord' is different from 'Password'. Only normal letters and numbers are permitted, up to a total of");
-
 // Every change of the text, typed or pasted, goes through the character
 // filter and the length rule: a pasted text with a character that is not
 // permitted is refused as a typed one is. Only what is new is filtered: the
@@ -44,6 +41,8 @@ public:
     PasswordValidator(int maximum, QObject *parent) : QValidator(parent), maximum_(maximum) {}
     // The text the box holds now, against which a change is seen.
     void SetShown(const QString &text) { shown_ = text; }
+    // AES takes any printable character; the classic encryption the rules.
+    void SetAes(bool aes) { aes_ = aes; }
 
     State validate(QString &input, int &cursor) const override
     {
@@ -58,10 +57,15 @@ public:
         while (prefix < limit - suffix && input[prefix] == shown_[prefix])
             ++prefix;
         const qsizetype end = input.size() - suffix;
-        if (end > prefix && input.size() > maximum_)
+        if (end > prefix && input.size() > (aes_ ? AesPasswordMaxLength : maximum_))
             return Invalid;
         const bool forceUpper = App().PasswordUppercase == 1;
         for (qsizetype i = prefix; i < end; ++i) {
+            if (aes_) {
+                if (!AesPasswordCharacter(input[i]))
+                    return Invalid;
+                continue;
+            }
             const QChar accepted = FilterPasswordCharacter(input[i], forceUpper);
             if (accepted.isNull())
                 return Invalid;
@@ -72,8 +76,18 @@ public:
 
 private:
     int maximum_;
+    bool aes_ = false;
     QString shown_;
 };
+
+namespace {
+
+const QString DataText = QStringLiteral(
+    "Enter the password to be used to encrypt or decrypt the zip file. The password is case-sensitive, and so "
+    "'PassWord' is different from 'Password'. Only normal letters and numbers are permitted, up to a total of");
+const QString AesDataText = QStringLiteral(
+    "Enter the password to be used to encrypt or decrypt the zip file. The password is case-sensitive, and so "
+    "'PassWord' is different from 'Password'. Any printable character is permitted, up to a total of");
 
 QLabel *Named(const QString &name, const QString &text, QWidget *parent)
 {
@@ -92,8 +106,7 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     setWindowTitle(QStringLiteral("Set Password"));
     setModal(true);
 
-    lblPWData = Named(QStringLiteral("lblPWData"),
-                      DataText + u' ' + QString::number(app.PasswordMaxLength) + QStringLiteral(" characters."), this);
+    lblPWData = Named(QStringLiteral("lblPWData"), QString(), this);
     lblPassword = Named(QStringLiteral("lblPassword"), QStringLiteral("Password:"), this);
     lblPassword->setWordWrap(false);
     Password = new QLineEdit(this);
@@ -102,13 +115,25 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     // make a text longer than the maximum.
     const QString kept = AdvancedWindow().Password->text();
     const int maximum = std::max(0, app.PasswordMaxLength);
-    Password->setMaxLength(std::max<int>(maximum, int(kept.size())));
-    auto *validator = new PasswordValidator(maximum, Password);
-    validator->SetShown(kept);
-    Password->setValidator(validator);
-    connect(Password, &QLineEdit::textChanged, validator, &PasswordValidator::SetShown);
+    // Masked unless the user asks to see it.
+    Password->setEchoMode(QLineEdit::Password);
+    validator_ = new PasswordValidator(maximum, Password);
+    validator_->SetShown(kept);
+    Password->setValidator(validator_);
+    connect(Password, &QLineEdit::textChanged, validator_, &PasswordValidator::SetShown);
     Password->installEventFilter(this);
     lblPassword->setBuddy(Password);
+    ShowPassword = new QCheckBox(QStringLiteral("&Show"), this);
+    ShowPassword->setObjectName(QStringLiteral("ShowPassword"));
+    connect(ShowPassword, &QCheckBox::toggled, this, [this](bool shown) {
+        Password->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
+
+    PwClassic = new QRadioButton(ClassicEncryptionCaption, this);
+    PwClassic->setObjectName(QStringLiteral("PwClassic"));
+    PwAes = new QRadioButton(AesEncryptionCaption, this);
+    PwAes->setObjectName(QStringLiteral("PwAes"));
+    (app.PasswordAes == 1 ? PwAes : PwClassic)->setChecked(true);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("WarnPanel"));
@@ -139,6 +164,11 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     auto *entry = new QHBoxLayout;
     entry->addWidget(lblPassword);
     entry->addWidget(Password, 1);
+    entry->addWidget(ShowPassword);
+    auto *encryption = new QVBoxLayout;
+    encryption->setSpacing(2);
+    encryption->addWidget(PwClassic);
+    encryption->addWidget(PwAes);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);
@@ -147,20 +177,46 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(lblPWData);
     layout->addLayout(entry);
+    layout->addLayout(encryption);
     layout->addWidget(panel);
     layout->addLayout(buttons);
     setFixedWidth(420);
-    setFixedHeight(sizeHint().height());
 
     // The password entered last, to be changed or kept.
     Password->setText(kept);
+    EncryptionChanged(false);
+    connect(PwAes, &QRadioButton::toggled, this, [this] { EncryptionChanged(true); });
+    setFixedHeight(sizeHint().height());
+}
+
+void frmGetPword::EncryptionChanged(bool switched)
+{
+    const bool aes = PwAes->isChecked();
+    const ProgramState &app = App();
+    const int maximum = aes ? AesPasswordMaxLength : std::max(0, app.PasswordMaxLength);
+    lblPWData->setText((aes ? AesDataText : DataText) + u' ' + QString::number(maximum) + QStringLiteral(" characters."));
+    validator_->SetAes(aes);
+    // Switched back to the classic encryption, a password it cannot take
+    // goes: the user types one that the rules allow. (The password kept from
+    // before stays as it is when the window opens.)
+    if (!aes && switched) {
+        const QString text = Password->text();
+        const bool fits = std::all_of(text.begin(), text.end(), [](QChar c) {
+            return !FilterPasswordCharacter(c, false).isNull();
+        });
+        if (!fits || text.size() > maximum)
+            Password->clear();
+    }
+    Password->setMaxLength(std::max<int>(maximum, int(Password->text().size())));
     PasswordChanged(Password->text());
 }
 
 void frmGetPword::PasswordChanged(const QString &text)
 {
-    // An empty text is never a password, whatever the minimum says.
-    cmdOK->setEnabled(text.size() >= std::max(1, App().PasswordMinLength));
+    // An empty text is never a password, whatever the minimum says; the
+    // minimum is a rule of the classic encryption.
+    const int minimum = PwAes->isChecked() ? 1 : std::max(1, App().PasswordMinLength);
+    cmdOK->setEnabled(text.size() >= minimum);
 }
 
 void frmGetPword::OkPressed()
@@ -168,6 +224,7 @@ void frmGetPword::OkPressed()
     if (!cmdOK->isEnabled())
         return;
     AdvancedWindow().Password->setText(Password->text());
+    App().PasswordAes = PwAes->isChecked() ? 1 : 0;
     accept();
 }
 

@@ -1,16 +1,23 @@
 #pragma once
 // "Set Password": the password for encrypting and decrypting zip files,
-// opened when "Pass&word  Encryption Active" is checked. Letters and digits
-// only (upper case when the rule forces it), between the minimum and maximum
-// length of the password rules. OK leaves the password in the Advanced
-// window's hidden label Password; Cancel unchecks the box and empties it.
+// opened when "Pass&word  Encryption Active" is checked. With the classic zip
+// encryption: letters and digits only (upper case when the rule forces it),
+// between the minimum and maximum length of the password rules; with AES-256
+// any printable character. The box masks its text unless "Show" is checked.
+// OK leaves the password in the Advanced window's hidden label Password and
+// the encryption chosen in the program's settings; Cancel unchecks the box
+// and empties it.
 #include <QDialog>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 
 namespace kestrow {
+
+class PasswordValidator;
 
 // The characters a password may hold, after conversion to upper case.
 extern const QString PasswordCharacters;
@@ -27,6 +34,9 @@ public:
     QLabel *lblPWData;
     QLabel *lblPassword;
     QLineEdit *Password;
+    QCheckBox *ShowPassword;
+    QRadioButton *PwClassic;
+    QRadioButton *PwAes;
     QLabel *lblWarning;
     QPushButton *cmdOK;
     QPushButton *cmdCancel;
@@ -40,6 +50,8 @@ protected:
 
 private:
     void PasswordChanged(const QString &text);
+    void EncryptionChanged(bool switched);
+    PasswordValidator *validator_ = nullptr;
     void OkPressed();
 };
 

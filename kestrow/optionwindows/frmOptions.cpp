@@ -9,6 +9,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/operations/EncryptionChoice.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
 #include "kestrow/sets/SetNames.h"
 #include "kestrow/sets/frmSetWizard.h"
@@ -25,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QTabBar>
@@ -137,6 +139,12 @@ frmOptions::frmOptions(QWidget *parent)
     options->addWidget(PwConf);
     options->addWidget(PwUpp);
     options->addWidget(PwForce);
+    options->addWidget(Text(picOpts[2], QStringLiteral("Encryption of New Zip Files")));
+    PwClassic = Named(new QRadioButton(ClassicEncryptionCaption, picOpts[2]), QStringLiteral("PwClassic"));
+    PwAes = Named(new QRadioButton(AesEncryptionCaption, picOpts[2]), QStringLiteral("PwAes"));
+    PwClassic->setChecked(true);
+    options->addWidget(PwClassic);
+    options->addWidget(PwAes);
     passwordRow->addLayout(options);
     auto *lengths = new QGridLayout;
     lengths->addWidget(Text(picOpts[2], QStringLiteral("Password Characters")), 0, 0, 1, 6);
@@ -263,6 +271,7 @@ frmOptions::frmOptions(QWidget *parent)
     store(PwConf, &ProgramState::PasswordConfirm);
     store(PwUpp, &ProgramState::PasswordUppercase);
     store(PwForce, &ProgramState::PasswordForceNew);
+    connect(PwAes, &QRadioButton::toggled, this, [](bool on) { App().PasswordAes = on ? 1 : 0; });
     store(SaveOpts, &ProgramState::SaveSettings);
     store(SaveSel, &ProgramState::SaveSelectedFiles);
     connect(SetCKeys, &QCheckBox::toggled, this, &frmOptions::CursorKeysChanged);
@@ -277,7 +286,7 @@ frmOptions::frmOptions(QWidget *parent)
     adjustSize();
     platform::PlaceOnScreen(this, 3, 4);
     if (state.AccessFlags & NoPasswords)
-        for (QWidget *control : std::initializer_list<QWidget *>{vsbMax, vsbMin, PwConf, PwUpp, PwForce})
+        for (QWidget *control : std::initializer_list<QWidget *>{vsbMax, vsbMin, PwConf, PwUpp, PwForce, PwClassic, PwAes})
             control->setEnabled(false);
     if (state.AccessFlags & NoSavingSets)
         for (QWidget *control : std::initializer_list<QWidget *>{cmdSetWiz, SaveOpts, SaveSel})
@@ -291,7 +300,8 @@ void frmOptions::LoadSettings()
     // The values are read before any box is set: setting a box writes its setting.
     const int saveSettings = state.SaveSettings, saveSelected = state.SaveSelectedFiles,
               maxLength = state.PasswordMaxLength, minLength = state.PasswordMinLength,
-              confirm = state.PasswordConfirm, upper = state.PasswordUppercase, force = state.PasswordForceNew;
+              confirm = state.PasswordConfirm, upper = state.PasswordUppercase, force = state.PasswordForceNew,
+              aes = state.PasswordAes;
     const int hints = state.ShowHintWindows, keys = state.UseCursorKeys, found = state.CountSearchedFiles,
               count = state.CountSelectedFiles, temp = state.DisableTempDrive;
     Loading = true;
@@ -304,6 +314,7 @@ void frmOptions::LoadSettings()
     PwConf->setChecked(confirm == 1);
     PwUpp->setChecked(upper == 1);
     PwForce->setChecked(force == 1);
+    (aes == 1 ? PwAes : PwClassic)->setChecked(true);
     Loading = false;
     chkShowHints->setChecked(hints == 1);
     SetCKeys->setChecked(keys == 1);

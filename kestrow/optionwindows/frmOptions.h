@@ -9,6 +9,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QRadioButton;
 class QScrollBar;
 class QTabBar;
 
@@ -33,6 +34,9 @@ public:
     QCheckBox *PwConf;
     QCheckBox *PwUpp;
     QCheckBox *PwForce;
+    // How new zips are encrypted: the classic zip encryption or AES-256.
+    QRadioButton *PwClassic;
+    QRadioButton *PwAes;
     QLabel *lblPwMax;
     QScrollBar *vsbMax;
     QLabel *lblPwMin;

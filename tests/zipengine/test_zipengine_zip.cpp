@@ -22,6 +22,7 @@
 #include <utime.h>
 
 using namespace ziptest;
+using zipengine::UnzipEngine;
 using zipengine::ZipEngine;
 namespace ZR = zipengine::ZipResult;
 
@@ -63,6 +64,7 @@ private slots:
     void zipping_into_an_archive_made_with_a_password_data();
     void zipping_into_an_archive_made_with_a_password();
     void every_name_of_a_file_is_zipped();
+    void links_kept_as_links_round_trip();
     void update_freshen_add_data();
     void update_freshen_add();
     void delete_removes_only_matching_entries();
@@ -428,7 +430,132 @@ void TestZipEngine::every_name_of_a_file_is_zipped()
     }
     QCOMPARE(log.itemTexts.filter(QStringLiteral("link points nowhere")),
              QStringList{QStringLiteral("Skipped ") + source + QStringLiteral("/gone.txt: link points nowhere")});
+    // The link to a folder that is not followed is named too.
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("link to a folder")),
+             QStringList{QStringLiteral("Skipped ") + source + QStringLiteral("/sub/loop: link to a folder, not followed")});
     QCOMPARE(engine.FailedInput(), QString());
+}
+
+// Kept as links (property 41, as zip -y), a link to a file, a link to a
+// folder and a link that leads nowhere are each an entry with the Unix mode
+// of a link and the path it holds as data, as Info-ZIP writes them: Info-ZIP,
+// 7-Zip and our own unzip engine bring them back as links. An update keeps
+// them, and a link named as an item is kept as a link too.
+void TestZipEngine::links_kept_as_links_round_trip()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    QVERIFY(WriteFile(source + QStringLiteral("/sub/real.txt"), "real data"));
+    const auto native = [&](const char *relative) { return QFile::encodeName(source + u'/' + QLatin1String(relative)); };
+    QCOMPARE(symlink("sub/real.txt", native("filelink").constData()), 0);
+    QCOMPARE(symlink("sub", native("folderlink").constData()), 0);
+    QCOMPARE(symlink("missing.txt", native("dangling").constData()), 0);
+    const QString archive = dir.filePath(QStringLiteral("links.zip"));
+    ZipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}, {41, true}}, 4), 0);
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("Skipped")), QStringList());
+
+    // What Python's zipfile sees: the link entries' data is their target, their mode a link's.
+    const RunResult listing = Python(QStringLiteral(
+        "import sys, zipfile\n"
+        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+        "    m = i.external_attr >> 16\n"
+        "    print(i.filename, oct(m) if m >> 12 == 0o12 else 'file', i.compress_type, zipfile.ZipFile(sys.argv[1]).read(i).decode())\n"),
+        {archive});
+    QCOMPARE(listing.exitCode, 0);
+    QCOMPARE(QString::fromUtf8(listing.output).split(u'\n', Qt::SkipEmptyParts),
+             (QStringList{"dangling 0o120777 0 missing.txt", "filelink 0o120777 0 sub/real.txt",
+                          "folderlink 0o120777 0 sub", "sub/real.txt file 0 real data"}));
+
+    const auto checkLinks = [&](const QString &out, const char *tool) {
+        const QString where = QLatin1String(tool) + QStringLiteral(": ");
+        for (const auto &[name, target] : {std::pair{"filelink", "sub/real.txt"}, std::pair{"folderlink", "sub"},
+                                          std::pair{"dangling", "missing.txt"}}) {
+            const QFileInfo link(out + u'/' + QLatin1String(name));
+            QVERIFY2(link.isSymLink(), qPrintable(where + name));
+            QCOMPARE(QFile::symLinkTarget(link.filePath()), out + u'/' + QLatin1String(target));
+        }
+        QCOMPARE(ReadFile(out + QStringLiteral("/filelink")), QByteArray("real data"));
+        QCOMPARE(ReadFile(out + QStringLiteral("/folderlink/real.txt")), QByteArray("real data"));
+    };
+    if (HaveTool(QStringLiteral("unzip"))) {
+        const QString out = dir.filePath(QStringLiteral("byunzip"));
+        const RunResult unzip = Run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out});
+        QVERIFY2(unzip.exitCode == 0, unzip.output.constData());
+        checkLinks(out, "unzip");
+    }
+    if (HaveTool(QStringLiteral("7zz"))) {
+        const QString out = dir.filePath(QStringLiteral("by7zz"));
+        const RunResult seven = Run(QStringLiteral("7zz"), {QStringLiteral("x"), QStringLiteral("-snl"), QStringLiteral("-o") + out, archive});
+        QVERIFY2(seven.exitCode == 0, seven.output.constData());
+        checkLinks(out, "7zz");
+    }
+    {
+        UnzipEngine unzip;
+        const QString out = dir.filePath(QStringLiteral("byengine"));
+        QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                                  {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
+                                  {UnzipEngine::DropFoldersToo, false}}, UnzipEngine::Extract), 0);
+        checkLinks(out, "engine");
+    }
+
+    // An update finds the links up to date and leaves the archive as it was.
+    const QByteArray before = ReadFile(archive);
+    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}, {41, true}}, ZipEngine::Update), 0);
+    QCOMPARE(ReadFile(archive), before);
+
+    // A link named as an item, also one that leads nowhere, is a link entry.
+    const QString named = dir.filePath(QStringLiteral("named.zip"));
+    engine.Reset();
+    engine.SetItemPaths({native("dangling"), native("filelink")});
+    QVERIFY(engine.SetProperty(ZipEngine::ZipFile, named));
+    QVERIFY(engine.SetProperty(ZipEngine::StoreLinks, true));
+    QVERIFY(engine.SetProperty(ZipEngine::Action, ZipEngine::Add));
+    QCOMPARE(engine.Property(ZipEngine::Result).toInt(), 0);
+    const RunResult modes = Python(QStringLiteral(
+        "import sys, zipfile\n"
+        "print(sorted((i.filename, oct(i.external_attr >> 16)) for i in zipfile.ZipFile(sys.argv[1]).infolist()))\n"),
+        {named});
+    QCOMPARE(modes.output.trimmed(), QByteArray("[('dangling', '0o120777'), ('filelink', '0o120777')]"));
+
+    // Encrypted, a link entry comes back with the password.
+    const QString locked = dir.filePath(QStringLiteral("locked.zip"));
+    engine.Reset();
+    engine.SetItemPaths({native("filelink")});
+    QVERIFY(engine.SetProperty(ZipEngine::ZipFile, locked));
+    QVERIFY(engine.SetProperty(ZipEngine::StoreLinks, true));
+    QVERIFY(engine.SetProperty(ZipEngine::Encrypt, true));
+    QVERIFY(engine.SetProperty(ZipEngine::Password, QStringLiteral("pw7")));
+    QVERIFY(engine.SetProperty(ZipEngine::Action, ZipEngine::Add));
+    QCOMPARE(engine.Property(ZipEngine::Result).toInt(), 0);
+    {
+        UnzipEngine unzip;
+        const QString out = dir.filePath(QStringLiteral("unlocked"));
+        QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, locked}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                                  {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
+                                  {UnzipEngine::DropFoldersToo, false}, {20, true}, {21, QStringLiteral("pw7")}},
+                           UnzipEngine::Extract), 0);
+        QCOMPARE(QFileInfo(out + QStringLiteral("/filelink")).symLinkTarget(), out + QStringLiteral("/sub/real.txt"));
+    }
+    if (HaveTool(QStringLiteral("unzip"))) {
+        const QString out = dir.filePath(QStringLiteral("unlockedbyunzip"));
+        const RunResult unzip = Run(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-P"), QStringLiteral("pw7"), locked, QStringLiteral("-d"), out});
+        QVERIFY2(unzip.exitCode == 0, unzip.output.constData());
+        QCOMPARE(QFileInfo(out + QStringLiteral("/filelink")).symLinkTarget(), out + QStringLiteral("/sub/real.txt"));
+    }
+
+    // A move removes the link itself, never the file it leads to.
+    engine.Reset();
+    engine.SetItemPaths({native("filelink")});
+    QVERIFY(engine.SetProperty(ZipEngine::ZipFile, dir.filePath(QStringLiteral("moved.zip"))));
+    QVERIFY(engine.SetProperty(ZipEngine::StoreLinks, true));
+    QVERIFY(engine.SetProperty(ZipEngine::MoveFiles, true));
+    QVERIFY(engine.SetProperty(ZipEngine::Action, ZipEngine::Add));
+    QCOMPARE(engine.Property(ZipEngine::Result).toInt(), 0);
+    QVERIFY(!QFileInfo(source + QStringLiteral("/filelink")).isSymLink());
+    QCOMPARE(ReadFile(source + QStringLiteral("/sub/real.txt")), QByteArray("real data"));
 }
 
 void TestZipEngine::update_freshen_add_data()

@@ -44,6 +44,8 @@ private slots:
         QVERIFY(adv.findChild<QLabel *>("Password")->isHidden());
         QVERIFY(adv.findChild<QLabel *>("ListPath")->isHidden());
         QCOMPARE(adv.findChild<QLabel *>("lblMangle")->text(), QString("Maximum Compatibility"));
+        QCOMPARE(adv.StoreLinks->text(), QString("Keep Symbolic Lin&ks as Links"));
+        QVERIFY(!adv.StoreLinks->isChecked());
     }
 
     void enabling_by_mode()
@@ -51,7 +53,7 @@ private slots:
         MainWindowFixture f;
         frmKestrow &w = OpenOnZip(f);
         frmAdvanced &adv = AdvancedWindow();
-        for (QWidget *off : std::initializer_list<QWidget *>{adv.MaxComp, adv.MoveFiles, adv.SysFiles, adv.IndivZip, adv.Mangle})
+        for (QWidget *off : std::initializer_list<QWidget *>{adv.MaxComp, adv.MoveFiles, adv.SysFiles, adv.IndivZip, adv.Mangle, adv.StoreLinks})
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
         for (QWidget *on : std::initializer_list<QWidget *>{adv.AutoOverwrite, adv.ViewZip, adv.TryFixZip, adv.ListToFile})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
@@ -59,7 +61,7 @@ private slots:
         QCOMPARE(adv.ListFile->cursor().shape(), Qt::UpArrowCursor);
 
         w.SourceSpec->setEditText("*.doc");
-        for (QWidget *on : std::initializer_list<QWidget *>{adv.MaxComp, adv.MoveFiles, adv.SysFiles, adv.IndivZip, adv.Mangle})
+        for (QWidget *on : std::initializer_list<QWidget *>{adv.MaxComp, adv.MoveFiles, adv.SysFiles, adv.IndivZip, adv.Mangle, adv.StoreLinks})
             QVERIFY2(on->isEnabled(), qPrintable(on->objectName()));
         for (QWidget *off : std::initializer_list<QWidget *>{adv.AutoOverwrite, adv.ViewZip, adv.TryFixZip, adv.ListToFile})
             QVERIFY2(!off->isEnabled(), qPrintable(off->objectName()));
@@ -214,7 +216,7 @@ private slots:
         MainWindowFixture f;
         f.open();
         frmAdvanced &adv = AdvancedWindow();
-        for (QCheckBox *box : {adv.SysFiles, adv.MaxComp, adv.Mangle, adv.StartAdvanced, adv.AutoOverwrite}) {
+        for (QCheckBox *box : {adv.SysFiles, adv.MaxComp, adv.Mangle, adv.StartAdvanced, adv.AutoOverwrite, adv.StoreLinks}) {
             box->setEnabled(true);
             box->setChecked(true);
         }
@@ -225,7 +227,8 @@ private slots:
         adv.ListPath->setText("/elsewhere");
         adv.cmdReset->click();
         for (QCheckBox *box : {adv.SysFiles, adv.MaxComp, adv.Mangle, adv.StartAdvanced, adv.AutoOverwrite,
-                               adv.MoveFiles, adv.IndivZip, adv.Freshen, adv.IncPassword, adv.ListToFile})
+                               adv.MoveFiles, adv.IndivZip, adv.Freshen, adv.IncPassword, adv.ListToFile,
+                               adv.StoreLinks})
             QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
         QVERIFY(adv.AutoRefresh->isChecked());
         QVERIFY(adv.DragAccept->isChecked());

@@ -4,10 +4,26 @@
 #include "OperationFixture.h"
 
 #include "kestrow/operations/frmGetPword.h"
+#include "kestrow/optionsets/SaveOptionSet.h"
+
+#include <QRadioButton>
 
 using namespace kestrow;
 
 namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A radio button takes a click on its indicator or its caption, not on the
+// rest of its row.
+void ClickRadio(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+}
 
 // Types each character as a key press with its text (also characters that
 // have no key code of their own).
@@ -27,7 +43,7 @@ struct PasswordSeen {
     bool shown = false;
     QString label, text, selected, typedResult;
 };
-std::shared_ptr<PasswordSeen> AnswerPassword(const QString &typed, bool ok)
+std::shared_ptr<PasswordSeen> AnswerPassword(const QString &typed, bool ok, bool aes = false)
 {
     auto seen = std::make_shared<PasswordSeen>();
     auto *timer = new QTimer(qApp);
@@ -45,6 +61,8 @@ std::shared_ptr<PasswordSeen> AnswerPassword(const QString &typed, bool ok)
         seen->label = window->lblPWData->text();
         seen->text = window->Password->text();
         seen->selected = window->Password->selectedText();
+        if (aes)
+            ClickRadio(window->PwAes);
         if (!typed.isEmpty()) {
             window->Password->clear();
             QTest::keyClicks(window->Password, typed);
@@ -210,6 +228,115 @@ private slots:
         QVERIFY(seen->shown);
         QVERIFY(!adv.IncPassword->isChecked());
         QCOMPARE(adv.Password->text(), QString());
+    }
+
+    // With AES-256 chosen any printable character goes in, and the rules of
+    // the classic encryption (upper case, lengths) do not apply; back to the
+    // classic one, a password it cannot take is cleared.
+    void aes_takes_any_printable_character()
+    {
+        OperationFixture f;
+        f.openWithDriver();
+        App().PasswordUppercase = 1;
+        App().PasswordMinLength = 12;
+        App().PasswordMaxLength = 6;
+        frmGetPword window;
+        window.show();
+        QVERIFY(window.PwClassic->isChecked());
+        QVERIFY(!window.PwAes->isChecked());
+        QCOMPARE(window.PwAes->text(), QString("AES-25&6 (strong; not read by older unzip programs)"));
+        ClickRadio(window.PwAes);
+        QVERIFY(window.PwAes->isChecked());
+        QVERIFY(window.lblPWData->text().endsWith("Any printable character is permitted, up to a total of 128 characters."));
+        const QString strong = QString::fromUtf8("p@ss w\xc3\xb6rd-{42}!\"'\\");
+        Type(window.Password, strong + "\t\x01");  // tab and control characters are not printable
+        QCOMPARE(window.Password->text(), strong);
+        QVERIFY(window.cmdOK->isEnabled());  // the classic minimum of 12 is not asked
+        window.Password->selectAll();
+        Type(window.Password, "x");
+        QVERIFY(window.cmdOK->isEnabled());
+        Type(window.Password, "-y");
+        ClickRadio(window.PwClassic);
+        QCOMPARE(window.Password->text(), QString());
+        QVERIFY(!window.cmdOK->isEnabled());
+        QVERIFY(window.lblPWData->text().endsWith("up to a total of 6 characters."));
+        Type(window.Password, "ab-c");
+        QCOMPARE(window.Password->text(), QString("ABC"));
+        // OK keeps the choice in the program's settings.
+        ClickRadio(window.PwAes);
+        QCOMPARE(window.Password->text(), QString("ABC"));
+        window.Password->setText("ok-ok-ok-ok-ok");
+        window.cmdOK->click();
+        QCOMPARE(App().PasswordAes, 1);
+        QCOMPARE(AdvancedWindow().Password->text(), QString("ok-ok-ok-ok-ok"));
+        frmGetPword again;
+        QVERIFY(again.PwAes->isChecked());
+    }
+
+    // The box masks the password unless "Show" is checked.
+    void password_is_masked_unless_shown()
+    {
+        OperationFixture f;
+        f.openWithDriver();
+        frmGetPword window;
+        window.show();
+        QCOMPARE(window.ShowPassword->text(), QString("&Show"));
+        QVERIFY(!window.ShowPassword->isChecked());
+        QCOMPARE(window.Password->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(window.ShowPassword, Qt::LeftButton);
+        QCOMPARE(window.Password->echoMode(), QLineEdit::Normal);
+        QTest::mouseClick(window.ShowPassword, Qt::LeftButton);
+        QCOMPARE(window.Password->echoMode(), QLineEdit::Password);
+    }
+
+    // AES-256 chosen in the window: the zip opens in 7-Zip with the password
+    // and not without it; older unzip programs cannot read it; the set file
+    // keeps the choice, never the password.
+    void aes_zip_from_the_window_opens_in_7zip()
+    {
+        const QString sevenZip = QStandardPaths::findExecutable("7zz");
+        if (sevenZip.isEmpty() || !OperationFixture::haveTools())
+            QSKIP("7zz, python3 and Info-ZIP unzip are needed to check the archive");
+        OperationFixture f;
+        f.touch("src/report.txt", "quarterly figures");
+        frmKestrow &w = f.openWithDriver();
+        InstallPasswordHooks();
+        w.SourceSpec->setEditText("report.txt");
+        w.ZipFile->setText("strong");
+        w.Advanced->setChecked(true);
+        const QString password = "Fig 42-x!";
+        const auto seen = AnswerPassword(password, true, true);
+        AdvancedWindow().IncPassword->setChecked(true);
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->typedResult, password);
+        f.services.messages.answers = {platform::MessageAnswer::OK};
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), QString("Operation complete - no errors"));
+
+        const QString zip = f.target("Strong.zip");
+        const auto sevenTests = [&](const QStringList &passwordArgument) {
+            QProcess p;
+            p.start(sevenZip, QStringList{"t"} + passwordArgument + QStringList{zip});
+            p.closeWriteChannel();  // no password typed at a prompt
+            if (!p.waitForFinished(30000))
+                return -1;
+            return p.exitCode();
+        };
+        QCOMPARE(sevenTests({"-p" + password}), 0);
+        QVERIFY(sevenTests({}) != 0);
+        QVERIFY(sevenTests({"-pFig 42-X!"}) != 0);
+        // The entry is AES-encrypted (method 99), not the classic encryption.
+        QProcess python;
+        python.start(QStandardPaths::findExecutable("python3"),
+                     {"-c", "import sys, zipfile\nprint(zipfile.ZipFile(sys.argv[1]).infolist()[0].compress_type)", zip});
+        QVERIFY(python.waitForFinished(30000));
+        QCOMPARE(python.readAllStandardOutput().trimmed(), QByteArray("99"));
+
+        QCOMPARE(App().PasswordAes, 1);
+        SaveOptionSet();
+        const QByteArray set = ReadAll(App().SetFilePath);
+        QVERIFY2(set.contains("PasswordAes=1"), set.constData());
+        QVERIFY(!set.contains("Fig 42"));
     }
 
     // The password typed in the window encrypts a zip file that Info-ZIP and

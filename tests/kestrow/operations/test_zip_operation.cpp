@@ -3,6 +3,7 @@
 // archive is read by Python and Info-ZIP.
 #include "OperationFixture.h"
 
+#include "kestrow/operations/OperationEngines.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QRandomGenerator>
@@ -277,6 +278,71 @@ private slots:
         QCOMPARE(OperationFixture::pythonRead(f.target("Secret.zip"), "pw42"), (QStringList{"OK", "a.txt"}));
         QVERIFY(!AdvancedWindow().IncPassword->isChecked());
         QCOMPARE(AdvancedWindow().Password->text(), QString());
+    }
+
+    // "Keep Symbolic Lin&ks as Links" on the Advanced window: links go in as
+    // link entries (a link's Unix mode, the path it holds as data), also a
+    // link to a folder; without it a link to a file is the file, and a link
+    // to a folder is left out with a notice naming it.
+    void links_kept_as_links_data()
+    {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept as links") << true;
+        QTest::newRow("followed") << false;
+    }
+    void links_kept_as_links()
+    {
+        QFETCH(bool, keep);
+        OperationFixture f;
+        f.touch("src/real.txt", "real data");
+        f.touch("src/folder/inner.txt", "inner");
+        QVERIFY(QFile::link("real.txt", f.drive + "/src/flink"));
+        QVERIFY(QFile::link("folder", f.drive + "/src/dlink"));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.SubFiles->setChecked(true);
+        w.ZipFile->setText("links");
+        w.Advanced->setChecked(true);
+        QVERIFY(AdvancedWindow().StoreLinks->isEnabled());
+        AdvancedWindow().StoreLinks->setChecked(keep);
+        QStringList notices;
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
+                         [&](const QString &text, int, bool &) { notices << text; }, Qt::DirectConnection);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QProcess python;
+        python.start(QStandardPaths::findExecutable("python3"),
+                     {"-c",
+                      "import sys, zipfile\n"
+                      "z = zipfile.ZipFile(sys.argv[1])\n"
+                      "for i in z.infolist():\n"
+                      "    print(i.filename, 'link' if (i.external_attr >> 28) == 0o12 else 'file', z.read(i).decode())\n",
+                      f.target("Links.zip")});
+        QVERIFY(python.waitForFinished(30000));
+        const QStringList entries = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList folderNotices = notices.filter("link to a folder");
+        if (keep) {
+            QCOMPARE(entries, (QStringList{"dlink link folder", "flink link real.txt", "real.txt file real data",
+                                           "inner.txt file inner"}));
+            QCOMPARE(folderNotices, QStringList());
+        } else {
+            QCOMPARE(entries, (QStringList{"flink file real data", "real.txt file real data", "inner.txt file inner"}));
+            QCOMPARE(folderNotices, QStringList{"Skipped " + f.drive + "/src/dlink: link to a folder, not followed"});
+        }
+        // The box is an Advanced option: counted only while Advanced is checked.
+        w.Advanced->setChecked(false);
+        QFile::remove(f.target("Links.zip"));
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(OperationFixture::pythonRead(f.target("Links.zip")), (QStringList{"OK", "flink", "inner.txt", "real.txt"}));
+        // Without sub-folders a link to a folder is left out as the folders are, without a notice.
+        w.SubFiles->setChecked(false);
+        QFile::remove(f.target("Links.zip"));
+        notices.clear();
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(OperationFixture::pythonRead(f.target("Links.zip")), (QStringList{"OK", "flink", "real.txt"}));
+        QCOMPARE(notices.filter("link to a folder"), QStringList());
     }
 
     void access_control_refuses_after_the_questions()

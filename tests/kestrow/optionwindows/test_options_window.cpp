@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabBar>
+#include <QRadioButton>
 #include <QTest>
 #include <memory>
 
@@ -118,6 +119,26 @@ private slots:
         QCOMPARE(App().*settings[which], before);
     }
 
+    // The Security page's choice of encryption for new zips: classic by
+    // default, AES-256 beside it, written to the setting at once and shown
+    // as the setting holds it.
+    void encryption_choice_writes_its_setting()
+    {
+        open();
+        options_->OptTabs->setCurrentIndex(1);
+        QVERIFY(options_->PwClassic->isChecked());
+        QCOMPARE(options_->PwAes->text(), QString("AES-25&6 (strong; not read by older unzip programs)"));
+        QTest::mouseClick(options_->PwAes, Qt::LeftButton, {}, QPoint(6, options_->PwAes->height() / 2));
+        QCOMPARE(App().PasswordAes, 1);
+        QTest::mouseClick(options_->PwClassic, Qt::LeftButton, {}, QPoint(6, options_->PwClassic->height() / 2));
+        QCOMPARE(App().PasswordAes, 0);
+        delete options_.data();
+        App().PasswordAes = 1;
+        open();
+        QVERIFY(options_->PwAes->isChecked());
+        QVERIFY(!options_->PwClassic->isChecked());
+    }
+
     void cursor_keys_stop_the_action_buttons_being_default()
     {
         open();
@@ -195,6 +216,7 @@ private slots:
         open();
         for (QWidget *control : std::initializer_list<QWidget *>{options_->vsbMax, options_->vsbMin, options_->PwConf,
                                                                  options_->PwUpp, options_->PwForce,
+                                                                 options_->PwClassic, options_->PwAes,
                                                                  options_->cmdSetWiz, options_->SaveOpts,
                                                                  options_->SaveSel})
             QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
