@@ -267,8 +267,8 @@ private slots:
     {
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("Deflate64") << "Deflate64" << "a.txt: longer than declared";
-        QTest::newRow("Zstandard") << "Zstandard" << "a.txt: longer than declared";
+        QTest::newRow("Deflate64") << "Deflate64" << "a.txt: Zip file structure invalid (longer than declared)";
+        QTest::newRow("Zstandard") << "Zstandard" << "a.txt: Zip file structure invalid (longer than declared)";
         // libarchive's words vary by method ("lzma unknown error 10"): the entry is named.
         QTest::newRow("LZMA (libarchive)") << "LZMA" << QString();
         QTest::newRow("PPMd (libarchive)") << "PPMd" << QString();
@@ -312,9 +312,9 @@ private slots:
     {
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("named");
-        QTest::newRow("Implode") << 6 << "a.txt: method 6, Implode";
-        QTest::newRow("WavPack") << 97 << "a.txt: method 97, WavPack";
-        QTest::newRow("a number without a name") << 200 << "a.txt: method 200";
+        QTest::newRow("Implode") << 6 << "a.txt: Unknown compression method (method 6, Implode)";
+        QTest::newRow("WavPack") << 97 << "a.txt: Unknown compression method (method 97, WavPack)";
+        QTest::newRow("a number without a name") << 200 << "a.txt: Unknown compression method (method 200)";
     }
     void unknown_method_is_named()
     {
@@ -341,9 +341,9 @@ private slots:
         log.Attach(engine);
         const QString out = dir.filePath(QStringLiteral("out"));
         QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::UnknownMethod));
+        // The failed-entry list and the notice say the same.
         QCOMPARE(engine.FailedEntries(), QStringList{named});
-        const QString notice = QStringLiteral("a.txt: Unknown compression method (") + named.mid(7) + u')';
-        QVERIFY2(log.itemTexts.contains(notice), qPrintable(log.itemTexts.join(u'|')));
+        QVERIFY2(log.itemTexts.contains(named), qPrintable(log.itemTexts.join(u'|')));
         QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{QStringLiteral("b.txt"), "plain\n"}}));
     }
 };

@@ -728,7 +728,7 @@ void TestUnzipEngine::damaged_seven_zip_aes_entry_fails()
     // The code and its text stay those of a CRC failure; the notice says what failed.
     QVERIFY2(log.itemTexts.contains(QStringLiteral("a.bin: Failed CRC check (authentication code does not match)")),
              qPrintable(log.itemTexts.join(u'|')));
-    QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("a.bin: authentication code does not match")});
+    QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("a.bin: Failed CRC check (authentication code does not match)")});
     const QString out = dir.filePath(QStringLiteral("out"));
     Properties extract = ExtractProperties(archive, out);
     extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Pass1234")));
