@@ -29,6 +29,8 @@ public:
     QCheckBox *SetCKeys;
     QCheckBox *chkShowHints;
     QCheckBox *TmpDriv;
+    QCheckBox *chkVerify;
+    QCheckBox *chkVerifyNew;
 
     QCheckBox *PwConf;
     QCheckBox *PwUpp;
