@@ -208,6 +208,7 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
             RaiseProgress(progress, percent);
             return !cancelled_;
         };
+        RaiseProgress(progress, 0, true);
         const ArchiveCheckResult checked = CheckWrittenArchive(lastPart, check);
         if (checked.cancelled || cancelled_)
             return ZipResult::Cancelled;

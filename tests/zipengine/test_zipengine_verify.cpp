@@ -48,6 +48,7 @@ private slots:
     void sound_writes_are_verified_by_mode_data();
     void sound_writes_are_verified_by_mode();
     void damaged_spanned_move_keeps_the_files();
+    void damaged_part_of_a_set_keeps_the_files();
 };
 
 void TestZipVerify::damaged_work_file_keeps_the_old_archive_data()
@@ -199,6 +200,44 @@ void TestZipVerify::damaged_spanned_move_keeps_the_files()
                     ZipEngine::Add),
              int(ZR::WriteError));
     QCOMPARE(QDir(medium).entryList(QDir::Files | QDir::Hidden), QStringList());
+    QCOMPARE(ReadFile(dir.filePath("src/b.txt")), Marker);
+    QVERIFY(QFileInfo::exists(dir.filePath("src/noise.bin")));
+    QCOMPARE(engine.FailedInput(), QString("Verify failed: b.txt: Failed CRC check"));
+}
+
+// The set itself is read back once its parts are in place: a part damaged
+// after its own read-back (here while the next part is asked for) keeps the
+// files to move.
+void TestZipVerify::damaged_part_of_a_set_keeps_the_files()
+{
+    QTemporaryDir dir;
+    const QString medium = dir.filePath("medium");
+    QVERIFY(QDir().mkpath(medium));
+    WriteFile(dir.filePath("src/b.txt"), Marker);
+    WriteFile(dir.filePath("src/noise.bin"), Noise(200 * 1024, 7));
+    ZipEngine engine;
+    engine.SetSpanMedium({medium, 64 * 1024});
+    int asked = 0;
+    connect(&engine, &ZipEngine::NextVolumeQuestion, this, [&](int part, const QString &, bool &) {
+        ++asked;
+        if (part != 2)
+            return;
+        const QStringList work = WorkFilesIn(medium);
+        QCOMPARE(work.size(), 1);
+        QVERIFY(DamageWhere(medium + "/" + work[0], Marker));
+    });
+    EventLog log;
+    log.Attach(engine);
+    const int result = RunZip(engine,
+                    {{ZipEngine::ZipFile, medium + "/Set.zip"},
+                     {ZipEngine::ItemList, dir.filePath("src/*.*")},
+                     {ZipEngine::CompressionLevel, 0},
+                     {ZipEngine::Spanning, ZipEngine::SpanOn},
+                     {ZipEngine::MoveFiles, true}},
+                    ZipEngine::Add);
+    QCOMPARE(result, int(ZR::WriteError));
+    QVERIFY(asked >= 3);
+    QVERIFY(log.itemTexts.contains("Verify failed: b.txt: Failed CRC check (files not moved)"));
     QCOMPARE(ReadFile(dir.filePath("src/b.txt")), Marker);
     QVERIFY(QFileInfo::exists(dir.filePath("src/noise.bin")));
     QCOMPARE(engine.FailedInput(), QString("Verify failed: b.txt: Failed CRC check"));
