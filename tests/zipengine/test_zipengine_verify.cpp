@@ -78,8 +78,8 @@ void TestZipVerify::damaged_work_file_keeps_the_old_archive()
     bool hookRan = false;
     engine.SetBeforeVerifyHook([&](const QString &work) {
         hookRan = true;
-        // Encrypted or deflated, the data no longer shows the marker: the
-        // entry's last bytes before the central directory are damaged.
+        // Encrypted or deflated, the data no longer shows the marker: a byte
+        // a little past the last local header (b.txt's) is damaged.
         if (level == 0 && !encrypt) {
             QVERIFY(DamageWhere(work, Marker));
             return;

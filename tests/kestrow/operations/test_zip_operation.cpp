@@ -199,13 +199,12 @@ private slots:
         if (!verify)
             options->chkVerify->click();
         options->close();
-        const QByteArray marker = QByteArray("bravo-").repeated(50);
-        f.touch("src/b.txt", marker);
+        f.touch("src/b.txt", QByteArray("bravo-").repeated(50));
         struct HookReset {
             ~HookReset() { ZipControl().SetBeforeVerifyHook({}); }
         } reset;
         int checks = 0;
-        ZipControl().SetBeforeVerifyHook([&marker, &checks](const QString &work) {
+        ZipControl().SetBeforeVerifyHook([&checks](const QString &work) {
             ++checks;
             QFile file(work);
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -215,7 +214,6 @@ private slots:
             QVERIFY(directory > 10);
             bytes[directory - 8] = char(bytes[directory - 8] ^ 0x41);
             QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
-            Q_UNUSED(marker);
         });
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QFile now(zip);
