@@ -2,6 +2,7 @@
 
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ResultCodes.h"
+#include "zipengine/ArchiveVerify.h"
 #include "zipengine/UnzipEngine.h"
 
 #include <QDir>
@@ -778,34 +779,12 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
 // tested without their password, may fail only for the password.
 bool ArchiveReads(const QString &path, const std::vector<FoundEntry> &entries)
 {
-    UnzipEngine reader;
-    reader.Reset();
-    reader.SetProperty(UnzipEngine::ZipFile, path);
-    reader.SetProperty(UnzipEngine::Action, UnzipEngine::Count);
-    if (reader.Property(UnzipEngine::Result).toInt() != UnzipResult::Ok)
-        return false;
-    if (entries.size() <= 32767 && reader.Property(UnzipEngine::EntryCount).toULongLong() != entries.size())
-        return false;
-    reader.Reset();
-    reader.SetProperty(UnzipEngine::ZipFile, path);
-    reader.SetProperty(UnzipEngine::TestOnly, true);
-    reader.SetProperty(UnzipEngine::Action, UnzipEngine::Extract);
-    const int tested = reader.Property(UnzipEngine::Result).toInt();
-    if (tested == UnzipResult::Ok)
-        return true;
-    if (tested != UnzipResult::BadPassword)
-        return false;
-    QSet<QByteArray> encrypted;
+    ArchiveCheck check;
+    check.expectedEntries = qint64(entries.size());
     for (const FoundEntry &e : entries)
         if (e.flags & EncryptedFlag)
-            encrypted.insert(e.name);
-    const QStringList failed = reader.FailedEntries();
-    return !failed.isEmpty() && std::all_of(failed.begin(), failed.end(), [&](const QString &line) {
-        for (const QByteArray &name : encrypted)
-            if (line.startsWith(QString::fromUtf8(name) + QStringLiteral(": ")))
-                return true;
-        return false;
-    });
+            check.mayLackPassword.insert(e.name);
+    return CheckWrittenArchive(path, check).sound;
 }
 
 } // namespace

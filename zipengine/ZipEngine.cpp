@@ -7,6 +7,7 @@
 #include "zipengine/SplitSetCommit.h"
 #include "zipengine/NativePaths.h"
 #include "zipengine/ArchiveSource.h"
+#include "zipengine/ArchiveVerify.h"
 #include "zipengine/ParallelDeflate.h"
 #include "zipengine/Repair.h"
 #include "zipengine/ResultCodes.h"
@@ -70,6 +71,7 @@ ZipEngine::ZipEngine(QObject *parent)
           {39, B::Int16, QVariant()},
           {40, B::String, QString()},
           {41, B::Boolean, false},
+          {42, B::Int16, int(VerifyReplacing)},
           {51, B::Boolean, false},
           {57, B::String, QString()},
       })
@@ -698,7 +700,8 @@ struct ZipEngine::ChangeRun {
                   ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc);
     int StageLink(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding);
     int StageEmptyFolders(zip_t *za);
-    int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate);
+    int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate, bool verify);
+    int VerifyWorkFile(const QString &workPath);
     QList<QByteArray> CheckedMoves();
 };
 
@@ -934,7 +937,7 @@ int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
 
 // libzip writes the staged archive to the work file (zip_close), which then
 // replaces the archive. The handle is gone afterwards, closed or discarded.
-int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate)
+int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate, bool verify)
 {
     // libzip writes the entries in the order of their index.
     std::sort(deflateOrder.begin(), deflateOrder.end());
@@ -966,6 +969,12 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         archive.DiscardWorkFile();
         return ZipResult::WriteError;
     }
+    if (archive.Committed() && verify) {
+        if (const int code = VerifyWorkFile(archive.WorkPath()); code != ZipResult::Ok) {
+            archive.DiscardWorkFile();
+            return code;
+        }
+    }
     if (archive.Committed()) {
         const QString work = archive.WorkPath();
         archive.KeepWorkFile();  // from here the replacement owns it
@@ -982,6 +991,53 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         }
     }
     return ZipResult::Ok;
+}
+
+// The complete work file read back from the disk and every entry's data
+// checked, before it replaces the archive: a failure names the entry and
+// leaves the archive (and the files to move) as they were.
+int ZipEngine::ChangeRun::VerifyWorkFile(const QString &workPath)
+{
+    if (engine.beforeVerify_)
+        engine.beforeVerify_(workPath);
+    const QString shown = QFileInfo(targetPath).fileName();
+    const QString progress = QStringLiteral("Verifying ") + shown;
+    engine.RaiseProgress(progress, 0, true);
+    const ArchiveLayout layout = ScanArchiveLayout(workPath, ScanDepth::DirectoryOnly);
+    QString failure;
+    if (layout.status != ArchiveLayout::Status::Ok) {
+        failure = GetResultText(ResultTable::Unzip, UnzipResult::InvalidStructure);
+    } else if (!layout.entries.empty()) {
+        ArchiveCheck check;
+        check.password = engine.properties_.Bool(Encrypt) ? engine.properties_.String(Password).toUtf8() : QByteArray();
+        check.expectedEntries = qint64(layout.entries.size());
+        // Entries kept from the old archive may be encrypted with another password.
+        QSet<QByteArray> writtenNow;
+        for (const Written &item : std::as_const(written))
+            writtenNow.insert(item.entryName);
+        for (const ArchiveLayout::Entry &entry : layout.entries) {
+            const QByteArray name(reinterpret_cast<const char *>(layout.directory.data()) + entry.nameOffset,
+                                  entry.nameLength);
+            if ((entry.flags & 1) && !writtenNow.contains(name))
+                check.mayLackPassword.insert(name);
+        }
+        check.poll = [this, &progress](int percent) {
+            engine.RaiseProgress(progress, percent);
+            return !engine.cancelled_;
+        };
+        const ArchiveCheckResult checked = CheckWrittenArchive(workPath, check);
+        if (checked.cancelled || engine.cancelled_)
+            return ZipResult::Cancelled;
+        if (!checked.sound)
+            failure = checked.failedEntry.isEmpty() ? checked.readFailure : checked.failedEntry;
+    }
+    if (failure.isEmpty())
+        return ZipResult::Ok;
+    engine.RaiseItem(QStringLiteral("Verify failed: ") + failure + QStringLiteral(" (") + shown
+                         + QStringLiteral(" kept as it was)"),
+                     0, true);
+    engine.NoteFailedInput(QStringLiteral("Verify failed: ") + failure);
+    return ZipResult::WriteError;
 }
 
 // The moved files whose entry in the archive now in place holds what the
@@ -1107,7 +1163,11 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         // Files matched but all are up to date: nothing needed doing.
         return failure;
     }
-    if (const int committed = run.Commit(za, archive, deflate); committed != ZipResult::Ok)
+    // Spanned writes (deferredMoves_ set) build the set's whole archive here.
+    const int verifyMode = properties_.Int(VerifyWrites);
+    const bool verify = verifyMode == VerifyAlways
+                        || (verifyMode == VerifyReplacing && (exists || properties_.Bool(MoveFiles) || deferredMoves_));
+    if (const int committed = run.Commit(za, archive, deflate, verify); committed != ZipResult::Ok)
         return committed;
 
     RaiseProgress(progressText_, 100, true);

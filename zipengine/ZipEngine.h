@@ -8,6 +8,8 @@
 
 #include <QVariant>
 
+#include <functional>
+
 namespace zipengine {
 
 class ZipEngine : public EngineEvents {
@@ -39,7 +41,13 @@ public:
         ChangedSince = 40,
         // Our own addition, as zip's -y: links are zipped as links.
         StoreLinks = 41,
+        // Our own addition: when the new archive is read back and every
+        // entry's CRC checked before it replaces the old one (VerifyMode).
+        VerifyWrites = 42,
     };
+    // Property 41: never; when the write replaces an archive that exists,
+    // moves files or writes a split set (the reset value); after every write.
+    enum VerifyMode { VerifyNever = 0, VerifyReplacing = 1, VerifyAlways = 2 };
     enum ActionCode { Freshen = 1, Delete = 2, Update = 3, Add = 4 };
     static constexpr int RelativeNames = 1, ShortNames = 32;
     // Property 36: spanning on (the top bit), each medium formatted (1),
@@ -105,6 +113,11 @@ public:
     }
     QList<QByteArray> ItemPaths() const { return itemPaths_; }
 
+    // For tests: called with the complete work file just before it is read
+    // back, so a test can damage it the way a faulty medium would. Kept
+    // across Reset().
+    void SetBeforeVerifyHook(std::function<void(const QString &workPath)> hook) { beforeVerify_ = std::move(hook); }
+
 signals:
     // A spanned archive needs another medium for part `partNumber` (2 and
     // on) in `folder`. The handler sets `cancel` to stop; with none
@@ -144,6 +157,7 @@ private:
     // Files of the last move that stayed where they were (their entry did
     // not check out, or they could not be deleted).
     int movesKept_ = 0;
+    std::function<void(const QString &)> beforeVerify_;
 };
 
 } // namespace zipengine

@@ -2,6 +2,7 @@
 // a work folder of the local temporary folder as usual, then written to the
 // medium as a split set, each part as large as the medium's room.
 #include "zipengine/ArchiveLock.h"
+#include "zipengine/ArchiveVerify.h"
 #include "zipengine/LeftOvers.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SpanWorkFolder.h"
@@ -195,6 +196,29 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
     if (code != ZipResult::Ok)
         return code;
     RaiseProgress(QStringLiteral("Spanning ") + QFileInfo(lastPart).fileName(), 100, true);
+    // The archive was checked before it was cut into parts, and each part
+    // read back as written; the set as a whole (its new directory, offsets
+    // counted per part) is read back too where all its parts are at hand,
+    // before the moved files go. Across media the earlier parts are gone.
+    if (properties_.Int(VerifyWrites) != VerifyNever && (oneMedium || written.size() == 1)) {
+        const QString progress = QStringLiteral("Verifying ") + QFileInfo(lastPart).fileName();
+        ArchiveCheck check;
+        check.anyMayLackPassword = true;
+        check.poll = [this, &progress](int percent) {
+            RaiseProgress(progress, percent);
+            return !cancelled_;
+        };
+        RaiseProgress(progress, 0, true);
+        const ArchiveCheckResult checked = CheckWrittenArchive(lastPart, check);
+        if (checked.cancelled || cancelled_)
+            return ZipResult::Cancelled;
+        if (!checked.sound) {
+            const QString failure = checked.failedEntry.isEmpty() ? checked.readFailure : checked.failedEntry;
+            RaiseItem(QStringLiteral("Verify failed: ") + failure + QStringLiteral(" (files not moved)"), 0, true);
+            NoteFailedInput(QStringLiteral("Verify failed: ") + failure);
+            return ZipResult::WriteError;
+        }
+    }
     // Moved files go only once every part holding them is written.
     RemoveMovedFiles(moves);
     return ZipResult::Ok;

@@ -85,6 +85,8 @@ constexpr OptionKey Keys[] = {
     Setting("PasswordAes", &P::PasswordAes, "PwAes", "0", S | W),
     // Not 1: the temporary folder is looked up again (a step of the load).
     Setting("DisableTempDrive", &P::DisableTempDrive, "TmpDriv", "0", S | W, R::OnlyOne),
+    Setting("VerifyUpdates", &P::VerifyUpdates, "chkVerify", "1", S | W),
+    Setting("VerifyNewZips", &P::VerifyNewZips, "chkVerifyNew", "0", S | W),
     Setting("CountSearchedFiles", &P::CountSearchedFiles, "chkFoundCount", "1", S | W),
     Setting("CountSelectedFiles", &P::CountSelectedFiles, "chkCount", "1", S | W),
     Setting("SaveSelectedFiles", &P::SaveSelectedFiles, "SaveSel", "0", S | W),

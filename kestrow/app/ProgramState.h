@@ -88,6 +88,10 @@ struct ProgramState {
     int CountSelectedFiles = 1;
     int CountSearchedFiles = 1;
     int DisableTempDrive = 0;
+    // Read a written zip file back before it replaces the old one: updates
+    // and moves (and spanned sets); new zip files too.
+    int VerifyUpdates = 1;
+    int VerifyNewZips = 0;
     int PasswordConfirm = 1;
     int PasswordUppercase = 0;
     int PasswordForceNew = 0;

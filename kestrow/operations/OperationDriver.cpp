@@ -255,6 +255,8 @@ void RunOperation()
                 SetZip(10, true);
                 SetZip(11, app.TempFolder);
             }
+            // Property 42: 2 every write, 1 those that replace a zip file or move files, 0 none.
+            SetZip(42, app.VerifyNewZips == 1 ? 2 : app.VerifyUpdates == 1 ? 1 : 0);
             if (run.mode == Mode::Delete)
                 DeleteBranch(run);
             else

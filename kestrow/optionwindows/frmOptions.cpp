@@ -120,6 +120,15 @@ frmOptions::frmOptions(QWidget *parent)
         "recommended)")));
     TmpDriv = Box(picOpts[1], QStringLiteral("&Place Temporary File in Target Folder"), "TmpDriv");
     general->addWidget(TmpDriv);
+    general->addWidget(Text(picOpts[1], QStringLiteral(
+        "Before a written zip file takes the place of the old one, or the files moved into it are deleted, Kestrow "
+        "reads it back and checks every file in it. If a check fails, the old zip file and your files stay as they "
+        "were.")));
+    chkVerify = Box(picOpts[1], QStringLiteral("&Verify Updated Zip Files and Moved Files"), "chkVerify");
+    chkVerifyNew = Box(picOpts[1], QStringLiteral("Verify &New Zip Files Too"), "chkVerifyNew");
+    chkVerify->setChecked(true);
+    general->addWidget(chkVerify);
+    general->addWidget(chkVerifyNew);
     general->addStretch();
 
     // Security.
@@ -268,6 +277,8 @@ frmOptions::frmOptions(QWidget *parent)
     store(SetCKeys, &ProgramState::UseCursorKeys);
     store(chkShowHints, &ProgramState::ShowHintWindows);
     store(TmpDriv, &ProgramState::DisableTempDrive);
+    store(chkVerify, &ProgramState::VerifyUpdates);
+    store(chkVerifyNew, &ProgramState::VerifyNewZips);
     store(PwConf, &ProgramState::PasswordConfirm);
     store(PwUpp, &ProgramState::PasswordUppercase);
     store(PwForce, &ProgramState::PasswordForceNew);
@@ -304,6 +315,7 @@ void frmOptions::LoadSettings()
               aes = state.PasswordAes;
     const int hints = state.ShowHintWindows, keys = state.UseCursorKeys, found = state.CountSearchedFiles,
               count = state.CountSelectedFiles, temp = state.DisableTempDrive;
+    const int verify = state.VerifyUpdates, verifyNew = state.VerifyNewZips;
     Loading = true;
     SaveOpts->setChecked(saveSettings == 1);
     SaveSel->setChecked(saveSelected == 1);
@@ -322,6 +334,8 @@ void frmOptions::LoadSettings()
     chkCount->setChecked(count == 1);
     ShowScannerCommand();
     TmpDriv->setChecked(temp == 1);
+    chkVerify->setChecked(verify == 1);
+    chkVerifyNew->setChecked(verifyNew == 1);
 }
 
 void frmOptions::ShowScannerCommand()

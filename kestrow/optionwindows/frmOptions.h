@@ -30,6 +30,8 @@ public:
     QCheckBox *SetCKeys;
     QCheckBox *chkShowHints;
     QCheckBox *TmpDriv;
+    QCheckBox *chkVerify;
+    QCheckBox *chkVerifyNew;
 
     QCheckBox *PwConf;
     QCheckBox *PwUpp;

@@ -45,6 +45,9 @@ int main(int argc, char **argv)
         engine.SetProperty(zipengine::ZipEngine::NameOptions, 2 + zipengine::ZipEngine::RelativeNames);
         engine.SetProperty(zipengine::ZipEngine::HiddenSystem, true);
         engine.SetProperty(zipengine::ZipEngine::CompressionLevel, args.size() > 4 && !span ? args[4].toInt() : 5);
+        // KW_VERIFY=0|1|2: property 42 (verify after writing); unset keeps its reset value.
+        if (const QByteArray verify = qgetenv("KW_VERIFY"); !verify.isEmpty())
+            engine.SetProperty(zipengine::ZipEngine::VerifyWrites, verify.toInt());
         engine.SetProperty(zipengine::ZipEngine::Action, update ? zipengine::ZipEngine::Update : zipengine::ZipEngine::Add);
         code = engine.Property(zipengine::ZipEngine::Result).toInt();
     } else if ((command == QLatin1String("unzip") && args.size() >= 4) || command == QLatin1String("test")) {

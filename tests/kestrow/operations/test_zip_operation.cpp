@@ -4,6 +4,7 @@
 #include "OperationFixture.h"
 
 #include "kestrow/operations/OperationEngines.h"
+#include "kestrow/optionwindows/frmOptions.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QRandomGenerator>
@@ -166,6 +167,71 @@ private slots:
         w.UpdateZip->setChecked(true);
         QVERIFY(!AdvancedWindow().Freshen->isChecked());
         QVERIFY(!w.SpanDiscs->isChecked());
+    }
+
+    // The Options window's verify box (on by default) reads an updated zip
+    // file back: a byte damaged in the work file keeps the old zip file, and
+    // the message names the entry. With the box off nothing is read back.
+    void verified_update_that_finds_a_bad_entry_keeps_the_old_zip_data()
+    {
+        QTest::addColumn<bool>("verify");
+        QTest::newRow("verify on") << true;
+        QTest::newRow("verify off") << false;
+    }
+    void verified_update_that_finds_a_bad_entry_keeps_the_old_zip()
+    {
+        QFETCH(bool, verify);
+        OperationFixture f;
+        f.touch("src/a.txt", "alpha");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("kept");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.status2(), Complete);
+        const QString zip = f.target("Kept.zip");
+        QFile old(zip);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QByteArray before = old.readAll();
+        old.close();
+
+        App().VerifyUpdates = 1;
+        frmOptions *options = new frmOptions(&w);
+        QVERIFY(options->chkVerify->isChecked());
+        if (!verify)
+            options->chkVerify->click();
+        options->close();
+        f.touch("src/b.txt", QByteArray("bravo-").repeated(50));
+        struct HookReset {
+            ~HookReset() { ZipControl().SetBeforeVerifyHook({}); }
+        } reset;
+        int checks = 0;
+        ZipControl().SetBeforeVerifyHook([&checks](const QString &work) {
+            ++checks;
+            QFile file(work);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QByteArray bytes = file.readAll();
+            // Stored or deflated, the end of b.txt's data lies just before the directory.
+            const qsizetype directory = bytes.indexOf(QByteArray("PK\x01\x02", 4));
+            QVERIFY(directory > 10);
+            bytes[directory - 8] = char(bytes[directory - 8] ^ 0x41);
+            QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+        });
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QFile now(zip);
+        QVERIFY(now.open(QIODevice::ReadOnly));
+        if (verify) {
+            QCOMPARE(now.readAll(), before);
+            QCOMPARE(f.services.messages.texts(),
+                     QStringList{"Media fault or write error\r\nVerify failed: b.txt: Failed CRC check"});
+            QCOMPARE(f.status2(), QString("Media fault or write error"));
+            QVERIFY(OperationFixture::infoZipTests(zip));
+        } else {
+            QVERIFY(now.readAll() != before);
+            QCOMPARE(f.status2(), Complete);
+            QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "b.txt"}));
+        }
+        QCOMPARE(checks, verify ? 1 : 0);
+        QVERIFY(QDir(f.tempFolder()).entryList({"_z*"}, QDir::Files).isEmpty());
     }
 
     void freshen_without_target_cancels()

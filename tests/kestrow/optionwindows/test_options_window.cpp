@@ -96,7 +96,7 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<int>("which");
         const char *boxes[] = {"chkCount", "chkFoundCount", "SetCKeys", "chkShowHints", "TmpDriv",
-                               "PwConf",   "PwUpp",         "PwForce",  "SaveSel"};
+                               "PwConf",   "PwUpp",         "PwForce",  "SaveSel", "chkVerify", "chkVerifyNew"};
         for (int i = 0; i < int(std::size(boxes)); ++i)
             QTest::newRow(boxes[i]) << QString(boxes[i]) << i;
     }
@@ -108,7 +108,8 @@ private slots:
                                          &ProgramState::UseCursorKeys,      &ProgramState::ShowHintWindows,
                                          &ProgramState::DisableTempDrive,   &ProgramState::PasswordConfirm,
                                          &ProgramState::PasswordUppercase,  &ProgramState::PasswordForceNew,
-                                         &ProgramState::SaveSelectedFiles};
+                                         &ProgramState::SaveSelectedFiles,  &ProgramState::VerifyUpdates,
+                                         &ProgramState::VerifyNewZips};
         open();
         auto *check = options_->findChild<QCheckBox *>(box);
         QVERIFY(check);
