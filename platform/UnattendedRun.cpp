@@ -1,5 +1,6 @@
 #include "platform/UnattendedRun.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 
 namespace platform {
@@ -59,11 +60,15 @@ MessageAnswer StandardErrorMessageService::ask(const MessageRequest &request)
 }
 
 UnattendedDialogGuard::UnattendedDialogGuard(std::FILE *stream, QObject *parent)
-    : QObject(parent), stream_(stream), timer_(new QTimer(this))
+    : QObject(parent), stream_(stream), wake_(new QTimer(this))
 {
-    timer_->setInterval(20);
-    connect(timer_, &QTimer::timeout, this, &UnattendedDialogGuard::closeDialogs);
-    timer_->start();
+    if (QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &UnattendedDialogGuard::closeDialogs,
+                Qt::DirectConnection);
+    // A waiting loop with nothing to do still wakes now and then, so that
+    // it comes to wait again and is looked at.
+    wake_->setInterval(50);
+    wake_->start();
 }
 
 void UnattendedDialogGuard::closeDialogs()

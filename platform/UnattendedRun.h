@@ -29,9 +29,11 @@ private:
     std::FILE *stream_;
 };
 
-// Closes every dialog that is shown, as Cancel, and names it on the stream:
-// it looks a few times a second, so a dialog shown before its exec() began
-// is met inside its loop too.
+// Closes every dialog that is shown, as Cancel, and names it on the stream.
+// It looks each time the event loop is about to wait: a dialog's exec()
+// then runs its own loop, which the close ends. (A look from a timer could
+// fall inside events run while the dialog is being shown, before exec()
+// has its loop, and leave exec() waiting on a hidden dialog.)
 class UnattendedDialogGuard : public QObject {
 public:
     explicit UnattendedDialogGuard(std::FILE *stream = stderr, QObject *parent = nullptr);
@@ -40,7 +42,7 @@ private:
     void closeDialogs();
 
     std::FILE *stream_;
-    QTimer *timer_;
+    QTimer *wake_;
     QList<QPointer<QDialog>> named_;
 };
 
