@@ -101,6 +101,7 @@ private slots:
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
     void whole_files_of_a_large_job_are_read_by_peers();
+    void incompressible_chunks_cost_a_few_bytes_per_64_kb();
     void entries_without_data_are_tested_and_extracted();
     void plain_entries_are_read_and_checked_data();
     void plain_entries_are_read_and_checked();
@@ -353,6 +354,48 @@ void TestParallelPaths::whole_files_of_a_large_job_are_read_by_peers()
         const RunResult seven = Run(QStringLiteral("7zz"), {QStringLiteral("t"), archive});
         QVERIFY2(seven.exitCode == 0, seven.output.constData());
     }
+}
+
+// Data that does not shrink in a file of many chunks: a file whose first
+// chunks are all noise is stored whole (exactly its size); noise after a
+// chunk that shrinks goes in stored blocks of 64 KB, 5 bytes each (zlib's own
+// stored blocks of about 16 KB cost four times that). The archive is the
+// same on one thread and on several, and every peer reads it.
+void TestParallelPaths::incompressible_chunks_cost_a_few_bytes_per_64_kb()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const qsizetype noiseSize = (15 << 20) + 12345;
+    const QMap<QString, QByteArray> tree{{"media.bin", Noise((5 << 20) + 7, 21)},
+                                         {"mixed.bin", QByteArray(1 << 20, '\0') + Noise(noiseSize, 22)}};
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        QVERIFY(WriteFile(source + u'/' + it.key(), it.value()));
+    QByteArray archives[2];
+    const int threads[2] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        const QString archive = dir.filePath(QStringLiteral("n%1.zip").arg(threads[k]));
+        ZipEngine engine;
+        engine.SetDeflateThreads(threads[k]);
+        QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+        archives[k] = ReadFile(archive);
+    }
+    QVERIFY(archives[0] == archives[1]);
+    const QString archive = dir.filePath(QStringLiteral("n1.zip"));
+    QCOMPARE(PythonRead(archive), tree);
+    const RunResult rows = Python(QStringLiteral("import sys, zipfile\n"
+                                                 "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                 "    print(i.filename, i.compress_type, i.compress_size)\n"),
+                                  {archive});
+    const QStringList lines = QString::fromUtf8(rows.output).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("media.bin 0 %1").arg((5 << 20) + 7));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("mixed.bin 8 ")), qPrintable(lines[1]));
+    // The megabyte of zeros deflates to about a kilobyte; the noise may grow
+    // by 5 bytes per 64 KB block.
+    const qint64 bound = noiseSize + (noiseSize / 65535 + 16) * 5 + 2048;
+    QVERIFY2(lines[1].section(u' ', 2).toLongLong() <= bound, qPrintable(lines[1] + QStringLiteral(" > %1").arg(bound)));
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    QVERIFY2(tested.exitCode == 0, tested.output.constData());
 }
 
 // Empty files are checked by the engine's own thread: a damaged one is still
