@@ -453,11 +453,13 @@ void TestParallelPaths::plain_entries_are_read_and_checked_data()
     QTest::newRow("deflated entry declared one byte longer") << "size" << int(UR::InvalidStructure);
     QTest::newRow("deflated data changed") << "flip" << int(UR::CrcFailure);
     QTest::newRow("stored data changed") << "flipstored" << int(UR::CrcFailure);
+    QTest::newRow("small deflated data changed") << "flipsmall" << int(UR::InvalidStructure);
 }
 
-// Stored and deflated entries, large and small, read by the workers: the
-// bytes come out as written, and a damaged entry fails alone, with the same
-// result in a test and in an extraction.
+// Stored and deflated entries, large and small (a test checks the small one on
+// the engine's thread), read by the workers: the bytes come out as written,
+// and a damaged entry fails alone, with the same result in a test and in an
+// extraction.
 void TestParallelPaths::plain_entries_are_read_and_checked()
 {
     QFETCH(QString, damage);
@@ -483,7 +485,7 @@ void TestParallelPaths::plain_entries_are_read_and_checked()
         "    c = d.find(b'PK\\x01\\x02')\n"
         "    d[c + 24:c + 28] = struct.pack('<I', struct.unpack('<I', d[c + 24:c + 28])[0] + 1)\n"
         "elif sys.argv[3].startswith('flip'):\n"
-        "    at, i = data_at('raw/noise.bin' if sys.argv[3] == 'flipstored' else 'big/text.txt')\n"
+        "    at, i = data_at({'flipstored': 'raw/noise.bin', 'flipsmall': 'small.txt'}.get(sys.argv[3], 'big/text.txt'))\n"
         "    d[at + i.compress_size // 2] ^= 0x55\n"
         "open(sys.argv[1], 'wb').write(d)\n"),
                                   {archive, dir.path(), damage.isEmpty() ? QStringLiteral("none") : damage});
@@ -506,6 +508,8 @@ void TestParallelPaths::plain_entries_are_read_and_checked()
         tree.remove(QStringLiteral("big/text.txt"));
     if (damage == QLatin1String("flipstored"))
         tree.remove(QStringLiteral("raw/noise.bin"));
+    if (damage == QLatin1String("flipsmall"))
+        tree.remove(QStringLiteral("small.txt"));
     QCOMPARE(TreeContents(out), tree);
     QCOMPARE(FilesIn(out + QStringLiteral("/big"), QStringLiteral(".~kw*")), QStringList());
 }
