@@ -27,6 +27,9 @@ constexpr uint64_t WholeMax = 8 << 20;
 // A file of several chunks is stored whole when none of its first that many
 // chunks shrinks (media, archives, encrypted data).
 constexpr size_t DecidingChunks = 4;
+// Chunks up to SmallChunk bytes count as 1/SmallPerChunk of a chunk ahead.
+constexpr uint64_t SmallChunk = 16 << 10;
+constexpr size_t SmallPerChunk = 16;
 // The largest stored deflate block.
 constexpr uint64_t StoredBlock = 65535;
 
@@ -160,13 +163,23 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
     // A bounded number of chunks ahead of libzip keeps the memory in use
     // small: a chunk's input is gone once it is deflated, its output once
     // libzip has it, so at most `ahead` outputs (about 1 MB each) are held.
-    const size_t ahead = AheadLimit();
+    // Small chunks (small files) count as a fraction of a chunk, up to
+    // SmallPerChunk of them, so that the threads get many at a time; the
+    // bytes ahead are bounded all the same.
+    const size_t ahead = AheadLimit() * SmallPerChunk;
     size_t added = 0;
     {
         std::lock_guard lock(mutex_);
+        // Topped up in steps of a quarter of the room, not one chunk for each
+        // one taken: the threads are woken once for many chunks.
+        if (needed < scheduled_ && scheduled_ < chunks_.size()
+            && (aheadUnits_ + ahead / 4 > ahead || pendingBytes_ + aheadBytes_ / 4 > aheadBytes_))
+            return;
         while (scheduled_ < chunks_.size()
-               && ((scheduled_ < consumed_ + ahead && pendingBytes_ + chunks_[scheduled_]->length <= aheadBytes_)
+               && ((aheadUnits_ + Units(*chunks_[scheduled_]) <= ahead
+                    && pendingBytes_ + chunks_[scheduled_]->length <= aheadBytes_)
                    || scheduled_ <= needed)) {
+            aheadUnits_ += Units(*chunks_[scheduled_]);
             pendingBytes_ += chunks_[scheduled_]->length;
             queue_.push_back(scheduled_++);
             ++added;
@@ -177,6 +190,8 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
     else if (added > 1)
         work_.notify_all();
 }
+
+size_t ParallelDeflate::Units(const Chunk &chunk) { return chunk.length <= SmallChunk ? 1 : SmallPerChunk; }
 
 size_t ParallelDeflate::AheadLimit() const { return std::max<size_t>(8, threads_.size() * 3); }
 
@@ -384,6 +399,7 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     const uint32_t crc = chunk.crc;
     {
         std::lock_guard lock(mutex_);
+        aheadUnits_ -= Units(*chunks_[index]);
         chunks_[index].reset();
         pendingBytes_ -= length;
         --held_;

@@ -57,7 +57,8 @@ public:
     uint64_t CompressedSize(int file) const { return files_[file].compressed; }
     uint64_t Size(int file) const { return files_[file].size; }
     uint64_t Delivered(int file) const { return files_[file].delivered; }
-    // Chunks deflated or being deflated ahead of libzip, at most.
+    // Chunks deflated or being deflated ahead of libzip, at most (chunks of
+    // small files count as a sixteenth each).
     size_t AheadLimit() const;
     // The most chunk outputs held at one time so far (deflated, not yet
     // taken by libzip).
@@ -89,6 +90,7 @@ private:
     void Compress(Chunk &chunk, bool raw);
     bool RawPiece(const File &file, Chunk &chunk, int *error);
     void ScheduleAhead(size_t needed);
+    static size_t Units(const Chunk &chunk);
     bool WaitFor(const Chunk &chunk);
 
     int level_;
@@ -102,6 +104,7 @@ private:
     uint64_t pendingBytes_ = 0;                   // file bytes of chunks handed out, not yet given to libzip
     uint64_t aheadBytes_ = 0;                     // at most that many
     size_t consumed_ = 0;                         // chunks given to libzip
+    size_t aheadUnits_ = 0;                       // Units of the chunks handed out, not yet given to libzip
     std::vector<size_t> fileOrder_;
     std::deque<size_t> queue_;
     std::mutex mutex_;
