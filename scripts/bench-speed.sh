@@ -7,7 +7,7 @@
 #   scripts/bench-speed.sh [work folder]
 # Environment: RUNS (runs per figure, median; default 3), BIG_MB (size of the
 # one large file; default 1024, 0 leaves the row out), ROWS (a subset of
-# "corpus update small empty big list"), CORES (the pinned set; default 0,1),
+# "corpus update small empty big list start noise tiny"), CORES (the pinned set; default 0,1),
 # ALL_CORES (the set of the "all cores" runs, as taskset takes it; default
 # every core).
 set -euo pipefail
@@ -20,7 +20,7 @@ work="${1:-$(mktemp -d /tmp/speedbench.XXXXXX)}"
 work="$(cd "$work" 2>/dev/null || mkdir -p "$work"; cd "$work" && pwd)"
 runs="${RUNS:-3}"
 big_mb="${BIG_MB:-1024}"
-rows="${ROWS:-corpus update small empty big list}"
+rows="${ROWS:-corpus update small empty big list start noise tiny}"
 pinned="${CORES:-0,1}"
 allcores="${ALL_CORES:-all}"
 export QT_QPA_PLATFORM=offscreen
@@ -61,6 +61,25 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     for i in range(65537):
         z.writestr("e/%05d.txt" % i, b"")
 EOF
+fi
+if want start && [ ! -f "$work/one/one.txt" ]; then
+    # One small file: what is left is the start and end of each program.
+    mkdir -p "$work/one" && echo "one small file" > "$work/one/one.txt"
+fi
+if want noise && [ ! -f "$work/.noise-ready" ]; then
+    # Files that do not compress (as media or archives), each past the size
+    # deflated whole: 3 of 41,646,357 bytes.
+    rm -rf "$work/noise" && mkdir -p "$work/noise"
+    for i in 1 2 3; do head -c 41646357 /dev/urandom > "$work/noise/n$i.bin"; done
+    touch "$work/.noise-ready"
+fi
+if want tiny && [ ! -f "$work/tiny.zip" ]; then
+    python3 - "$work/tiny.zip" <<'EOF2'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED) as z:
+    for i in range(1000000):
+        z.writestr("t%03d/%07d.txt" % (i // 10000, i), b"tiny entry %d\n" % i)
+EOF2
 fi
 if want big && [ "$big_mb" -gt 0 ] && [ ! -f "$work/big/big.dat" ]; then
     mkdir -p "$work/big"
@@ -214,6 +233,23 @@ if want list; then
 fi
 if want empty; then
     extract_rows "65,537 empty entries" "$work/empty.zip"
+fi
+if want start; then
+    create_rows "one small file (start and end)" "$work/one"
+fi
+if want noise; then
+    create_rows "3 incompressible files of 41.6 MB" "$work/noise"
+    # No entry may grow past its file by more than a few bytes per 64 KB.
+    echo "incompressible files: $(du -cb "$work/noise"/*.bin | tail -1 | cut -f1) bytes;" \
+        "program zip $(stat -c %s "$work/out/"[Kk]z.zip), engine zip $(stat -c %s "$work/e.zip")," \
+        "Info-ZIP $(stat -c %s "$work/i.zip")"
+fi
+if want tiny; then
+    want_job extract && for cores in "$pinned" "$allcores"; do
+        e=$(median_of "$cores" ':' "$bench" test "$work/tiny.zip")
+        p=$(median_of "$cores" ':' unzip -tq "$work/tiny.zip")
+        row "test 1,000,000 tiny entries" "$cores" "- -" "$e" "$p"
+    done
 fi
 if want big && [ "$big_mb" -gt 0 ]; then
     create_rows "one ${big_mb} MB file" "$work/big"

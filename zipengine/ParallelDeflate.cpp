@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
 #include <unistd.h>
@@ -23,6 +24,14 @@ constexpr uint64_t Window = 32 << 10;
 // files alone, so the archive is the same on any number of threads.
 constexpr uint64_t WholeShare = 16;
 constexpr uint64_t WholeMax = 8 << 20;
+// A file of several chunks is stored whole when none of its first that many
+// chunks shrinks (media, archives, encrypted data).
+constexpr size_t DecidingChunks = 4;
+// Chunks up to SmallChunk bytes count as 1/SmallPerChunk of a chunk ahead.
+constexpr uint64_t SmallChunk = 16 << 10;
+constexpr size_t SmallPerChunk = 16;
+// The largest stored deflate block.
+constexpr uint64_t StoredBlock = 65535;
 
 bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
 {
@@ -59,6 +68,39 @@ struct WholeCompressor {
     }
 };
 
+
+// `data` as stored deflate blocks (header byte, LEN, NLEN, bytes), starting
+// and ending on a byte boundary; the last block is final when `last`.
+std::vector<unsigned char> StoredBlocks(const unsigned char *data, uint64_t length, bool last)
+{
+    std::vector<unsigned char> out;
+    out.reserve(size_t(length + (length / StoredBlock + 1) * 5));
+    do {
+        const auto n = uint16_t(std::min(length, StoredBlock));
+        length -= n;
+        out.push_back(last && length == 0 ? 1 : 0);
+        out.push_back(uint8_t(n));
+        out.push_back(uint8_t(n >> 8));
+        out.push_back(uint8_t(~n));
+        out.push_back(uint8_t(~n >> 8));
+        out.insert(out.end(), data, data + n);
+        data += n;
+    } while (length > 0);
+    return out;
+}
+
+// The bytes of stored deflate blocks, in place.
+void UnwrapStoredBlocks(std::vector<unsigned char> &blocks)
+{
+    size_t from = 0, to = 0;
+    while (from + 5 <= blocks.size()) {
+        const size_t n = size_t(blocks[from + 1]) | size_t(blocks[from + 2]) << 8;
+        memmove(blocks.data() + to, blocks.data() + from + 5, n);
+        from += 5 + n;
+        to += n;
+    }
+    blocks.resize(to);
+}
 
 } // namespace
 
@@ -121,13 +163,23 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
     // A bounded number of chunks ahead of libzip keeps the memory in use
     // small: a chunk's input is gone once it is deflated, its output once
     // libzip has it, so at most `ahead` outputs (about 1 MB each) are held.
-    const size_t ahead = AheadLimit();
+    // Small chunks (small files) count as a fraction of a chunk, up to
+    // SmallPerChunk of them, so that the threads get many at a time; the
+    // bytes ahead are bounded all the same.
+    const size_t ahead = AheadLimit() * SmallPerChunk;
     size_t added = 0;
     {
         std::lock_guard lock(mutex_);
+        // Topped up in steps of a quarter of the room, not one chunk for each
+        // one taken: the threads are woken once for many chunks.
+        if (needed < scheduled_ && scheduled_ < chunks_.size()
+            && (aheadUnits_ + ahead / 4 > ahead || pendingBytes_ + aheadBytes_ / 4 > aheadBytes_))
+            return;
         while (scheduled_ < chunks_.size()
-               && ((scheduled_ < consumed_ + ahead && pendingBytes_ + chunks_[scheduled_]->length <= aheadBytes_)
+               && ((aheadUnits_ + Units(*chunks_[scheduled_]) <= ahead
+                    && pendingBytes_ + chunks_[scheduled_]->length <= aheadBytes_)
                    || scheduled_ <= needed)) {
+            aheadUnits_ += Units(*chunks_[scheduled_]);
             pendingBytes_ += chunks_[scheduled_]->length;
             queue_.push_back(scheduled_++);
             ++added;
@@ -139,12 +191,15 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
         work_.notify_all();
 }
 
+size_t ParallelDeflate::Units(const Chunk &chunk) { return chunk.length <= SmallChunk ? 1 : SmallPerChunk; }
+
 size_t ParallelDeflate::AheadLimit() const { return std::max<size_t>(8, threads_.size() * 3); }
 
 void ParallelDeflate::Work()
 {
     for (;;) {
         size_t index;
+        bool raw;
         {
             std::unique_lock lock(mutex_);
             work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
@@ -152,9 +207,10 @@ void ParallelDeflate::Work()
                 return;
             index = queue_.front();
             queue_.pop_front();
+            raw = files_[size_t(chunks_[index]->file)].storedWhole;
         }
         Chunk &chunk = *chunks_[index];
-        Compress(chunk);
+        Compress(chunk, raw);
         {
             std::lock_guard lock(mutex_);
             chunk.done = true;
@@ -165,7 +221,7 @@ void ParallelDeflate::Work()
     }
 }
 
-void ParallelDeflate::Compress(Chunk &chunk)
+void ParallelDeflate::Compress(Chunk &chunk, bool raw)
 {
     const File &file = files_[size_t(chunk.file)];
     const int fd = OpenNativePath(file.path, O_RDONLY);
@@ -173,7 +229,8 @@ void ParallelDeflate::Compress(Chunk &chunk)
         chunk.error = errno;
         return;
     }
-    const uint64_t dictionary = std::min(Window, chunk.offset);
+    // A chunk of a file that is stored whole needs no dictionary.
+    const uint64_t dictionary = raw ? 0 : std::min(Window, chunk.offset);
     std::vector<unsigned char> input(size_t(dictionary + chunk.length));
     const bool ok = ReadAt(fd, input.data(), input.size(), chunk.offset - dictionary);
     const int readError = errno;
@@ -184,6 +241,11 @@ void ParallelDeflate::Compress(Chunk &chunk)
     }
     unsigned char *data = input.data() + dictionary;
     chunk.crc = uint32_t(crc32_z(0, data, size_t(chunk.length)));
+    if (raw) {
+        chunk.output.swap(input);
+        chunk.stored = true;
+        return;
+    }
     // A file of one chunk is a whole deflate stream: libdeflate makes it in
     // one call, about twice as fast as zlib at the same level and about as
     // small. A chunk that another follows must end on a byte boundary with
@@ -197,6 +259,7 @@ void ParallelDeflate::Compress(Chunk &chunk)
             if (n == 0) {  // cannot happen with the bound's room; zlib then does it
                 chunk.output.clear();
             } else if (n < chunk.length) {
+                chunk.shrank = true;
                 chunk.output.resize(n);
                 chunk.output.shrink_to_fit();
                 return;
@@ -224,15 +287,54 @@ void ParallelDeflate::Compress(Chunk &chunk)
     const int result = deflate(&z, chunk.last ? Z_FINISH : Z_SYNC_FLUSH);
     if ((chunk.last && result != Z_STREAM_END) || (!chunk.last && result != Z_OK) || z.avail_in != 0 || z.avail_out == 0)
         chunk.error = EIO;
-    const bool shrank = z.total_out < chunk.length;
+    chunk.shrank = z.total_out < chunk.length;
     chunk.output.resize(z.total_out);
-    chunk.output.shrink_to_fit();  // held until libzip takes it: no slack
     deflateEnd(&z);
-    // A whole file that does not shrink is stored, as Info-ZIP does.
-    if (!chunk.error && !shrank && chunk.offset == 0 && chunk.last) {
-        chunk.output.swap(input);  // no dictionary before the first chunk
-        chunk.stored = true;
+    if (!chunk.error && !chunk.shrank) {
+        if (chunk.offset == 0 && chunk.last) {
+            // A whole file that does not shrink is stored, as Info-ZIP does.
+            chunk.output.swap(input);  // no dictionary before the first chunk
+            chunk.stored = true;
+            return;
+        }
+        // zlib stores such data in blocks of its symbol buffer (about 16 KB,
+        // 5 bytes each); blocks of 64 KB hold it with a quarter of that.
+        const uint64_t blocked = chunk.length + (chunk.length + StoredBlock - 1) / StoredBlock * 5;
+        if (blocked < z.total_out) {
+            chunk.output = StoredBlocks(data, chunk.length, chunk.last);
+            chunk.blocks = true;
+        }
     }
+    chunk.output.shrink_to_fit();  // held until libzip takes it: no slack
+}
+
+// The file's own bytes of a chunk of a file stored whole: the chunk's input
+// when it was read raw or became stored blocks, else read again (a chunk
+// deflated before the file was found not to shrink).
+bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
+{
+    if (chunk.stored)
+        return true;
+    if (chunk.blocks) {
+        UnwrapStoredBlocks(chunk.output);
+        return true;
+    }
+    const int fd = OpenNativePath(file.path, O_RDONLY);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    chunk.output.resize(size_t(chunk.length));
+    chunk.output.shrink_to_fit();
+    const bool ok = ReadAt(fd, chunk.output.data(), chunk.length, chunk.offset);
+    const int readError = errno;
+    close(fd);
+    if (!ok) {
+        *error = readError;
+        return false;
+    }
+    chunk.crc = uint32_t(crc32_z(0, chunk.output.data(), size_t(chunk.length)));
+    return true;
 }
 
 bool ParallelDeflate::WaitFor(const Chunk &chunk)
@@ -249,12 +351,23 @@ bool ParallelDeflate::WaitFor(const Chunk &chunk)
 
 bool ParallelDeflate::StoresBetter(int f)
 {
-    const File &file = files_[size_t(f)];
-    if (!started_ || file.chunkCount != 1 || file.nextChunk != 0)
+    File &file = files_[size_t(f)];
+    if (!started_ || file.nextChunk != 0 || file.chunkCount == 0)
         return false;
-    ScheduleAhead(file.firstChunk);
-    const Chunk &chunk = *chunks_[file.firstChunk];
-    return WaitFor(chunk) && !chunk.error && chunk.stored;
+    if (file.storedWhole)
+        return true;
+    const size_t deciding = std::min(file.chunkCount, DecidingChunks);
+    ScheduleAhead(file.firstChunk + deciding - 1);
+    for (size_t i = 0; i < deciding; ++i) {
+        const Chunk &chunk = *chunks_[file.firstChunk + i];
+        if (!WaitFor(chunk) || chunk.error || chunk.shrank)
+            return false;
+    }
+    if (file.chunkCount == 1)
+        return chunks_[file.firstChunk]->stored;
+    std::lock_guard lock(mutex_);
+    file.storedWhole = true;
+    return true;
 }
 
 bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *error)
@@ -278,12 +391,15 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
         *error = chunk.error;
         return false;
     }
+    if (file.storedWhole && !RawPiece(file, chunk, error))
+        return false;
     // The piece takes the chunk's buffer; the chunk itself is not needed again.
     piece.swap(chunk.output);
     const uint64_t length = chunk.length;
     const uint32_t crc = chunk.crc;
     {
         std::lock_guard lock(mutex_);
+        aheadUnits_ -= Units(*chunks_[index]);
         chunks_[index].reset();
         pendingBytes_ -= length;
         --held_;

@@ -5,9 +5,11 @@
 // chunk, deflated whole by libdeflate. A larger file is cut into 1 MB chunks;
 // each is deflated by zlib with the 32 KB before it as dictionary and ends on
 // a byte boundary (a sync flush), so the chunks joined are one valid deflate
-// stream (the way pigz works). libzip takes the result as already compressed
-// data and only writes it. Chunks are started in the order libzip will ask
-// for them, a bounded number and a bounded size ahead.
+// stream (the way pigz works). A chunk that deflate does not make smaller
+// becomes stored deflate blocks (5 bytes per 64 KB), and a file whose first
+// chunks all do not shrink is stored whole. libzip takes the result as
+// already compressed data and only writes it. Chunks are started in the order
+// libzip will ask for them, a bounded number and a bounded size ahead.
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -43,10 +45,11 @@ public:
     // The next piece of a file's deflated data: false on a read error (errno
     // in *error) or when the wait was stopped; an empty piece at the end.
     bool NextPiece(int file, std::vector<unsigned char> &piece, int *error);
-    // For a file of one chunk, once deflating has started: waits until the
-    // chunk is done and tells whether the file is better stored (its deflated
-    // data is not smaller); the pieces are then the file's own bytes. False
-    // for larger files, on an error and when the wait was stopped.
+    // Once deflating has started and before the file's first piece: waits
+    // until its first chunks (all of a file of one chunk) are done and tells
+    // whether the file is better stored (none of them shrank); the pieces are
+    // then the file's own bytes. False on an error and when the wait was
+    // stopped.
     bool StoresBetter(int file);
     bool Started() const { return started_; }
     bool Finished(int file) const { return started_ && files_[file].nextChunk == files_[file].chunkCount; }
@@ -54,7 +57,8 @@ public:
     uint64_t CompressedSize(int file) const { return files_[file].compressed; }
     uint64_t Size(int file) const { return files_[file].size; }
     uint64_t Delivered(int file) const { return files_[file].delivered; }
-    // Chunks deflated or being deflated ahead of libzip, at most.
+    // Chunks deflated or being deflated ahead of libzip, at most (chunks of
+    // small files count as a sixteenth each).
     size_t AheadLimit() const;
     // The most chunk outputs held at one time so far (deflated, not yet
     // taken by libzip).
@@ -67,6 +71,8 @@ private:
         bool last;
         bool done = false;
         bool stored = false;  // output holds the input: deflate did not make it smaller
+        bool blocks = false;  // output is the input in stored deflate blocks
+        bool shrank = false;  // deflate made it smaller
         int error = 0;
         uint32_t crc = 0;
         std::vector<unsigned char> output;
@@ -77,11 +83,14 @@ private:
         size_t firstChunk = 0, chunkCount = 0, nextChunk = 0;
         uint32_t crc = 0;
         uint64_t compressed = 0, delivered = 0;
+        bool storedWhole = false;  // decided by StoresBetter; chunks taken after it are read raw
     };
 
     void Work();
-    void Compress(Chunk &chunk);
+    void Compress(Chunk &chunk, bool raw);
+    bool RawPiece(const File &file, Chunk &chunk, int *error);
     void ScheduleAhead(size_t needed);
+    static size_t Units(const Chunk &chunk);
     bool WaitFor(const Chunk &chunk);
 
     int level_;
@@ -95,6 +104,7 @@ private:
     uint64_t pendingBytes_ = 0;                   // file bytes of chunks handed out, not yet given to libzip
     uint64_t aheadBytes_ = 0;                     // at most that many
     size_t consumed_ = 0;                         // chunks given to libzip
+    size_t aheadUnits_ = 0;                       // Units of the chunks handed out, not yet given to libzip
     std::vector<size_t> fileOrder_;
     std::deque<size_t> queue_;
     std::mutex mutex_;

@@ -311,6 +311,13 @@ struct UnzipEngine::Extraction {
     // An entry with no data to read beyond its headers (an empty file) is
     // worked on here rather than handed to a worker.
     static bool WithoutData(const EntryInfo &info) { return info.size == 0 && info.compressedSize <= 16; }
+    // A test checks a small entry here, in order: reading and checking it
+    // costs less than handing it over and waking a worker for it.
+    static bool TestedHere(const EntryInfo &info)
+    {
+        return info.size <= TestHereBytes && info.compressedSize <= TestHereBytes;
+    }
+    static constexpr qint64 TestHereBytes = 256;
 
     std::unique_ptr<ExtractFolder> folder;  // none for a test
     QStringList openFolderPath;             // the last folder opened, and its descriptor
@@ -428,7 +435,7 @@ int UnzipEngine::Extraction::Run()
         if (archive.layout.HasNameMismatch(plan.chosen[k]))
             engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
         if (test) {
-            if (WithoutData(info))
+            if (WithoutData(info) || TestedHere(info))
                 workers->RunHere({k, plan.chosen[k], info, {}, QString()}, *reader);
             else
                 workers->Submit({k, plan.chosen[k], info, {}, QString()});

@@ -763,10 +763,9 @@ int ZipEngine::ChangeRun::CollectFiles()
     }
     if (collected.files.isEmpty() && collected.emptyFolders.isEmpty())
         return ZipResult::NothingToDo;
-    // An input we cannot read is found now, not half-way through writing.
-    for (const SourceFile &file : std::as_const(collected.files))
-        if (!file.IsLink() && !Readable(file.path))
-            return failedInput(QStringLiteral("Cannot read "), file.path);
+    // Whether each file can be read is checked as it is staged (StageFiles),
+    // still before anything is written: an update or freshen probes only the
+    // files it takes, not every up-to-date one.
     return ZipResult::Ok;
 }
 
@@ -816,6 +815,12 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
             continue;
         if ((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)))
             continue;
+        // An input we cannot read is found now, not half-way through writing.
+        if (!file.IsLink() && !Readable(file.path)) {
+            engine.RaiseItem(QStringLiteral("Cannot read ") + ShownName(file.path), 0, true);
+            engine.NoteFailedInput(ShownName(file.path));
+            return ZipResult::FileNotFound;
+        }
         std::shared_ptr<uint32_t> fedCrc;
         if (const int failure = StageFile(za, file, existing, coding, deflate, &fedCrc); failure != ZipResult::Ok)
             return failure;

@@ -21,6 +21,7 @@
 #include "kestrow/optionwindows/frmOptions.h"
 #include "kestrow/startup/CommandLine.h"
 #include "kestrow/startup/HandOver.h"
+#include "kestrow/startup/MailRouteLookup.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/startup/frmAbout.h"
@@ -135,9 +136,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     MoveWindowTwips(&advanced, (ScreenWidthTwips(&advanced) - WindowWidthTwips(&advanced)) * 9 / 10,
                     (ScreenHeightTwips(&advanced) - WindowHeightTwips(&advanced)) / 3);
 
-    // 14-16.
-    if (MailAvailable(state.ProgramFolder))
-        main.MailZip->setEnabled(true);
+    // 14-16 (the mail route is looked up once the run is known to stay:
+    // see the end).
     main.FillSourceSpecList();
     state.TempFolder.clear();
     state.SpanWipe = state.SpanFormat = state.SpanFormatLow = 0;
@@ -172,6 +172,11 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     if (!state.AutoRun)
         ListenForHandOvers();
 
+    // The answer comes while the window is in use (a modal About window of a
+    // first run included); only a window that stays needs it.
+    if (!state.AutoRun)
+        MailRouteLookup::Shared().EnableWhenFound(main.MailZip, state.ProgramFolder);
+
     // 26: a first run shows the drag-and-drop hint and the About window.
     // An unattended run has nobody to show them to.
     if (!state.SetValid) {
@@ -191,6 +196,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     // 27: auto-run performs the operation and ends the load here.
     if (state.AutoRun) {
         main.PressDoZip();
+        if (main.isVisible())
+            MailRouteLookup::Shared().EnableWhenFound(main.MailZip, state.ProgramFolder);
         return;
     }
 

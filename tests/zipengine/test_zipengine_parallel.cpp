@@ -101,6 +101,7 @@ private slots:
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
     void whole_files_of_a_large_job_are_read_by_peers();
+    void incompressible_chunks_cost_a_few_bytes_per_64_kb();
     void entries_without_data_are_tested_and_extracted();
     void plain_entries_are_read_and_checked_data();
     void plain_entries_are_read_and_checked();
@@ -355,6 +356,48 @@ void TestParallelPaths::whole_files_of_a_large_job_are_read_by_peers()
     }
 }
 
+// Data that does not shrink in a file of many chunks: a file whose first
+// chunks are all noise is stored whole (exactly its size); noise after a
+// chunk that shrinks goes in stored blocks of 64 KB, 5 bytes each (zlib's own
+// stored blocks of about 16 KB cost four times that). The archive is the
+// same on one thread and on several, and every peer reads it.
+void TestParallelPaths::incompressible_chunks_cost_a_few_bytes_per_64_kb()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const qsizetype noiseSize = (15 << 20) + 12345;
+    const QMap<QString, QByteArray> tree{{"media.bin", Noise((5 << 20) + 7, 21)},
+                                         {"mixed.bin", QByteArray(1 << 20, '\0') + Noise(noiseSize, 22)}};
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        QVERIFY(WriteFile(source + u'/' + it.key(), it.value()));
+    QByteArray archives[2];
+    const int threads[2] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        const QString archive = dir.filePath(QStringLiteral("n%1.zip").arg(threads[k]));
+        ZipEngine engine;
+        engine.SetDeflateThreads(threads[k]);
+        QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+        archives[k] = ReadFile(archive);
+    }
+    QVERIFY(archives[0] == archives[1]);
+    const QString archive = dir.filePath(QStringLiteral("n1.zip"));
+    QCOMPARE(PythonRead(archive), tree);
+    const RunResult rows = Python(QStringLiteral("import sys, zipfile\n"
+                                                 "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                                                 "    print(i.filename, i.compress_type, i.compress_size)\n"),
+                                  {archive});
+    const QStringList lines = QString::fromUtf8(rows.output).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("media.bin 0 %1").arg((5 << 20) + 7));
+    QVERIFY2(lines[1].startsWith(QStringLiteral("mixed.bin 8 ")), qPrintable(lines[1]));
+    // The megabyte of zeros deflates to about a kilobyte; the noise may grow
+    // by 5 bytes per 64 KB block.
+    const qint64 bound = noiseSize + (noiseSize / 65535 + 16) * 5 + 2048;
+    QVERIFY2(lines[1].section(u' ', 2).toLongLong() <= bound, qPrintable(lines[1] + QStringLiteral(" > %1").arg(bound)));
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    QVERIFY2(tested.exitCode == 0, tested.output.constData());
+}
+
 // Empty files are checked by the engine's own thread: a damaged one is still
 // named and fails, the others are written, each in its folder.
 void TestParallelPaths::entries_without_data_are_tested_and_extracted()
@@ -410,11 +453,13 @@ void TestParallelPaths::plain_entries_are_read_and_checked_data()
     QTest::newRow("deflated entry declared one byte longer") << "size" << int(UR::InvalidStructure);
     QTest::newRow("deflated data changed") << "flip" << int(UR::CrcFailure);
     QTest::newRow("stored data changed") << "flipstored" << int(UR::CrcFailure);
+    QTest::newRow("small deflated data changed") << "flipsmall" << int(UR::InvalidStructure);
 }
 
-// Stored and deflated entries, large and small, read by the workers: the
-// bytes come out as written, and a damaged entry fails alone, with the same
-// result in a test and in an extraction.
+// Stored and deflated entries, large and small (a test checks the small one on
+// the engine's thread), read by the workers: the bytes come out as written,
+// and a damaged entry fails alone, with the same result in a test and in an
+// extraction.
 void TestParallelPaths::plain_entries_are_read_and_checked()
 {
     QFETCH(QString, damage);
@@ -440,7 +485,7 @@ void TestParallelPaths::plain_entries_are_read_and_checked()
         "    c = d.find(b'PK\\x01\\x02')\n"
         "    d[c + 24:c + 28] = struct.pack('<I', struct.unpack('<I', d[c + 24:c + 28])[0] + 1)\n"
         "elif sys.argv[3].startswith('flip'):\n"
-        "    at, i = data_at('raw/noise.bin' if sys.argv[3] == 'flipstored' else 'big/text.txt')\n"
+        "    at, i = data_at({'flipstored': 'raw/noise.bin', 'flipsmall': 'small.txt'}.get(sys.argv[3], 'big/text.txt'))\n"
         "    d[at + i.compress_size // 2] ^= 0x55\n"
         "open(sys.argv[1], 'wb').write(d)\n"),
                                   {archive, dir.path(), damage.isEmpty() ? QStringLiteral("none") : damage});
@@ -463,6 +508,8 @@ void TestParallelPaths::plain_entries_are_read_and_checked()
         tree.remove(QStringLiteral("big/text.txt"));
     if (damage == QLatin1String("flipstored"))
         tree.remove(QStringLiteral("raw/noise.bin"));
+    if (damage == QLatin1String("flipsmall"))
+        tree.remove(QStringLiteral("small.txt"));
     QCOMPARE(TreeContents(out), tree);
     QCOMPARE(FilesIn(out + QStringLiteral("/big"), QStringLiteral(".~kw*")), QStringList());
 }

@@ -79,6 +79,7 @@ private slots:
     void permission_results();
     void failed_input_is_named_data();
     void failed_input_is_named();
+    void update_reads_only_the_files_it_takes();
     void duplicate_names_leave_archive_unchanged();
 
     void work_file_lies_in_temporary_folder();
@@ -930,6 +931,60 @@ void TestZipEngine::failed_input_is_named()
     QCOMPARE(QString::fromUtf8(results).split(u'\n'),
              (QStringList{QString::number(int(ZR::FileNotFound)), failed, notice + failed}));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// An update reads only the files it takes: an unreadable file that is up to
+// date in the archive stops nothing; once it is newer it stops the update,
+// named, and the archive stays as it was. Run as nobody where the suite runs
+// as root.
+void TestZipEngine::update_reads_only_the_files_it_takes()
+{
+    QTemporaryDir dir;
+    QVERIFY(testsupport::OpenToEveryone(dir.path()));
+    const QString source = dir.filePath(QStringLiteral("src"));
+    const QString locked = source + QStringLiteral("/locked.txt");
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a"));
+    QVERIFY(WriteFile(locked, "secret"));
+    QVERIFY(testsupport::OpenToEveryone(source));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(chmod(QFile::encodeName(out).constData(), 0777) == 0);
+    const QString archive = out + QStringLiteral("/u.zip");
+    {
+        ZipEngine engine;
+        QCOMPARE(RunZip(engine, {{1, archive}, {2, source}}, 4), 0);
+    }
+    QVERIFY(chmod(QFile::encodeName(locked).constData(), 0000) == 0);
+    QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a changed"));
+    SetTime(source + QStringLiteral("/a.txt"), time(nullptr) + 10);
+
+    const auto update = [&] {
+        QByteArray results;
+        QString why;
+        const bool ran = testsupport::RunUnprivileged(
+            [&] {
+                ZipEngine engine;
+                EventLog log;
+                log.Attach(engine);
+                const int code = RunZip(engine, {{1, archive}, {2, source}}, 3);
+                const QStringList notices = log.itemTexts.filter(QRegularExpression(QStringLiteral("^Cannot ")));
+                return (QStringList{QString::number(code), engine.FailedInput()} + notices).join(u'\n').toUtf8();
+            },
+            &results, &why);
+        return ran ? QString::fromUtf8(results) : QStringLiteral("not run: ") + why;
+    };
+    const QString first = update();
+    if (first.startsWith(QStringLiteral("not run: ")))
+        QSKIP(qPrintable(first));
+    QCOMPARE(first, QStringLiteral("0\n"));
+    QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"a.txt", "a changed"}, {"locked.txt", "secret"}}));
+    const QByteArray before = ReadFile(archive);
+    SetTime(locked, time(nullptr) + 20);
+    SetTime(source + QStringLiteral("/a.txt"), time(nullptr) + 20);
+    QCOMPARE(update().split(u'\n'),
+             (QStringList{QString::number(int(ZR::FileNotFound)), locked, QStringLiteral("Cannot read ") + locked}));
+    QCOMPARE(ReadFile(archive), before);
+    QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("u.zip")});
 }
 
 void TestZipEngine::duplicate_names_leave_archive_unchanged()
