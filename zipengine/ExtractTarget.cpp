@@ -18,11 +18,20 @@
 
 namespace zipengine {
 
-EntryPath CheckEntryName(const QString &entryName, bool dropFolders)
+EntryPath CheckEntryName(const QString &entryName, bool dropFolders, bool unixMade)
 {
     EntryPath result;
+    // The checks below read "\" as a separator in every name, so that a
+    // name that would lead outside the destination where "\" separates
+    // folders is refused everywhere.
+    if (unixMade) {
+        EntryPath asSeparated = CheckEntryName(entryName, dropFolders, false);
+        if (!asSeparated.refusal.isEmpty())
+            return asSeparated;
+    }
     QString name = entryName;
-    name.replace(u'\\', u'/');
+    if (!unixMade)
+        name.replace(u'\\', u'/');
     if (name.startsWith(u'/')) {
         result.refusal = QStringLiteral("absolute path");
         return result;

@@ -19,8 +19,11 @@ struct EntryPath {
     bool controlsReplaced = false;  // control characters of the name became "_"
 };
 
-// Checks an entry name; with dropFolders only its last part is kept.
-EntryPath CheckEntryName(const QString &entryName, bool dropFolders);
+// Checks an entry name; with dropFolders only its last part is kept. A "\"
+// separates folders in names from DOS and Windows; in a name made on Unix
+// (unixMade) it is a character of the name, as Info-ZIP's unzip keeps it,
+// unless the name read with "\" as a separator would be refused.
+EntryPath CheckEntryName(const QString &entryName, bool dropFolders, bool unixMade = false);
 
 // Whether a link made in the open folder `linkFolder`, `depth` real folders
 // below the destination, with target `linkTarget`, resolves inside the

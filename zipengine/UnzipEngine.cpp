@@ -441,7 +441,7 @@ int UnzipEngine::Extraction::Run()
                 workers->Submit({k, plan.chosen[k], info, {}, QString()});
             continue;
         }
-        const EntryPath where = CheckEntryName(info.name, dropFolders);
+        const EntryPath where = CheckEntryName(info.name, dropFolders, info.unixMade);
         if (where.controlsReplaced)
             engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(info.name)
                                  + QStringLiteral(": control characters in the name written as \"_\""),

@@ -147,8 +147,8 @@ private slots:
             QCOMPARE(ReadRaw(Native(out) + '/' + it.key()), it.value());
 
         // So does this engine, but for control characters, written as "_"
-        // with a notice (the names that then coincide keep the first), and
-        // backslashes, which it reads as folder separators.
+        // with a notice (the names that then coincide keep the first). A
+        // backslash in these Unix-made names is a character of the name.
         zipengine::UnzipEngine unzip;
         EventLog unzipLog;
         unzipLog.Attach(unzip);
@@ -161,7 +161,7 @@ private slots:
                  0);
         QMap<QByteArray, QSet<QByteArray>> onDisk;  // name written -> the data it may hold
         for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
-            QByteArray written = QByteArray(it.key()).replace('\\', '/');
+            QByteArray written = it.key();
             for (char &c : written)
                 if (uchar(c) < 0x20 || c == 0x7f)
                     c = '_';
