@@ -36,31 +36,34 @@ check() { # program, desktop id, title pattern
     "$bin/$program" >/dev/null 2>&1 &
     local pid=$!
     pids+=("$pid")
-    local window=""
+    # The program's own top-level window by its exact title, not Qt's 1x1
+    # group leader (which has no class) nor a splash that may go at once:
+    # looked up until its class can be read.
+    local class=""
     for _ in $(seq 150); do
-        # The program's top-level window, not Qt's 1x1 group leader (which has no class).
-        window="$(xwininfo -root -tree 2>/dev/null | grep -E "\"$title" | grep -v '": ()' | grep -oE '0x[0-9a-f]+' | head -n1 || true)"
-        [ -n "$window" ] && break
+        local window
+        window="$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\": (" | grep -v '": ()' | grep -oE '0x[0-9a-f]+' | head -n1 || true)"
+        if [ -n "$window" ]; then
+            # WM_CLASS(STRING) = "instance", "class"
+            class="$(xprop -id "$window" WM_CLASS 2>/dev/null | sed -n 's/.*", "\(.*\)"$/\1/p' || true)"
+            [ -n "$class" ] && break
+        fi
+        kill -0 "$pid" 2>/dev/null || break
         sleep 0.1
     done
-    if [ -z "$window" ]; then
-        echo "FAIL $program: no window titled $title appeared"
+    if [ -z "$class" ]; then
+        echo "FAIL $program: no window titled $title showed a class"
         failed=1
+    elif [ "$class" = "$wanted" ]; then
+        echo "ok   $program: WM_CLASS class $class"
     else
-        # WM_CLASS(STRING) = "instance", "class"
-        local class
-        class="$(xprop -id "$window" WM_CLASS | sed -n 's/.*", "\(.*\)"$/\1/p')"
-        if [ "$class" = "$wanted" ]; then
-            echo "ok   $program: WM_CLASS class $class"
-        else
-            echo "FAIL $program: WM_CLASS class '$class', desktop entry says '$wanted'"
-            failed=1
-        fi
+        echo "FAIL $program: WM_CLASS class '$class', desktop entry says '$wanted'"
+        failed=1
     fi
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
 }
-check kestrow org.fernhollow.Kestrow "Kestrow"
+check kestrow org.fernhollow.Kestrow "Kestrow Pro"
 check tallivor org.fernhollow.Tallivor "Tallivor File Summarizer"
 check vnstampo org.fernhollow.VNStampo "File Date/Time"
 exit "$failed"
