@@ -1,6 +1,6 @@
 #include "kestrow/mainwindow/FileMatching.h"
 
-#include "kestrow/selection/SelectionList.h"
+#include "kestrow/app/NativePathRole.h"
 #include "platform/FileAttributes.h"
 #include "platform/NamePattern.h"
 
