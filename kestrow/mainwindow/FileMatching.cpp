@@ -1,5 +1,6 @@
 #include "kestrow/mainwindow/FileMatching.h"
 
+#include "kestrow/app/NativePathRole.h"
 #include "platform/FileAttributes.h"
 #include "platform/NamePattern.h"
 
@@ -7,6 +8,10 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 namespace kestrow {
 
@@ -50,6 +55,66 @@ QStringList ListMatchingFiles(const QString &folder, const QString &pattern, int
         names.append(name);
     }
     return names;
+}
+
+QList<QByteArray> ListMatchingFileBytes(const QByteArray &folder, const QByteArray &pattern, int mask)
+{
+    QByteArray base = folder;
+    QByteArray namePattern = pattern;
+    const qsizetype slash = namePattern.lastIndexOf('/');
+    if (slash >= 0) {
+        if (!base.endsWith('/'))
+            base += '/';
+        base += namePattern.left(slash);
+        namePattern = namePattern.mid(slash + 1);
+    }
+    QList<QByteArray> names;
+    if (namePattern.isEmpty())
+        return names;
+    if (!base.endsWith('/'))
+        base += '/';
+    const bool withHidden = mask != PlainFilesMask;
+    const std::string_view patternView(namePattern.constData(), size_t(namePattern.size()));
+    DIR *dir = opendir(base.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == ".." || !platform::MatchesNamePattern(patternView, {name.constData(), size_t(name.size())}))
+            continue;
+        // Files as QDir::Files takes them: a link counts as what it points to.
+        const QByteArray path = base + name;
+        struct stat st {};
+        if (stat(path.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (!withHidden) {
+            struct stat lst {};
+            if (lstat(path.constData(), &lst) != 0)
+                continue;
+            const platform::FileAttributes attributes = platform::ReadAttributes(path, lst);
+            if (attributes.hidden || attributes.system)
+                continue;
+        }
+        names.append(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+void AddNativeNames(QListWidget *list, const QList<QByteArray> &names)
+{
+    for (const QByteArray &name : names) {
+        auto *item = new QListWidgetItem(QString::fromUtf8(name));
+        if (QFile::encodeName(item->text()) != name)
+            item->setData(NativePathRole, name);
+        list->addItem(item);
+    }
+}
+
+QByteArray NativeNameOf(const QListWidgetItem *item)
+{
+    const QVariant native = item->data(NativePathRole);
+    return native.isValid() ? native.toByteArray() : QFile::encodeName(item->text());
 }
 
 } // namespace kestrow

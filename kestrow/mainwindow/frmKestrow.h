@@ -136,6 +136,9 @@ public:
     void SetTempFolderName(const QString &name);
     // Fills `list` with the files of SourceDir's folder that match `pattern`.
     void FillFileList(QListWidget *list, const QString &pattern, int mask);
+    // The name SourceSpec shows as the bytes that name the file, when it is
+    // the file last taken from SourceFile; empty otherwise.
+    QByteArray TakenSourceName() const;
 
     void SourceDrive_Change();
     void ZipDrive_Change();
@@ -183,7 +186,7 @@ private:
 
     void ShowPage(int tab);
     void SourceFileKey(QKeyEvent *event, bool &handled);
-    void TakeSourceFile(const QString &name);
+    void TakeSourceFile(const QListWidgetItem *item);
     void AdvancedChanged(bool checked);
     void FullPathChanged(bool checked);
     void SubStructChanged(bool checked);
@@ -207,6 +210,9 @@ private:
     bool fillingSpecList_ = false;
     bool forwardingKey_ = false;
     bool specJustChanged_ = false;
+    // The file taken from SourceFile: its shown text and its bytes.
+    QString takenText_;
+    QByteArray takenName_;
 };
 
 } // namespace kestrow

@@ -79,7 +79,7 @@ void frmKestrow::ConnectEvents()
     // Source file list rules.
     connect(SourceFile, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) {
         if (!App().UseCursorKeys && item)
-            TakeSourceFile(item->text());
+            TakeSourceFile(item);
     });
     // The double click is taken from the list's surface: the click before it
     // may have refilled the list, and the list then reports no double click.
@@ -147,8 +147,11 @@ void frmKestrow::RecordNormalSize()
     NormalHeight = std::round(platform::WindowHeightTwips(this));
 }
 
-void frmKestrow::TakeSourceFile(const QString &name)
+void frmKestrow::TakeSourceFile(const QListWidgetItem *item)
 {
+    const QString name = item->text();
+    takenText_ = name;
+    takenName_ = NativeNameOf(item);
     if (SourceSpec->currentText() == name)
         ApplySourceSpec();
     else
@@ -325,7 +328,7 @@ void frmKestrow::SourceFileKey(QKeyEvent *event, bool &handled)
     }
     if (App().UseCursorKeys && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         if (QListWidgetItem *item = SourceFile->currentItem())
-            TakeSourceFile(item->text());
+            TakeSourceFile(item);
         handled = true;
         return;
     }
@@ -388,7 +391,7 @@ bool frmKestrow::eventFilter(QObject *watched, QEvent *event)
             if (!App().UseCursorKeys)
                 SourceSpec->setEditText(QString());
             else if (QListWidgetItem *item = SourceFile->currentItem())
-                TakeSourceFile(item->text());
+                TakeSourceFile(item);
             return true;
         }
         break;

@@ -27,6 +27,8 @@
 #include <QStorageInfo>
 #include <QTabBar>
 
+#include <sys/stat.h>
+
 namespace kestrow {
 
 namespace {
@@ -242,12 +244,26 @@ void frmKestrow::FillFileList(QListWidget *list, const QString &pattern, int mas
     list->clear();
     if (SourceDir->path().isEmpty())
         return;
-    QStringList names = ListMatchingFiles(SourceDir->path(), pattern, mask);
+    // Listed by bytes: a name that is not UTF-8 is shown with U+FFFD and
+    // still names its file when taken.
+    const QByteArray taken = list == SourceFile ? TakenSourceName() : QByteArray();
+    const QByteArray folder = QFile::encodeName(SourceDir->path()) + '/';
+    QList<QByteArray> names = ListMatchingFileBytes(folder, taken.isEmpty() ? pattern.toUtf8() : taken, mask);
     if (const QDateTime since = App().ChangedSince; since.isValid() && list == SourceFile) {
-        const QDir folder(SourceDir->path());
-        names.removeIf([&](const QString &name) { return QFileInfo(folder.filePath(name)).lastModified() < since; });
+        names.removeIf([&](const QByteArray &name) {
+            struct stat st {};
+            return stat((folder + name).constData(), &st) != 0
+                || QDateTime::fromSecsSinceEpoch(st.st_mtim.tv_sec).addMSecs(st.st_mtim.tv_nsec / 1000000) < since;
+        });
     }
-    list->addItems(names);
+    AddNativeNames(list, names);
+}
+
+QByteArray frmKestrow::TakenSourceName() const
+{
+    if (takenName_.isEmpty() || SourceSpec->currentText().trimmed() != takenText_)
+        return QByteArray();
+    return takenName_;
 }
 
 bool frmKestrow::DriveChange(platform::DriveList *drives, platform::FolderList *folders)

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -76,6 +77,9 @@ bool Start(OperationRun &run)
     const QString sourceName = app.SourceNamePattern + u'.' + app.SourceExtPattern;
     const bool wildcard = sourceName.contains(u'*') || sourceName.contains(u'?');
     run.sourcePath = wildcard ? sourceFolder + sourceName : platform::PathIgnoringCase(sourceFolder, sourceName);
+    // A file taken from the source list is the file it names, whatever its bytes.
+    const QByteArray taken = app.SourceKind == 0 ? w.TakenSourceName() : QByteArray();
+    run.sourceNativePath = taken.isEmpty() ? QByteArray() : QFile::encodeName(sourceFolder) + taken;
     run.targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
     if (run.mode == Mode::Zip)
         NameTargetZip(run);

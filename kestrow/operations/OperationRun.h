@@ -1,5 +1,6 @@
 #pragma once
 // The working values of one run of the operation driver, shared by its branches.
+#include <QByteArray>
 #include <QString>
 
 namespace kestrow {
@@ -15,6 +16,7 @@ struct OperationRun {
     QString zipName;         // ZipFile's text, trimmed; in "&Zip" mode the zip file's name
     QString zipExtension = QStringLiteral(".zip");  // as an existing zip file spells it
     QString sourcePath;      // source folder + name pattern + "." + extension pattern
+    QByteArray sourceNativePath;  // the file taken from the source list, by its bytes; else empty
     QString targetFolder;    // ZipDir's folder with its separator
     QString targetZipPath;   // target folder + zip name + zip extension
     QString password;

@@ -100,7 +100,9 @@ void ZipBranch(OperationRun &run)
     if (app.SourceKind == 1 || app.SourceKind == 3)
         ZipControl().SetItemPaths(app.SelectedPaths);
     else
-        ZipControl().SetItemPaths({QFile::encodeName(run.sourcePath)}, false);
+        ZipControl().SetItemPaths({run.sourceNativePath.isEmpty() ? QFile::encodeName(run.sourcePath)
+                                                                   : run.sourceNativePath},
+                                  false);
     // "(Changed files)": only what changed since the session began.
     if (app.SourceKind == 0 && app.ChangedSince.isValid())
         SetZip(ZipEngine::ChangedSince, app.ChangedSince.toUTC().toString(Qt::ISODateWithMs));

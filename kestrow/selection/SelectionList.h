@@ -3,6 +3,8 @@
 // (a file's full path, or a folder and "*.*"), read as comma- or line-separated
 // fields, written in place of the old file only once complete. The selection
 // string joins the entries with blanks, quoting an entry that holds a blank.
+#include "kestrow/app/NativePathRole.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,10 +12,6 @@
 #include <functional>
 
 namespace kestrow {
-
-// The item data role where a list row keeps the path of its file as the file
-// system names it, when its text (for show) does not give those bytes back.
-constexpr int NativePathRole = 0x0100 + 1;  // Qt::UserRole + 1
 
 // The File Selector's own limit of entries, and the longest selection string.
 constexpr int SelectorEntryLimit = 250;

@@ -63,12 +63,13 @@ QString WithSeparator(const QString &folder)
 
 // The entry of `list` that is `text` exactly: two files whose names differ
 // only in case are two files here.
-QListWidgetItem *FindExactly(const QListWidget *list, const QString &text)
+// The row naming exactly these bytes (two names shown alike are two rows).
+QListWidgetItem *FindExactly(const QListWidget *list, const QByteArray &native)
 {
-    if (text.isEmpty())
+    if (native.isEmpty())
         return nullptr;
     for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->text() == text)
+        if (NativeNameOf(list->item(i)) == native)
             return list->item(i);
     return nullptr;
 }
@@ -384,7 +385,7 @@ void frmZipList::RefreshPanes(int k)
     bool failed = !QDir(folder).isReadable();
     if (!failed) {
         FileList[0]->clear();
-        FileList[0]->addItems(ListMatchingFiles(folder, pattern, mask));
+        AddNativeNames(FileList[0], ListMatchingFileBytes(QFile::encodeName(folder), pattern.toUtf8(), mask));
     }
     QString name = LastPathPart(folder, ListDir->places());
     if (name.size() > 10)
@@ -411,7 +412,7 @@ void frmZipList::RefreshPanes(int k)
             }
             DirLabel[i]->setText(LastPathPart(sub, ListDir->places()));
             FileList[i]->clear();
-            FileList[i]->addItems(ListMatchingFiles(sub, pattern, mask));
+            AddNativeNames(FileList[i], ListMatchingFileBytes(QFile::encodeName(sub), pattern.toUtf8(), mask));
             DirLabel[i]->setVisible(true);
             FileList[i]->setVisible(true);
         }
@@ -438,7 +439,7 @@ void frmZipList::AddFromPane(int pane)
         QString path = CurrentFolder();
         if (pane > 0)
             path += DirLabel[pane]->text() + u'/';
-        AddToSelection(path + item->text(), true);
+        AddToSelection(QFile::encodeName(path) + NativeNameOf(item), true);
     }
     list->clearSelection();
     list->setCurrentItem(nullptr, QItemSelectionModel::NoUpdate);
@@ -446,14 +447,19 @@ void frmZipList::AddFromPane(int pane)
         ClearSearchResults();
 }
 
-bool frmZipList::AddToSelection(const QString &path, bool count)
+bool frmZipList::AddToSelection(const QString &path, bool count) { return AddToSelection(QFile::encodeName(path), count); }
+
+bool frmZipList::AddToSelection(const QByteArray &native, bool count)
 {
     ProgramState &app = App();
     SetSpec(SelectedFilesSpec);
-    QListWidgetItem *item = FindExactly(SelFiles, path);
+    const QString path = QString::fromUtf8(native);
+    QListWidgetItem *item = FindExactly(SelFiles, native);
     bool added = false;
     if (!item) {
         item = new QListWidgetItem(path);
+        if (QFile::encodeName(path) != native)
+            item->setData(NativePathRole, native);
         SelFiles->addItem(item);
         added = true;
         if (app.CountSelectedFiles && count) {

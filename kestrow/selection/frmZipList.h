@@ -52,9 +52,11 @@ public:
     // The load steps (placing, copying the main window's state, reading the list).
     void Load();
     void RefreshPanes(int offset);
-    // Adds one entry, or highlights it when the list holds it in any case;
+    // Adds one entry, or highlights it when the list holds that very path;
     // true when it was added. `count` adds its size to the total.
     bool AddToSelection(const QString &path, bool count);
+    // The same for a path as the file system names it (shown as text).
+    bool AddToSelection(const QByteArray &path, bool count);
     // Adds a dropped file: no limit, no duplicate test.
     void AddDropped(const QString &path);
     // A dropped path as the file system names it (shown as text).

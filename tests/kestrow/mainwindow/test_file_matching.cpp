@@ -4,8 +4,12 @@
 #include "NamePatternTable.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdio>
 
 using namespace kestrow;
 
@@ -14,6 +18,18 @@ QStringList Sorted(QStringList list)
 {
     list.sort();
     return list;
+}
+
+// Both listings, the text one and the byte one: the names when they agree.
+QStringList Listed(const QString &folder, const QString &pattern, int mask)
+{
+    const QStringList names = ListMatchingFiles(folder, pattern, mask);
+    QStringList fromBytes;
+    for (const QByteArray &name : ListMatchingFileBytes(QFile::encodeName(folder), pattern.toUtf8(), mask))
+        fromBytes << QString::fromUtf8(name);
+    if (names != fromBytes)
+        return {"text listing: " + names.join('|'), "byte listing: " + fromBytes.join('|')};
+    return names;
 }
 } // namespace
 
@@ -67,7 +83,7 @@ private slots:
         QTemporaryDir dir;
         for (const QString &name : testsupport::NamePatternFolderNames())
             QVERIFY(testsupport::WriteFile(dir.filePath(name), {}));
-        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), pattern, PlainFilesMask)), takes);
+        QCOMPARE(Sorted(Listed(dir.path(), pattern, PlainFilesMask)), takes);
     }
 
     void listing_leaves_out_hidden_files_and_folders_unless_asked()
@@ -77,10 +93,10 @@ private slots:
         QVERIFY(testsupport::WriteFile(dir.filePath("b.txt"), {}));
         QVERIFY(testsupport::WriteFile(dir.filePath(".hidden.doc"), {}));
         QDir(dir.path()).mkdir("folder.doc");
-        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.doc", PlainFilesMask)), QStringList({"a.doc"}));
-        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.doc", HiddenSystemMask)),
+        QCOMPARE(Sorted(Listed(dir.path(), "*.doc", PlainFilesMask)), QStringList({"a.doc"}));
+        QCOMPARE(Sorted(Listed(dir.path(), "*.doc", HiddenSystemMask)),
                  QStringList({".hidden.doc", "a.doc"}));
-        QCOMPARE(Sorted(ListMatchingFiles(dir.path(), "*.*", PlainFilesMask)), QStringList({"a.doc", "b.txt"}));
+        QCOMPARE(Sorted(Listed(dir.path(), "*.*", PlainFilesMask)), QStringList({"a.doc", "b.txt"}));
     }
 
     void listing_of_a_sub_folder_pattern()
@@ -90,13 +106,26 @@ private slots:
         QVERIFY(testsupport::WriteFile(dir.filePath("top.doc"), {}));
         QVERIFY(testsupport::WriteFile(dir.filePath("sub/inner.doc"), {}));
         QVERIFY(testsupport::WriteFile(dir.filePath("sub/inner.txt"), {}));
-        QCOMPARE(ListMatchingFiles(dir.path(), "sub/*.doc", PlainFilesMask), QStringList({"inner.doc"}));
-        QVERIFY(ListMatchingFiles(dir.path(), "nosuch/*.doc", PlainFilesMask).isEmpty());
+        QCOMPARE(Listed(dir.path(), "sub/*.doc", PlainFilesMask), QStringList({"inner.doc"}));
+        QVERIFY(Listed(dir.path(), "nosuch/*.doc", PlainFilesMask).isEmpty());
+    }
+
+    void the_byte_listing_gives_a_name_that_is_not_utf8_as_itself()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        QVERIFY(testsupport::WriteFile(dir.filePath("plain.txt"), {}));
+        QVERIFY(testsupport::WriteFile(dir.filePath("x"), {}));
+        QVERIFY(rename((folder + "x").constData(), (folder + "caf\xe9.txt").constData()) == 0);
+        QList<QByteArray> names = ListMatchingFileBytes(folder, "*.txt", PlainFilesMask);
+        std::sort(names.begin(), names.end());
+        QCOMPARE(names, (QList<QByteArray>{"caf\xe9.txt", "plain.txt"}));
+        QCOMPARE(ListMatchingFileBytes(folder, "caf\xe9.*", PlainFilesMask), QList<QByteArray>{"caf\xe9.txt"});
     }
 
     void listing_of_a_missing_folder_is_empty()
     {
-        QVERIFY(ListMatchingFiles("/nonexistent/kestrow-test", "*.*", PlainFilesMask).isEmpty());
+        QVERIFY(Listed("/nonexistent/kestrow-test", "*.*", PlainFilesMask).isEmpty());
     }
 };
 

@@ -3,7 +3,10 @@
 // back by Python's zipfile by the bytes of its name and by Info-ZIP.
 #include "OperationFixture.h"
 
+#include "MainWindowFixture.h"
+#include "kestrow/selection/SelectionHooks.h"
 #include "kestrow/selection/SelectionList.h"
+#include "kestrow/selection/frmZipList.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QProcess>
@@ -212,6 +215,57 @@ private slots:
         const QString zip = f.target("Chosen.zip");
         QCOMPARE(StoredEntries(zip), expected);
         QVERIFY(OperationFixture::infoZipTests(zip));
+    }
+
+    void files_picked_from_a_file_selector_pane_are_zipped_by_their_bytes()
+    {
+        OperationFixture f;
+        RemovedWhole removed{f.drive + "/src"};
+        const QByteArray src = QFile::encodeName(f.drive + "/src/");
+        QVERIFY(WriteRaw(src + "caf\xe9.txt", "latin"));
+        QVERIFY(WriteRaw(src + "plain.txt", "plain"));
+        frmKestrow &w = f.openWithDriver();
+        InstallSelectionHooks();
+        w.SourceSpec->setEditText(AllFilesSpec);
+        QTest::mouseClick(w.cmdList, Qt::LeftButton);
+        frmZipList &s = FileSelector();
+        QVERIFY(QTest::qWaitForWindowExposed(&s));
+        for (const QString shown : {QString("caf\uFFFD.txt"), QString("plain.txt")}) {
+            QListWidgetItem *item = MainWindowFixture::item(s.FileList[0], shown);
+            QVERIFY2(item, qPrintable(shown));
+            QTest::mouseClick(s.FileList[0]->viewport(), Qt::LeftButton, {}, s.FileList[0]->visualItemRect(item).center());
+        }
+        QCOMPARE(MainWindowFixture::items(s.SelFiles),
+                 QStringList({f.drive + "/src/caf\uFFFD.txt", f.drive + "/src/plain.txt"}));
+        QTest::mouseClick(s.cmdSwitch, Qt::LeftButton);
+        w.ZipFile->setText("picked");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        delete &s;
+        QCOMPARE(f.services.messages.texts(), QStringList());
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(StoredEntries(f.target("Picked.zip")),
+                 (QMap<QByteArray, QByteArray>{{"caf\xe9.txt", "latin"}, {"plain.txt", "plain"}}));
+    }
+
+    void a_file_taken_from_the_source_list_is_zipped_by_its_bytes()
+    {
+        OperationFixture f;
+        RemovedWhole removed{f.drive + "/src"};
+        const QByteArray src = QFile::encodeName(f.drive + "/src/");
+        QVERIFY(WriteRaw(src + "caf\xe9.txt", "latin"));
+        QVERIFY(WriteRaw(src + "plain.txt", "plain"));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        QListWidgetItem *item = MainWindowFixture::item(w.SourceFile, "caf\uFFFD.txt");
+        QVERIFY(item);
+        QTest::mouseClick(w.SourceFile->viewport(), Qt::LeftButton, {}, w.SourceFile->visualItemRect(item).center());
+        QCOMPARE(w.SourceSpec->currentText(), QString("caf\uFFFD.txt"));
+        QCOMPARE(MainWindowFixture::items(w.SourceFile), QStringList{"caf\uFFFD.txt"});  // the taken file, still listed
+        w.ZipFile->setText("taken");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        QCOMPARE(f.services.messages.texts(), QStringList());
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(StoredEntries(f.target("Taken.zip")), (QMap<QByteArray, QByteArray>{{"caf\xe9.txt", "latin"}}));
     }
 
     void a_move_keeps_the_file_left_out_and_says_so()
