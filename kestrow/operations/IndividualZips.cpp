@@ -68,8 +68,11 @@ QList<SourceFile> SourceFiles()
     }
     const QString folder = common::WithTrailingSeparator(MainWindow().SourceDir->path());
     const QString pattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
-    for (const QString &name : ListMatchingFiles(folder, pattern, app.SourceAttributeMask))
-        files.append({QFile::encodeName(folder + name), name});
+    // Listed by the bytes the file system gives: a name that is not UTF-8
+    // is zipped as itself (its zip file's name shows it as best it can).
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    for (const QByteArray &name : ListMatchingFileBytes(nativeFolder, pattern.toUtf8(), app.SourceAttributeMask))
+        files.append({nativeFolder + name, QString::fromUtf8(name)});
     return files;
 }
 

@@ -8,6 +8,9 @@
 
 #include <QTextStream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace kestrow;
 
 namespace {
@@ -58,6 +61,36 @@ private slots:
         QVERIFY(f.services.messages.asked.isEmpty());
         QVERIFY(!QFileInfo::exists(f.target("unused.zip")));
         QVERIFY(!App().Busy);
+    }
+
+    // A name that is not UTF-8 gets its zip too, its entry named by its bytes.
+    void a_file_whose_name_is_not_utf8_gets_its_zip()
+    {
+        OperationFixture f;
+        f.touch("src/plain.txt", "plain");
+        const QByteArray latin = QFile::encodeName(f.drive + "/src/") + "caf\xe9.txt";
+        const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QVERIFY(::write(fd, "latin", 5) == 5);
+        ::close(fd);
+        frmKestrow &w = Prepare(f, "*.txt");
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        const QStringList zips = ZipsIn(f.drive + "/target");
+        QCOMPARE(zips.size(), 2);
+        QVERIFY(zips.contains("plain.txt.zip"));
+        bool found = false;
+        for (const QString &zip : zips) {
+            QString failure;
+            const QList<testsupport::RawEntry> entries = testsupport::ReadRawWithPython(f.target(zip), &failure);
+            QVERIFY2(entries.size() == 1, qPrintable(failure));
+            if (entries[0].name == "caf\xe9.txt") {
+                QCOMPARE(entries[0].data, QByteArray("latin"));
+                QVERIFY(!entries[0].utf8Flag);
+                found = true;
+            }
+        }
+        QVERIFY(found);
+        QCOMPARE(f.status2(), Complete);
     }
 
     void an_empty_folder_has_nothing_to_zip()
