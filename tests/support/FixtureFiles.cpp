@@ -5,6 +5,11 @@
 #include <QFileInfo>
 #include <QtDebug>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace testsupport {
 namespace {
 
@@ -45,6 +50,29 @@ bool WriteFileOfSize(const QString &path, qint64 size)
     if (!file.resize(size))
         return Failed(path, file.errorString());
     return true;
+}
+
+bool WriteRawFile(const QByteArray &path, const QByteArray &data)
+{
+    const int fd = open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return Failed(QString::fromUtf8(path), QString::fromLocal8Bit(std::strerror(errno)));
+    const bool ok = write(fd, data.constData(), size_t(data.size())) == data.size();
+    return close(fd) == 0 && ok;
+}
+
+QByteArray ReadRawFile(const QByteArray &path)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "<missing>";
+    QByteArray data;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        data.append(buffer, n);
+    close(fd);
+    return data;
 }
 
 } // namespace testsupport

@@ -15,4 +15,10 @@ bool WriteFile(const QString &path, const QByteArray &bytes);
 // large one takes no time and, where the file system allows, no space).
 bool WriteFileOfSize(const QString &path, qint64 size);
 
+// The same by byte paths, for names that are not UTF-8 (a QString cannot
+// name them): writes `data` in place of anything there (the folder must
+// exist), and reads a file whole, "<missing>" when it cannot be read.
+bool WriteRawFile(const QByteArray &path, const QByteArray &data);
+QByteArray ReadRawFile(const QByteArray &path);
+
 } // namespace testsupport

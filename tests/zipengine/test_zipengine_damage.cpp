@@ -5,6 +5,7 @@
 // fields that do not parse (zip -FF output). Fixtures are written at test
 // time by Python, Info-ZIP and 7-Zip.
 #include "EngineRunner.h"
+#include "FixtureFiles.h"
 #include "ZipTestSupport.h"
 
 #include "zipengine/ArchiveLayout.h"
@@ -15,10 +16,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <fstream>
-#include <iterator>
-#include <string>
 
 using namespace ziptest;
 using zipengine::UnzipEngine;
@@ -328,9 +325,7 @@ open(sys.argv[1], 'wb').write(d)
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), code);
     QCOMPARE(TreeContents(out), good);
     if (renamed) {
-        std::ifstream renamedFile((QFile::encodeName(out) + "/\x82.txt").toStdString(), std::ios::binary);
-        const std::string data((std::istreambuf_iterator<char>(renamedFile)), std::istreambuf_iterator<char>());
-        QCOMPARE(QByteArray::fromStdString(data), QByteArray("a.txt ").repeated(300));
+        QCOMPARE(testsupport::ReadRawFile(QFile::encodeName(out) + "/\x82.txt"), QByteArray("a.txt ").repeated(300));
     }
     QCOMPARE(engine.FailedEntries(), QStringList{reason});
     QVERIFY2(!log.itemTexts.filter(bad + QStringLiteral(": ") + zipengine::GetResultText(zipengine::ResultTable::Unzip, code)).isEmpty(),

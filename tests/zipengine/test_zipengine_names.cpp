@@ -2,6 +2,7 @@
 // in trees of any depth. Each is zipped under its own bytes (with the UTF-8
 // flag only when it is UTF-8), read back by Python and Info-ZIP, and a move
 // deletes only what the new archive holds.
+#include "FixtureFiles.h"
 #include "EngineRunner.h"
 #include "PythonZip.h"
 #include "ZipTestSupport.h"
@@ -27,28 +28,8 @@ namespace ZR = zipengine::ZipResult;
 
 namespace {
 
-bool WriteRaw(const QByteArray &path, const QByteArray &data)
-{
-    const int fd = open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = write(fd, data.constData(), size_t(data.size())) == data.size();
-    return close(fd) == 0 && ok;
-}
-
-QByteArray ReadRaw(const QByteArray &path)
-{
-    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    QByteArray data;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, n);
-    close(fd);
-    return data;
-}
+using testsupport::ReadRawFile;
+using testsupport::WriteRawFile;
 
 // Names a Linux file may have that text handling tends to lose.
 QList<QByteArray> AwkwardNames()
@@ -110,10 +91,10 @@ private slots:
         QMap<QByteArray, QByteArray> expected;  // entry name -> data
         const QList<QByteArray> names = AwkwardNames();
         for (const QByteArray &name : names) {
-            QVERIFY2(WriteRaw(source + '/' + name, "data of " + name), name.constData());
+            QVERIFY2(WriteRawFile(source + '/' + name, "data of " + name), name.constData());
             expected.insert(name, "data of " + name);
         }
-        QVERIFY(WriteRaw(source + '/' + folder + "/in\xe9.txt", "inner"));
+        QVERIFY(WriteRawFile(source + '/' + folder + "/in\xe9.txt", "inner"));
         expected.insert(folder + "/in\xe9.txt", "inner");
 
         const QString archive = dir.filePath("names.zip");
@@ -144,7 +125,7 @@ private slots:
         const QString out = dir.filePath("out");
         QCOMPARE(Run("unzip", {"-^", "-q", archive, "-d", out}).exitCode, 0);
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-            QCOMPARE(ReadRaw(Native(out) + '/' + it.key()), it.value());
+            QCOMPARE(ReadRawFile(Native(out) + '/' + it.key()), it.value());
 
         // So does this engine, but for control characters, written as "_"
         // with a notice (the names that then coincide keep the first). A
@@ -168,7 +149,7 @@ private slots:
             onDisk[written].insert(it.value());
         }
         for (auto it = onDisk.cbegin(); it != onDisk.cend(); ++it)
-            QVERIFY2(it.value().contains(ReadRaw(Native(own) + '/' + it.key())), it.key().constData());
+            QVERIFY2(it.value().contains(ReadRawFile(Native(own) + '/' + it.key())), it.key().constData());
         QVERIFY(unzipLog.itemTexts.contains("Renamed ctl_.txt: control characters in the name written as \"_\""));
     }
 
@@ -181,12 +162,12 @@ private slots:
                                        "q?.txt", "caf\xe9.txt"};
         QList<QByteArray> paths;
         for (const QByteArray &name : chosen) {
-            QVERIFY(WriteRaw(source + '/' + name, name));
+            QVERIFY(WriteRawFile(source + '/' + name, name));
             paths << source + '/' + name;
         }
         // Files that "*" and "?" would also match: a chosen name is not a pattern.
-        QVERIFY(WriteRaw(source + "/starry.txt", "not chosen"));
-        QVERIFY(WriteRaw(source + "/qq.txt", "not chosen"));
+        QVERIFY(WriteRawFile(source + "/starry.txt", "not chosen"));
+        QVERIFY(WriteRawFile(source + "/qq.txt", "not chosen"));
 
         const QString archive = dir.filePath("list.zip");
         ZipEngine engine;
@@ -215,11 +196,11 @@ private slots:
         // added a second time.
         ScratchDir dir;
         const QByteArray file = Native(dir.path()) + "/caf\xe9.txt";
-        QVERIFY(WriteRaw(file, "one"));
+        QVERIFY(WriteRawFile(file, "one"));
         const QString archive = dir.filePath("u.zip");
         ZipEngine engine;
         QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("*.txt")}}, ZipEngine::Add), 0);
-        QVERIFY(WriteRaw(file, "two"));
+        QVERIFY(WriteRawFile(file, "two"));
         struct timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
         QVERIFY(utimensat(AT_FDCWD, file.constData(), later, 0) == 0);
         QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("*.txt")}}, ZipEngine::Update), 0);
@@ -234,7 +215,7 @@ private slots:
         QCOMPARE(RunUnzip(unzip, {{1, archive}}, zipengine::UnzipEngine::NextEntry), 0);
         const QString listed = unzip.Property(zipengine::UnzipEngine::EntryName).toString();
         QCOMPARE(zipengine::NameToBytes(listed), QByteArray("caf\xe9.txt"));
-        QVERIFY(WriteRaw(Native(dir.path()) + "/plain.txt", "plain"));
+        QVERIFY(WriteRawFile(Native(dir.path()) + "/plain.txt", "plain"));
         QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("plain.txt")}}, ZipEngine::Add), 0);
         QCOMPARE(RunZip(engine, {{1, archive}, {2, listed}}, ZipEngine::Delete), 0);
         QCOMPARE(testsupport::ReadRawWithPython(archive).size(), 1);

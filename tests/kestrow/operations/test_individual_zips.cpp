@@ -1,15 +1,13 @@
 // One zip file per source file through the real main window: "Create as
 // Individual Zip Files" on the Advanced window makes NAME.EXT.zip for each
 // file of the source folder or of the selected-files list.
+#include "FixtureFiles.h"
 #include "OperationFixture.h"
 
 #include "kestrow/operations/IndividualZips.h"
 #include "zipengine/ZipEngine.h"
 
 #include <QTextStream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 using namespace kestrow;
 
@@ -69,10 +67,7 @@ private slots:
         OperationFixture f;
         f.touch("src/plain.txt", "plain");
         const QByteArray latin = QFile::encodeName(f.drive + "/src/") + "caf\xe9.txt";
-        const int fd = ::open(latin.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(fd >= 0);
-        QVERIFY(::write(fd, "latin", 5) == 5);
-        ::close(fd);
+        QVERIFY(testsupport::WriteRawFile(latin, "latin"));
         frmKestrow &w = Prepare(f, "*.txt");
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         const QStringList zips = ZipsIn(f.drive + "/target");

@@ -1,6 +1,7 @@
 // Names as Linux has them, zipped through the program: an auto-run zip of a
 // folder, a File Selector list of awkward names, a move. Every file is read
 // back by Python's zipfile by the bytes of its name and by Info-ZIP.
+#include "FixtureFiles.h"
 #include "OperationFixture.h"
 
 #include "MainWindowFixture.h"
@@ -21,28 +22,8 @@ namespace {
 
 const QString Complete = "Operation complete - no errors";
 
-bool WriteRaw(const QByteArray &path, const QByteArray &data)
-{
-    const int fd = open(path.constData(), O_CREAT | O_TRUNC | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = write(fd, data.constData(), size_t(data.size())) == data.size();
-    return close(fd) == 0 && ok;
-}
-
-QByteArray ReadRaw(const QByteArray &path)
-{
-    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return "<missing>";
-    QByteArray data;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fd, buffer, sizeof buffer)) > 0)
-        data.append(buffer, n);
-    close(fd);
-    return data;
-}
+using testsupport::ReadRawFile;
+using testsupport::WriteRawFile;
 
 int RunTool(const QString &program, const QStringList &arguments)
 {
@@ -107,7 +88,7 @@ private slots:
         const QByteArray src = QFile::encodeName(f.drive + "/src/");
         if (name.contains('/'))
             QVERIFY(mkdir((src + name.left(name.indexOf('/'))).constData(), 0755) == 0);
-        QVERIFY(WriteRaw(src + name, "data of " + name));
+        QVERIFY(WriteRawFile(src + name, "data of " + name));
         frmKestrow &w = f.openWithDriver();
         Hooks().MainWindowClosing = nullptr;  // the run's own ending is not part of this test
         w.SourceSpec->setEditText("*.*");
@@ -125,7 +106,7 @@ private slots:
         const QString out = f.root + "/out";
         RemovedWhole extracted{out};
         QCOMPARE(RunTool("unzip", {"-^", "-q", zip, "-d", out}), 0);
-        QCOMPARE(ReadRaw(QFile::encodeName(out) + '/' + name), "data of " + name);
+        QCOMPARE(ReadRawFile(QFile::encodeName(out) + '/' + name), "data of " + name);
     }
 
     void a_source_folder_named_with_quotes_and_blanks_is_zipped()
@@ -196,7 +177,7 @@ private slots:
         QList<QByteArray> paths;
         QMap<QByteArray, QByteArray> expected;
         for (const QByteArray &name : chosen) {
-            QVERIFY(WriteRaw(src + name, name));
+            QVERIFY(WriteRawFile(src + name, name));
             paths << src + name;
             expected.insert(name, name);
         }
@@ -222,8 +203,8 @@ private slots:
         OperationFixture f;
         RemovedWhole removed{f.drive + "/src"};
         const QByteArray src = QFile::encodeName(f.drive + "/src/");
-        QVERIFY(WriteRaw(src + "caf\xe9.txt", "latin"));
-        QVERIFY(WriteRaw(src + "plain.txt", "plain"));
+        QVERIFY(WriteRawFile(src + "caf\xe9.txt", "latin"));
+        QVERIFY(WriteRawFile(src + "plain.txt", "plain"));
         frmKestrow &w = f.openWithDriver();
         InstallSelectionHooks();
         w.SourceSpec->setEditText(AllFilesSpec);
@@ -252,8 +233,8 @@ private slots:
         OperationFixture f;
         RemovedWhole removed{f.drive + "/src"};
         const QByteArray src = QFile::encodeName(f.drive + "/src/");
-        QVERIFY(WriteRaw(src + "caf\xe9.txt", "latin"));
-        QVERIFY(WriteRaw(src + "plain.txt", "plain"));
+        QVERIFY(WriteRawFile(src + "caf\xe9.txt", "latin"));
+        QVERIFY(WriteRawFile(src + "plain.txt", "plain"));
         frmKestrow &w = f.openWithDriver();
         w.SourceSpec->setEditText("*.*");
         QListWidgetItem *item = MainWindowFixture::item(w.SourceFile, "caf\uFFFD.txt");
