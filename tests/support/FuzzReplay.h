@@ -1,17 +1,41 @@
 #pragma once
-// The plain main() of a fuzz harness built without libFuzzer: each file named
-// on the command line is fed to the harness once (crash inputs are replayed so).
+// What every fuzz harness shares: the check that stops the run on a broken
+// promise, the one Qt application, and the plain main() of a harness built
+// without libFuzzer: each file named on the command line is fed to the
+// harness once (crash inputs are replayed so).
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 
 namespace testsupport {
+
+// A promise the code under test broke: said, and the run stopped, so that
+// the fuzzer keeps the input.
+inline void Check(bool holds, const char *what)
+{
+    if (!holds) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// The harness's Qt application, made at its first use.
+inline QCoreApplication &FuzzApplication(const char *name)
+{
+    static QByteArray program(name);
+    static int argc = 1;
+    static char *argv[] = {program.data(), nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
 
 // `done` says what the harness did with the bytes ("read", "scanned", ...).
 inline int ReplayFuzzInputs(int argc, char **argv, const char *done)

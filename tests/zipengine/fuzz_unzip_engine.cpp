@@ -20,22 +20,9 @@
 
 namespace {
 
-void Check(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using testsupport::Check;
 
-QCoreApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_unzip_engine";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+QCoreApplication &App() { return testsupport::FuzzApplication("fuzz_unzip_engine"); }
 
 int RunAction(zipengine::UnzipEngine &engine, int action)
 {

@@ -20,22 +20,9 @@
 
 namespace {
 
-void Check(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using testsupport::Check;
 
-QCoreApplication &App()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_zip_repair";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
+QCoreApplication &App() { return testsupport::FuzzApplication("fuzz_zip_repair"); }
 
 int Unzip(const QString &archive, bool test)
 {

@@ -16,13 +16,7 @@ using namespace kestrow;
 
 namespace {
 
-void Check(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using testsupport::Check;
 
 const QTemporaryDir &Folder()
 {

@@ -17,13 +17,7 @@ using kestrow::OptionTable;
 
 namespace {
 
-void Check(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using testsupport::Check;
 
 const QTemporaryDir &Folder()
 {

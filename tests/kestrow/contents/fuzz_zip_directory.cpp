@@ -13,13 +13,7 @@
 
 namespace {
 
-void Check(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using testsupport::Check;
 
 // Bytes in memory as the equal parts of a split archive.
 class PartedBytes final : public kestrow::ZipBytes {

@@ -19,13 +19,7 @@ using namespace kestrow;
 
 namespace {
 
-void Check(bool holds, const char *what)
-{
-    if (!holds) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
+using testsupport::Check;
 
 // The program's folders point into a temporary folder, set up once.
 ProgramState &State()
