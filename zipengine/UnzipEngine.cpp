@@ -222,7 +222,11 @@ ExtractPlan PlanEntries(const OpenArchive &archive, const QString &selection, co
             declared = info.size;
         }
         // Saturating: a size past 63 bits counts as the most there can be.
-        const qint64 size = declared < 0 ? std::numeric_limits<qint64>::max() : declared;
+        // An entry the scan found damaged fails alone and writes nothing, so
+        // its declared size (often the damage itself) needs no room.
+        const qint64 size = archive.layout.FaultOf(i) ? 0
+                            : declared < 0             ? std::numeric_limits<qint64>::max()
+                                                       : declared;
         plan.totalBytes = size > std::numeric_limits<qint64>::max() - plan.totalBytes ? std::numeric_limits<qint64>::max()
                                                                                      : plan.totalBytes + size;
         plan.chosen << zip_uint64_t(i);
