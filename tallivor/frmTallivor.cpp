@@ -7,6 +7,7 @@
 
 #include "platform/DriveList.h"
 #include "platform/FolderList.h"
+#include "platform/NamedControl.h"
 #include "platform/Twips.h"
 #include "platform/WindowRaise.h"
 
@@ -29,13 +30,7 @@ namespace tallivor {
 
 namespace {
 
-template <typename T, typename... Args>
-T *Named(const char *name, Args &&...args)
-{
-    T *widget = new T(std::forward<Args>(args)...);
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+using platform::Named;
 
 // The widest of the texts in the label's font, each digit drawn as the
 // font's widest digit (digits need not all be equally wide).

@@ -474,18 +474,6 @@ private:
     bool handedOver_ = false;
 };
 
-int FromErrno(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: return ZipResult::DiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS: return ZipResult::CannotCreateOutput;
-    default: return ZipResult::WriteError;
-    }
-}
-
 QString WorkFolderOr(const QString &workFolder, const QString &path)
 {
     return workFolder.isEmpty() ? QFileInfo(path).absolutePath() : workFolder;

@@ -56,19 +56,6 @@ uint32_t PartsNamedByEndRecord(const QString &path)
     return 0;
 }
 
-int FromErrno(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: return ZipResult::DiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EEXIST: return ZipResult::CannotCreateOutput;
-    default: return ZipResult::WriteError;
-    }
-}
-
 bool WriteAll(int fd, const char *data, size_t length)
 {
     while (length > 0) {

@@ -1,5 +1,7 @@
 #include "zipengine/ResultCodes.h"
 
+#include <cerrno>
+
 namespace zipengine {
 
 namespace {
@@ -67,6 +69,23 @@ QString GetResultText(ResultTable table, qint32 code)
         if (entry.table == table && entry.code == code)
             return QString::fromLatin1(entry.text);
     return QStringLiteral("< none >");
+}
+
+int FromErrno(int error)
+{
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return ZipResult::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ENOENT:
+    case ENOTDIR:
+    case EISDIR:
+    case EEXIST:
+    case ENAMETOOLONG: return ZipResult::CannotCreateOutput;
+    default: return ZipResult::WriteError;
+    }
 }
 
 } // namespace zipengine

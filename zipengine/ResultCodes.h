@@ -68,4 +68,11 @@ enum : int {
 // code the table does not hold (or a table value outside the enumeration).
 QString GetResultText(ResultTable table, qint32 code);
 
+// The zip engine's result for a system call on its output that failed with
+// `error` (creating, writing, closing or renaming a work file, a part or the
+// zip): DiskFull for a full medium or quota, CannotCreateOutput when the output
+// cannot be made there (no permission, a read-only medium, a missing or
+// non-folder path, a name already taken or too long), WriteError otherwise.
+int FromErrno(int error);
+
 } // namespace zipengine

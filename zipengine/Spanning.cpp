@@ -274,8 +274,6 @@ QByteArray EndBlock(const EndRecords &source, uint64_t thisDisk, uint64_t cdDisk
     return block + eocd + source.comment;
 }
 
-int ErrnoResult(int error) { return error == ENOSPC || error == EDQUOT ? ZipResult::DiskFull : ZipResult::WriteError; }
-
 // The parts of the set (or archive) whose last part is at `path`: 1 for an
 // ordinary archive, 0 when there is none that reads.
 int SplitSetPartCount(const QString &path)
@@ -362,11 +360,11 @@ public:
                 return ZipResult::Ok;
             }
             if (!IsFull(error))
-                return ErrnoResult(error);
+                return FromErrno(error);
             // The medium is full before the room was: what went of the
             // record is taken back, and the part ends before it.
             if (ftruncate(fd_, off_t(start)) != 0 || lseek(fd_, off_t(start), SEEK_SET) < 0)
-                return ErrnoResult(errno);
+                return FromErrno(errno);
             if (start <= partStart_)
                 return ZipResult::DiskFull;  // not even on an empty medium
             room_ = start;
@@ -402,7 +400,7 @@ public:
                 if (error == 0)
                     continue;
                 if (!IsFull(error))
-                    return ErrnoResult(error);
+                    return FromErrno(error);
                 if (used_ <= partStart_)
                     return ZipResult::DiskFull;
                 room_ = used_;  // the part ends here
@@ -432,7 +430,7 @@ public:
             const int error = errno;
             unlink(work_.constData());
             work_.clear();
-            return ErrnoResult(error);
+            return FromErrno(error);
         }
         const QString path = SplitPartPath(last_, number_, lastPart);
         if (oneMedium_) {
@@ -444,7 +442,7 @@ public:
             const int error = errno;
             unlink(work_.constData());
             work_.clear();
-            return ErrnoResult(error);
+            return FromErrno(error);
         }
         work_.clear();
         if (written_)
@@ -523,7 +521,7 @@ private:
     int Check(int fd)
     {
         if (fsync(fd) != 0)
-            return ErrnoResult(errno);
+            return FromErrno(errno);
         posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
         std::vector<char> buffer(1 << 16);
         uint32_t crc = 0;
@@ -569,7 +567,7 @@ private:
         if (journaled && error != 0)
             pending_.clear();  // the journal's now: a later run completes the renames
         if (error != 0)
-            return ErrnoResult(error);
+            return FromErrno(error);
         if (written_)
             for (const Pending &part : pending_)
                 written_->append(part.path);

@@ -366,20 +366,6 @@ int FromLayout(ArchiveLayout::Status status)
     return ZipResult::InvalidStructure;
 }
 
-int FromErrno(int error)
-{
-    switch (error) {
-    case ENOSPC:
-    case EDQUOT: return ZipResult::DiskFull;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ENOENT:
-    case ENOTDIR: return ZipResult::CannotCreateOutput;
-    default: return ZipResult::WriteError;
-    }
-}
-
 // DOS attribute bits kept in the low byte of the external attributes.
 zip_uint32_t ExternalAttributes(const SourceFile &file)
 {

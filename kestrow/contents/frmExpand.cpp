@@ -11,6 +11,7 @@
 #include "platform/FileLookup.h"
 #include "platform/FolderList.h"
 #include "platform/MessageService.h"
+#include "platform/NamedControl.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -47,13 +48,7 @@ QPointer<frmExpand> &Loaded()
     return window;
 }
 
-template <typename T>
-T *Named(const QString &name, QWidget *parent)
-{
-    auto *widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 
 QLabel *Label(const QString &name, const QString &text, QWidget *parent)
 {

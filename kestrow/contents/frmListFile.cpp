@@ -11,6 +11,7 @@
 #include "platform/DriveList.h"
 #include "platform/FolderList.h"
 #include "platform/MessageService.h"
+#include "platform/NamedControl.h"
 #include "platform/Places.h"
 #include "platform/Twips.h"
 
@@ -31,12 +32,7 @@ namespace kestrow {
 
 namespace {
 
-template <typename W>
-W *Named(const QString &name, W *widget)
-{
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 
 QString WithSeparator(const QString &folder)
 {
@@ -87,28 +83,28 @@ frmListFile::frmListFile(QWidget *parent)
     setObjectName(QStringLiteral("frmListFile"));
     setModal(true);
 
-    ListPath = Named(QStringLiteral("ListPath"), new QLabel(this));
+    ListPath = Named<QLabel>(QStringLiteral("ListPath"), this);
     ListPath->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    ListName = Named(QStringLiteral("ListName"), new QLineEdit(this));
+    ListName = Named<QLineEdit>(QStringLiteral("ListName"), this);
     ListName->setMaxLength(255);
     ListName->setAccessibleName(QStringLiteral("List file name"));
-    NameExt = Named(QStringLiteral("NameExt"), new QLabel(this));
-    LDrv = Named(QStringLiteral("LDrv"), new platform::DriveList(this));
-    LDir = Named(QStringLiteral("LDir"), new platform::FolderList(this));
-    LFile = Named(QStringLiteral("LFile"), new QListWidget(this));
+    NameExt = Named<QLabel>(QStringLiteral("NameExt"), this);
+    LDrv = Named<platform::DriveList>(QStringLiteral("LDrv"), this);
+    LDir = Named<platform::FolderList>(QStringLiteral("LDir"), this);
+    LFile = Named<QListWidget>(QStringLiteral("LFile"), this);
     LDrv->setAccessibleName(QStringLiteral("Drive"));
     LDir->setAccessibleName(QStringLiteral("Folders"));
     LFile->setAccessibleName(QStringLiteral("Files"));
-    Image1 = Named(QStringLiteral("Image1"), new QLabel(this));
+    Image1 = Named<QLabel>(QStringLiteral("Image1"), this);
     Image1->setPixmap(style()->standardIcon(QStyle::SP_FileDialogDetailedView).pixmap(32, 32));
-    SWLabel = Named(QStringLiteral("SWLabel"), new QLabel(QStringLiteral("Command Line &Switches"), this));
-    CLSText = Named(QStringLiteral("CLSText"), new QLineEdit(this));
+    SWLabel = Named<QLabel>(QStringLiteral("SWLabel"), QStringLiteral("Command Line &Switches"), this);
+    CLSText = Named<QLineEdit>(QStringLiteral("CLSText"), this);
     SWLabel->setBuddy(CLSText);
     SWLabel->hide();
     CLSText->hide();
-    cmdToday = Named(QStringLiteral("cmdToday"), new QPushButton(QStringLiteral(" &Today"), this));
-    cmdListOK = Named(QStringLiteral("cmdListOK"), new QPushButton(QStringLiteral("OK"), this));
-    cmdListCancel = Named(QStringLiteral("cmdListCancel"), new QPushButton(QStringLiteral("Cancel"), this));
+    cmdToday = Named<QPushButton>(QStringLiteral("cmdToday"), QStringLiteral(" &Today"), this);
+    cmdListOK = Named<QPushButton>(QStringLiteral("cmdListOK"), QStringLiteral("OK"), this);
+    cmdListCancel = Named<QPushButton>(QStringLiteral("cmdListCancel"), QStringLiteral("Cancel"), this);
     cmdListOK->setEnabled(false);
     cmdToday->setAutoDefault(false);
     cmdListCancel->setAutoDefault(false);

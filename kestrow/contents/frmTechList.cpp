@@ -5,6 +5,7 @@
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
+#include "platform/NamedControl.h"
 #include "platform/PrintService.h"
 #include "platform/Twips.h"
 
@@ -27,16 +28,11 @@ namespace {
 
 QPointer<frmTechList> openWindow;
 
-template <typename W>
-W *Named(const QString &name, W *widget)
-{
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 
 QLabel *CaptionLabel(int index, const QString &text, QWidget *parent)
 {
-    return Named(QStringLiteral("Label1(%1)").arg(index), new QLabel(text, parent));
+    return Named<QLabel>(QStringLiteral("Label1(%1)").arg(index), text, parent);
 }
 
 } // namespace
@@ -58,18 +54,18 @@ frmTechList::frmTechList(QWidget *parent)
         Label1[i] = CaptionLabel(i, counts[i], this);
     for (int i = 0; i < 5; ++i)
         Label1[5 + i] = CaptionLabel(5 + i, columns[i], this);
-    ZName = Named(QStringLiteral("ZName"), new QLabel(this));
-    ZNum = Named(QStringLiteral("ZNum"), new QLabel(this));
-    CmpTotal = Named(QStringLiteral("CmpTotal"), new QLabel(this));
-    ExpTotal = Named(QStringLiteral("ExpTotal"), new QLabel(this));
-    CmpPC = Named(QStringLiteral("CmpPC"), new QLabel(this));
+    ZName = Named<QLabel>(QStringLiteral("ZName"), this);
+    ZNum = Named<QLabel>(QStringLiteral("ZNum"), this);
+    CmpTotal = Named<QLabel>(QStringLiteral("CmpTotal"), this);
+    ExpTotal = Named<QLabel>(QStringLiteral("ExpTotal"), this);
+    CmpPC = Named<QLabel>(QStringLiteral("CmpPC"), this);
     ZName->setTextInteractionFlags(Qt::TextSelectableByMouse);
     for (int i = 0; i < 3; ++i) {
-        PLab[i] = Named(QStringLiteral("PLab(%1)").arg(i), new QLabel(this));
+        PLab[i] = Named<QLabel>(QStringLiteral("PLab(%1)").arg(i), this);
         PLab[i]->hide();
     }
 
-    ZList = Named(QStringLiteral("ZList"), new QListWidget(this));
+    ZList = Named<QListWidget>(QStringLiteral("ZList"), this);
     QFont listFont(QStringLiteral("Courier New"), 9);
     listFont.setStyleHint(QFont::Monospace);
     ZList->setFont(listFont);
@@ -77,7 +73,7 @@ frmTechList::frmTechList(QWidget *parent)
     ZList->setSelectionMode(QAbstractItemView::NoSelection);  // the list shows no selected line
     ZList->setAccessibleName(QStringLiteral("Technical listing"));  // the keyboard scrolls it too
 
-    lblWait = Named(QStringLiteral("lblWait"), new QLabel(QStringLiteral("Reading Zip File Contents, Please Wait"), this));
+    lblWait = Named<QLabel>(QStringLiteral("lblWait"), QStringLiteral("Reading Zip File Contents, Please Wait"), this);
     lblWait->setAlignment(Qt::AlignCenter);
     lblWait->setAutoFillBackground(true);
     QPalette red = lblWait->palette();
@@ -85,9 +81,10 @@ frmTechList::frmTechList(QWidget *parent)
     red.setColor(QPalette::WindowText, Qt::white);
     lblWait->setPalette(red);
 
-    Label2 = Named(QStringLiteral("Label2"), new QLabel(QStringLiteral("An asterisk indicates password encrypted files."), this));
-    cmdPrint = Named(QStringLiteral("cmdPrint"), new QPushButton(QStringLiteral(" &Print"), this));
-    cmdClose = Named(QStringLiteral("cmdClose"), new QPushButton(QStringLiteral(" &Close"), this));
+    Label2 = Named<QLabel>(QStringLiteral("Label2"), QStringLiteral("An asterisk indicates password encrypted files."),
+                           this);
+    cmdPrint = Named<QPushButton>(QStringLiteral("cmdPrint"), QStringLiteral(" &Print"), this);
+    cmdClose = Named<QPushButton>(QStringLiteral("cmdClose"), QStringLiteral(" &Close"), this);
     cmdPrint->setEnabled(false);
     cmdClose->setEnabled(false);
     cmdPrint->setAutoDefault(false);

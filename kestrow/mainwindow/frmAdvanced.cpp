@@ -9,6 +9,7 @@
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/app/ProgramState.h"
 #include "platform/InstalledLayout.h"
+#include "platform/NamedControl.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -36,13 +37,7 @@ constexpr int AdvancedHelpTopic = 203;
 constexpr uint16_t PasswordRestriction = 2;
 constexpr uint16_t MoveRestriction = 64;
 
-template <typename T, typename... Args>
-T *Named(const QString &name, Args &&...args)
-{
-    T *widget = new T(std::forward<Args>(args)...);
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 
 bool PasswordsAllowed() { return !(App().AccessFlags & PasswordRestriction); }
 } // namespace

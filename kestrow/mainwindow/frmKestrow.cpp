@@ -4,6 +4,7 @@
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/Lights.h"
 #include "kestrow/mainwindow/OptionPages.h"
+#include "platform/NamedControl.h"
 #include "platform/Twips.h"
 #include "platform/StatusBar.h"
 
@@ -33,13 +34,7 @@ constexpr double DesignWidth = 6915;
 constexpr double DesignHeight = 6435;
 constexpr double ZipNameWidth = 2715;
 
-template <typename T, typename... Args>
-T *Named(const QString &name, Args &&...args)
-{
-    T *widget = new T(std::forward<Args>(args)...);
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 } // namespace
 
 const QStringList &FileTypeList()

@@ -5,6 +5,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/operations/EncryptionChoice.h"
+#include "platform/NamedControl.h"
 
 #include <algorithm>
 #include <QCheckBox>
@@ -89,10 +90,9 @@ const QString AesDataText = QStringLiteral(
     "Enter the password to be used to encrypt or decrypt the zip file. The password is case-sensitive, and so "
     "'PassWord' is different from 'Password'. Any printable character is permitted, up to a total of");
 
-QLabel *Named(const QString &name, const QString &text, QWidget *parent)
+QLabel *WrappedLabel(const QString &name, const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    label->setObjectName(name);
+    auto *label = platform::Named<QLabel>(name, text, parent);
     label->setWordWrap(true);
     return label;
 }
@@ -106,8 +106,8 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     setWindowTitle(QStringLiteral("Set Password"));
     setModal(true);
 
-    lblPWData = Named(QStringLiteral("lblPWData"), QString(), this);
-    lblPassword = Named(QStringLiteral("lblPassword"), QStringLiteral("Password:"), this);
+    lblPWData = WrappedLabel(QStringLiteral("lblPWData"), QString(), this);
+    lblPassword = WrappedLabel(QStringLiteral("lblPassword"), QStringLiteral("Password:"), this);
     lblPassword->setWordWrap(false);
     Password = new QLineEdit(this);
     Password->setObjectName(QStringLiteral("Password"));
@@ -142,10 +142,11 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     red.setColor(QPalette::Window, QColor(0xC0, 0, 0));
     red.setColor(QPalette::WindowText, Qt::white);
     panel->setPalette(red);
-    lblWarning = Named(QStringLiteral("lblWarning"),
-                       QStringLiteral("WARNING: Files encrypted in this way cannot be restored from the zip file without "
-                                      "the correct password. Check that it has been correctly entered before continuing."),
-                       panel);
+    lblWarning = WrappedLabel(
+        QStringLiteral("lblWarning"),
+        QStringLiteral("WARNING: Files encrypted in this way cannot be restored from the zip file without "
+                       "the correct password. Check that it has been correctly entered before continuing."),
+        panel);
     lblWarning->setPalette(red);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->addWidget(lblWarning);

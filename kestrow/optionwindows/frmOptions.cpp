@@ -17,6 +17,7 @@
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
+#include "platform/NamedControl.h"
 #include "platform/Twips.h"
 
 #include <QCheckBox>
@@ -36,12 +37,7 @@ namespace kestrow {
 
 namespace {
 
-template <typename T>
-T *Named(T *widget, const QString &name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 
 QLabel *Text(QWidget *parent, const QString &text)
 {
@@ -52,12 +48,12 @@ QLabel *Text(QWidget *parent, const QString &text)
 
 QCheckBox *Box(QWidget *parent, const QString &text, const char *name)
 {
-    return Named(new QCheckBox(text, parent), QLatin1String(name));
+    return Named<QCheckBox>(QLatin1String(name), text, parent);
 }
 
 QScrollBar *LengthBar(QWidget *parent, const char *name)
 {
-    auto *bar = Named(new QScrollBar(Qt::Vertical, parent), QLatin1String(name));
+    auto *bar = Named<QScrollBar>(QLatin1String(name), Qt::Vertical, parent);
     bar->setRange(0, 50);
     bar->setSingleStep(1);
     bar->setPageStep(1);
@@ -77,7 +73,7 @@ frmOptions::frmOptions(QWidget *parent)
     setWindowTitle(QStringLiteral("Kestrow Options"));
     setAttribute(Qt::WA_DeleteOnClose);
 
-    OptTabs = Named(new QTabBar(this), QStringLiteral("OptTabs"));
+    OptTabs = Named<QTabBar>(QStringLiteral("OptTabs"), this);
     const char *tabs[][2] = {{"General", "General and Display Settings"},
                              {"Security", "Password and Access Control Settings"},
                              {"Option Sets", "Option Sets and Saving Settings"},
@@ -86,7 +82,7 @@ frmOptions::frmOptions(QWidget *parent)
     for (int i = 0; i < 4; ++i) {
         OptTabs->addTab(QLatin1String(tabs[i][0]));
         OptTabs->setTabToolTip(i, QLatin1String(tabs[i][1]));
-        picOpts[i + 1] = Named(new QWidget(pages), QStringLiteral("picOpts(%1)").arg(i + 1));
+        picOpts[i + 1] = Named<QWidget>(QStringLiteral("picOpts(%1)").arg(i + 1), pages);
     }
 
     // General.
@@ -149,8 +145,8 @@ frmOptions::frmOptions(QWidget *parent)
     options->addWidget(PwUpp);
     options->addWidget(PwForce);
     options->addWidget(Text(picOpts[2], QStringLiteral("Encryption of New Zip Files")));
-    PwClassic = Named(new QRadioButton(ClassicEncryptionCaption, picOpts[2]), QStringLiteral("PwClassic"));
-    PwAes = Named(new QRadioButton(AesEncryptionCaption, picOpts[2]), QStringLiteral("PwAes"));
+    PwClassic = Named<QRadioButton>(QStringLiteral("PwClassic"), ClassicEncryptionCaption, picOpts[2]);
+    PwAes = Named<QRadioButton>(QStringLiteral("PwAes"), AesEncryptionCaption, picOpts[2]);
     PwClassic->setChecked(true);
     options->addWidget(PwClassic);
     options->addWidget(PwAes);
@@ -158,11 +154,11 @@ frmOptions::frmOptions(QWidget *parent)
     auto *lengths = new QGridLayout;
     lengths->addWidget(Text(picOpts[2], QStringLiteral("Password Characters")), 0, 0, 1, 6);
     auto *maxLabel = new QLabel(QStringLiteral("&Max:"), picOpts[2]);
-    lblPwMax = Named(new QLabel(picOpts[2]), QStringLiteral("lblPwMax"));
+    lblPwMax = Named<QLabel>(QStringLiteral("lblPwMax"), picOpts[2]);
     vsbMax = LengthBar(picOpts[2], "vsbMax");
     maxLabel->setBuddy(vsbMax);
     auto *minLabel = new QLabel(QStringLiteral("M&in:"), picOpts[2]);
-    lblPwMin = Named(new QLabel(picOpts[2]), QStringLiteral("lblPwMin"));
+    lblPwMin = Named<QLabel>(QStringLiteral("lblPwMin"), picOpts[2]);
     vsbMin = LengthBar(picOpts[2], "vsbMin");
     minLabel->setBuddy(vsbMin);
     lengths->addWidget(maxLabel, 1, 0);
@@ -177,7 +173,7 @@ frmOptions::frmOptions(QWidget *parent)
         "Kestrow contains a system of controlling access to the more dangerous options, which could result in loss "
         "of data. For example you can prohibit the use of passwords at all, and prevent certain other options being "
         "set. To start the administration control program, click the button below.")));
-    cmdAdmin = Named(new QPushButton(QStringLiteral("&Access Controls"), picOpts[2]), QStringLiteral("cmdAdmin"));
+    cmdAdmin = Named<QPushButton>(QStringLiteral("cmdAdmin"), QStringLiteral("&Access Controls"), picOpts[2]);
     security->addWidget(cmdAdmin, 0, Qt::AlignLeft);
     security->addStretch();
 
@@ -195,7 +191,7 @@ frmOptions::frmOptions(QWidget *parent)
           "'Set Wizard' can help you create these Option Sets quickly and easily, and will place them in your Start "
           "menu."})
         sets->addWidget(Text(picOpts[3], QString::fromUtf8(text)));
-    cmdSetWiz = Named(new QPushButton(QStringLiteral("&Run Set Wizard"), picOpts[3]), QStringLiteral("cmdSetWiz"));
+    cmdSetWiz = Named<QPushButton>(QStringLiteral("cmdSetWiz"), QStringLiteral("&Run Set Wizard"), picOpts[3]);
     sets->addWidget(cmdSetWiz, 0, Qt::AlignLeft);
     sets->addWidget(Text(picOpts[3], QStringLiteral(
         "You can use these two options to control saving of all the option settings, and the contents of the "
@@ -218,12 +214,12 @@ frmOptions::frmOptions(QWidget *parent)
     scan->addWidget(Text(picOpts[4], QStringLiteral(
         "The current setting for the path and file name of your virus scanner, and any command line switches to "
         "send to it, is:")));
-    lblVirPath = Named(new QLineEdit(picOpts[4]), QStringLiteral("lblVirPath"));
+    lblVirPath = Named<QLineEdit>(QStringLiteral("lblVirPath"), picOpts[4]);
     lblVirPath->setAccessibleName(QStringLiteral("Virus scanner"));
     lblVirPath->setReadOnly(true);
     lblVirPath->setEnabled(false);
     scan->addWidget(lblVirPath);
-    cmdVBrowse = Named(new QPushButton(QStringLiteral("C&hange"), picOpts[4]), QStringLiteral("cmdVBrowse"));
+    cmdVBrowse = Named<QPushButton>(QStringLiteral("cmdVBrowse"), QStringLiteral("C&hange"), picOpts[4]);
     scan->addWidget(cmdVBrowse, 0, Qt::AlignLeft);
     scan->addStretch();
 
@@ -234,10 +230,10 @@ frmOptions::frmOptions(QWidget *parent)
         picOpts[i]->setVisible(i == 1);
     }
 
-    cmdOK = Named(new QPushButton(QStringLiteral("OK"), this), QStringLiteral("cmdOK"));
+    cmdOK = Named<QPushButton>(QStringLiteral("cmdOK"), QStringLiteral("OK"), this);
     cmdOK->setDefault(true);
-    Label10 = Named(new QLabel(QStringLiteral("Kestrow Pro, the zip file manager of the Kestrow suite."), this),
-                    QStringLiteral("Label10"));
+    Label10 = Named<QLabel>(QStringLiteral("Label10"),
+                            QStringLiteral("Kestrow Pro, the zip file manager of the Kestrow suite."), this);
     QPalette grey = Label10->palette();
     grey.setColor(QPalette::WindowText, Qt::darkGray);
     Label10->setPalette(grey);

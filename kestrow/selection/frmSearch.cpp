@@ -16,6 +16,7 @@
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
+#include "platform/NamedControl.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -52,13 +53,7 @@ constexpr int EventInterval = 25;
 
 QPointer<frmSearch> searchWindow;
 
-template <typename T, typename... Args>
-T *Named(const QString &name, Args &&...args)
-{
-    T *widget = new T(std::forward<Args>(args)...);
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 
 // The picture of a utility button: the program's name on a raised or pressed face.
 QIcon UtilityPicture(const QString &name)

@@ -15,6 +15,7 @@
 #include "kestrow/selection/frmSearch.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
+#include "platform/NamedControl.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -46,13 +47,7 @@ const QString Title = QStringLiteral("Kestrow");
 
 QPointer<frmZipList> selector;
 
-template <typename T, typename... Args>
-T *Named(const QString &name, Args &&...args)
-{
-    T *widget = new T(std::forward<Args>(args)...);
-    widget->setObjectName(name);
-    return widget;
-}
+using platform::Named;
 
 void Tell(const QString &text) { platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text); }
 

@@ -13,6 +13,7 @@
 #include "kestrow/sets/SetNames.h"
 #include "platform/FileLookup.h"
 #include "platform/MousePointer.h"
+#include "platform/NamedControl.h"
 #include "platform/Twips.h"
 
 #include <QButtonGroup>
@@ -39,16 +40,11 @@ namespace {
 
 QPointer<frmSetWizard> wizard;
 
-template <typename T>
-T *Named(T *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
+using platform::Named;
 
 QLabel *Picture(QWidget *parent, QStyle::StandardPixmap icon, const char *name)
 {
-    auto *label = Named(new QLabel(parent), name);
+    auto *label = Named<QLabel>(name, parent);
     label->setPixmap(parent->style()->standardIcon(icon).pixmap(48, 48));
     label->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
     label->setFixedWidth(64);  // the page text keeps its place whichever picture shows
@@ -68,50 +64,52 @@ frmSetWizard::frmSetWizard(QWidget *parent) : QDialog(parent)
     img3 = Picture(this, QStyle::SP_DesktopIcon, "img3");
     img2->hide();
     img3->hide();
-    lblMain = Named(new QLabel(QStringLiteral(
+    lblMain = Named<QLabel>("lblMain", QStringLiteral(
         "Set Wizard will create an Option Set for you, and install it on your Start menu if required. You can then "
         "use the option set as it stands, or change it by selecting it in the Kestrow Sets window afterwards."),
-        this), "lblMain");
-    lblExtra = Named(new QLabel(QStringLiteral("First you must supply a name for the set (up to 8 chars), and an "
-                                               "optional description for the set icon if you wish."), this),
-                     "lblExtra");
+        this);
+    lblExtra = Named<QLabel>("lblExtra",
+                             QStringLiteral("First you must supply a name for the set (up to 8 chars), and an "
+                                            "optional description for the set icon if you wish."),
+                             this);
     lblMain->setWordWrap(true);
     lblExtra->setWordWrap(true);
-    lblSetName = Named(new QLabel(QStringLiteral("&Set Name :"), this), "lblSetName");
-    txtSetName = Named(new QLineEdit(this), "txtSetName");
+    lblSetName = Named<QLabel>("lblSetName", QStringLiteral("&Set Name :"), this);
+    txtSetName = Named<QLineEdit>("txtSetName", this);
     lblSetName->setBuddy(txtSetName);
-    lblSetDesc = Named(new QLabel(QStringLiteral("&Description :"), this), "lblSetDesc");
-    txtSetDesc = Named(new QLineEdit(this), "txtSetDesc");
+    lblSetDesc = Named<QLabel>("lblSetDesc", QStringLiteral("&Description :"), this);
+    txtSetDesc = Named<QLineEdit>("txtSetDesc", this);
     txtSetDesc->setMaxLength(40);
     lblSetDesc->setBuddy(txtSetDesc);
 
-    fraInclude = Named(new QGroupBox(this), "fraInclude");
-    optAll = Named(new QRadioButton(QStringLiteral("Include all the files in the &Source directory in the zip file"),
-                                    fraInclude), "optAll");
-    optFiles = Named(new QRadioButton(QStringLiteral("I want to select individual &files to include in the zip file"),
-                                      fraInclude), "optFiles");
+    fraInclude = Named<QGroupBox>("fraInclude", this);
+    optAll = Named<QRadioButton>(
+        "optAll", QStringLiteral("Include all the files in the &Source directory in the zip file"), fraInclude);
+    optFiles = Named<QRadioButton>(
+        "optFiles", QStringLiteral("I want to select individual &files to include in the zip file"), fraInclude);
     auto *includeLayout = new QVBoxLayout(fraInclude);
     includeLayout->addWidget(optAll);
     includeLayout->addWidget(optFiles);
     fraInclude->hide();
 
-    chkIcon = Named(new QCheckBox(QStringLiteral("&Yes, I want to create a short-cut icon for the new set."), this),
-                    "chkIcon");
-    chkAuto = Named(new QCheckBox(QStringLiteral("Yes, I &want the new set to Auto-run when selected."), this),
-                    "chkAuto");
+    chkIcon = Named<QCheckBox>("chkIcon", QStringLiteral("&Yes, I want to create a short-cut icon for the new set."),
+                               this);
+    chkAuto = Named<QCheckBox>("chkAuto", QStringLiteral("Yes, I &want the new set to Auto-run when selected."), this);
     chkIcon->setChecked(true);
     chkAuto->setChecked(true);
     chkIcon->hide();
     chkAuto->hide();
-    lblOptSel = Named(new QLabel(QStringLiteral("Once you have selected all the options you require click the Next "
-                                                "button ..."), this), "lblOptSel");
+    lblOptSel = Named<QLabel>("lblOptSel",
+                              QStringLiteral("Once you have selected all the options you require click the Next "
+                                             "button ..."),
+                              this);
     lblOptSel->setWordWrap(true);
     lblOptSel->hide();
 
-    cmdNext = Named(new QPushButton(QStringLiteral(" &Next >"), this), "cmdNext");
+    cmdNext = Named<QPushButton>("cmdNext", QStringLiteral(" &Next >"), this);
     cmdNext->setDefault(true);
     cmdNext->setEnabled(false);
-    cmdCancel = Named(new QPushButton(QStringLiteral("&Cancel"), this), "cmdCancel");
+    cmdCancel = Named<QPushButton>("cmdCancel", QStringLiteral("&Cancel"), this);
 
     auto *grid = new QGridLayout(this);
     auto *pictures = new QVBoxLayout;

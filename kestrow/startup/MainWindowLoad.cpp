@@ -90,7 +90,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallSpanningHooks();
     InstallIndividualZipHooks();
 
-    // 1-4: names and folders.
+    // The program's names, its folder and the folder of its sets.
     main.LoadComplete = false;
     state.UserName = QStringLiteral("KESTROW");
     main.setWindowTitle(QStringLiteral("Kestrow Pro"));
@@ -103,7 +103,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     state.SetFolder = SetFolderFor(state.ProgramFolder);
     state.Ending = false;
 
-    // 5-7: access rights, auto-run off, the help pages, the hourglass.
+    // Access rights from KESTROW.SYS, auto-run off until the command line or
+    // the set turns it on, the folder of the help pages, the hourglass.
     state.AccessFlags = ReadAccessFlags(AccessFolderFor(
         state.ProgramFolder, options.systemAccessFolder.isEmpty() ? SystemAccessFolder : options.systemAccessFolder));
     NoteProgramStart();  // the earliest start of this session, for "(Changed files)"
@@ -114,12 +115,14 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
                        QStringLiteral("help/kestrow/");
     platform::ShowHourglass();
 
-    // 8: touching the list-path label loads the Advanced window, hidden.
+    // Touching the list-path label loads the Advanced window, hidden.
     frmAdvanced &advanced = AdvancedWindow();
     advanced.ListPath->setText(DefaultListPath());
     LetEventsRun();
 
-    // 9-12.
+    // The set is backed up at exit, the paths follow the folders above, the
+    // splash stays on top while the rest loads, and the hints, the drop loop
+    // and the hidden-file listing start from nothing.
     state.ExitBackupPending = true;
     state.RecomputePaths();
     splash.show();
@@ -130,24 +133,27 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     state.DropLoopRunning = false;
     state.SourceAttributeMask = 0;
 
-    // 13: placement; the default set's stored positions may move both again.
+    // Placement; the default set's stored positions may move both again.
     MoveWindowTwips(&main, (ScreenWidthTwips(&main) - WindowWidthTwips(&main)) / 4,
                     (ScreenHeightTwips(&main) - WindowHeightTwips(&main)) / 3);
     MoveWindowTwips(&advanced, (ScreenWidthTwips(&advanced) - WindowWidthTwips(&advanced)) * 9 / 10,
                     (ScreenHeightTwips(&advanced) - WindowHeightTwips(&advanced)) / 3);
 
-    // 14-16 (the mail route is looked up once the run is known to stay:
-    // see the end).
+    // The source specification list, no temporary folder yet, spanning's
+    // wipe and format off, the drag hint still due (the mail route is
+    // looked up once the run is known to stay: see the end).
     main.FillSourceSpecList();
     state.TempFolder.clear();
     state.SpanWipe = state.SpanFormat = state.SpanFormatLow = 0;
     state.DragHintPending = true;
 
-    // 17: the command line, then the current set, applied and shown.
+    // The command line, then the current set, applied and shown.
     ParseCommandLine(state, options.arguments);
     LoadAndShowSet(SetLoading::StartUp);
 
-    // 18-21. A new named set took over the default set's state: its
+    // The source specification and the target drive take effect, the status
+    // line welcomes, the focus goes to the specification and the free space
+    // shows. A new named set took over the default set's state: its
     // specification is applied as the default set's is.
     if (DefaultSetIsCurrent(state) || !state.SetValid)
         main.SourceSpec_Change();
@@ -158,7 +164,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     main.SourceSpec->setFocus();
     main.ShowFreeSpace();
 
-    // 22-25.
+    // The splash steps down and goes; the main window is restored when there
+    // is no set yet or the run is automatic, and the load is complete.
     splash.SetTopmost(false);
     if (!state.SetValid || state.AutoRun)
         main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
@@ -177,7 +184,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     if (!state.AutoRun)
         MailRouteLookup::Shared().EnableWhenFound(main.MailZip, state.ProgramFolder);
 
-    // 26: a first run shows the drag-and-drop hint and the About window.
+    // A first run shows the drag-and-drop hint and the About window.
     // An unattended run has nobody to show them to.
     if (!state.SetValid) {
         if (Hooks().ShowDragHint && !state.Unattended)
@@ -193,7 +200,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
         UpdateSendTo(state.ProgramFolder);
     }
 
-    // 27: auto-run performs the operation and ends the load here.
+    // Auto-run performs the operation and ends the load here.
     if (state.AutoRun) {
         main.PressDoZip();
         if (main.isVisible())
@@ -201,7 +208,9 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
         return;
     }
 
-    // 28-30.
+    // The second status line welcomes, the drop timer starts when the
+    // Advanced window accepts dragged files, and hidden sources check the
+    // system-files box and turn the Advanced options on.
     main.DZStat1->setStatusText(QStringLiteral("Welcome to Kestrow Pro"));
     if (advanced.DragAccept->isChecked() && !state.DropLoopRunning)
         main.DragTimer->start();

@@ -3,11 +3,15 @@
 
 #include <QTest>
 
+#include <cerrno>
+
 class TestResultTexts : public QObject {
     Q_OBJECT
 private slots:
     void texts_data();
     void texts();
+    void output_failures_data();
+    void output_failures();
 };
 
 void TestResultTexts::texts_data()
@@ -49,6 +53,39 @@ void TestResultTexts::texts()
     QFETCH(int, code);
     QFETCH(QString, text);
     QCOMPARE(zipengine::GetResultText(zipengine::ResultTable(table), code), text);
+}
+
+// What a failed create, write, close or rename of the engine's output reports.
+void TestResultTexts::output_failures_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<int>("result");
+    using namespace zipengine;
+    const QList<std::tuple<const char *, int, int>> rows = {
+        {"ENOSPC", ENOSPC, ZipResult::DiskFull},
+        {"EDQUOT", EDQUOT, ZipResult::DiskFull},
+        {"EACCES", EACCES, ZipResult::CannotCreateOutput},
+        {"EPERM", EPERM, ZipResult::CannotCreateOutput},
+        {"EROFS", EROFS, ZipResult::CannotCreateOutput},
+        {"ENOENT", ENOENT, ZipResult::CannotCreateOutput},
+        {"ENOTDIR", ENOTDIR, ZipResult::CannotCreateOutput},
+        {"EISDIR", EISDIR, ZipResult::CannotCreateOutput},
+        {"EEXIST", EEXIST, ZipResult::CannotCreateOutput},
+        {"ENAMETOOLONG", ENAMETOOLONG, ZipResult::CannotCreateOutput},
+        {"EIO", EIO, ZipResult::WriteError},
+        {"EFBIG", EFBIG, ZipResult::WriteError},
+        {"ENXIO", ENXIO, ZipResult::WriteError},
+        {"EBADF", EBADF, ZipResult::WriteError},
+    };
+    for (const auto &[name, error, result] : rows)
+        QTest::newRow(name) << error << result;
+}
+
+void TestResultTexts::output_failures()
+{
+    QFETCH(int, error);
+    QFETCH(int, result);
+    QCOMPARE(zipengine::FromErrno(error), result);
 }
 
 QTEST_GUILESS_MAIN(TestResultTexts)
