@@ -1,5 +1,6 @@
 #include "StartedKestrow.h"
 #include "FixtureFiles.h"
+#include "RunProcess.h"
 
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/app/ProgramState.h"
@@ -59,11 +60,10 @@ QStringList Listing(const QString &folder)
 
 bool PythonWritesZip(const QString &zipPath)
 {
-    QProcess python;
-    python.start("python3", {"-c", "import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                                   "    z.writestr('a.txt', 'alpha')\n",
-                             zipPath});
-    return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit && python.exitCode() == 0;
+    return testsupport::Python("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                               "    z.writestr('a.txt', 'alpha')\n",
+                               {zipPath})
+               .exitCode == 0;
 }
 } // namespace
 

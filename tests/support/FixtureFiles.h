@@ -21,4 +21,10 @@ bool WriteFileOfSize(const QString &path, qint64 size);
 bool WriteRawFile(const QByteArray &path, const QByteArray &data);
 QByteArray ReadRawFile(const QByteArray &path);
 
+// A file read whole, "<missing>" when it cannot be read (so that a missing
+// file never compares equal to an empty one).
+QByteArray ReadFile(const QString &path);
+// A text file read whole as UTF-8; empty when it cannot be read.
+QString ReadTextFile(const QString &path);
+
 } // namespace testsupport

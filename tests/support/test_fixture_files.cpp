@@ -44,6 +44,19 @@ private slots:
         QVERIFY(!testsupport::WriteFileOfSize(path, 10));
         QVERIFY(QFileInfo(dir.filePath("plain")).isFile());
     }
+
+    // A missing file reads as the marker, never as an empty file's nothing.
+    void reading_tells_a_missing_file_from_an_empty_one()
+    {
+        QTemporaryDir dir;
+        QVERIFY(testsupport::WriteFile(dir.filePath("empty"), QByteArray()));
+        QVERIFY(testsupport::WriteFile(dir.filePath("text"), "Gr\xc3\xb6\xc3\x9f" "e\r\n"));
+        QCOMPARE(testsupport::ReadFile(dir.filePath("empty")), QByteArray());
+        QCOMPARE(testsupport::ReadFile(dir.filePath("absent")), QByteArray("<missing>"));
+        QCOMPARE(testsupport::ReadFile(dir.filePath("text")), QByteArray("Gr\xc3\xb6\xc3\x9f" "e\r\n"));
+        QCOMPARE(testsupport::ReadTextFile(dir.filePath("text")), QString::fromUtf8("Größe\r\n"));
+        QCOMPARE(testsupport::ReadTextFile(dir.filePath("absent")), QString());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestFixtureFiles)

@@ -10,42 +10,9 @@
 
 namespace ziptest {
 
-RunResult Run(const QString &program, const QStringList &arguments, const QString &folder, const QByteArray &input)
+QStringList FilesIn(const QString &folder, const QString &pattern)
 {
-    RunResult result;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    if (!folder.isEmpty())
-        process.setWorkingDirectory(folder);
-    process.start(program, arguments);
-    if (!process.waitForStarted(10000))
-        return result;
-    result.started = true;
-    if (!input.isEmpty())
-        process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) {
-        process.kill();
-        process.waitForFinished(5000);
-        result.output = "timed out";
-        return result;
-    }
-    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    result.output = process.readAll();
-    return result;
-}
-
-bool HaveTool(const QString &program) { return !QStandardPaths::findExecutable(program).isEmpty(); }
-
-RunResult Python(const QString &script, const QStringList &arguments)
-{
-    return Run(QStringLiteral("python3"), QStringList{QStringLiteral("-c"), script} + arguments);
-}
-
-QByteArray ReadFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
 }
 
 QMap<QString, QByteArray> TreeContents(const QString &folder)

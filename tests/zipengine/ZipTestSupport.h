@@ -2,6 +2,7 @@
 // Helpers for the engine tests: small trees of files, peer tools run with a
 // time limit, and archives compared by what an independent reader sees.
 #include "FixtureFiles.h"
+#include "RunProcess.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -14,23 +15,18 @@
 
 namespace ziptest {
 
-struct RunResult {
-    bool started = false;
-    int exitCode = -1;
-    QByteArray output;  // standard output and error together
-};
-
-// Runs a program (30 s at most) in `folder`.
-RunResult Run(const QString &program, const QStringList &arguments, const QString &folder = QString(),
-              const QByteArray &input = QByteArray());
-bool HaveTool(const QString &program);
-// Runs a Python script given as text with the arguments.
-RunResult Python(const QString &script, const QStringList &arguments = {});
+// Peer programs run with a time limit (30 s), from the shared helpers.
+using testsupport::HaveTool;
+using testsupport::Python;
+using testsupport::Run;
+using testsupport::RunResult;
 
 // The engine tests write their files with the shared fixture writer; they go
 // on after a failed write, which the log then names.
+using testsupport::ReadFile;
 using testsupport::WriteFile;
-QByteArray ReadFile(const QString &path);
+// The names of the files in a folder (hidden ones too) that match `pattern`.
+QStringList FilesIn(const QString &folder, const QString &pattern);
 // Relative path -> contents of every file below a folder.
 QMap<QString, QByteArray> TreeContents(const QString &folder);
 // A tree of text, binary and empty files, a name with a blank and one with

@@ -5,6 +5,7 @@
 #include "FixtureFiles.h"
 #include "EngineRunner.h"
 #include "PythonZip.h"
+#include "ScratchDir.h"
 #include "ZipTestSupport.h"
 
 #include "zipengine/NativePaths.h"
@@ -63,11 +64,7 @@ bool NeedsFlag(const QByteArray &name)
 
 QByteArray Native(const QString &path) { return QFile::encodeName(path); }
 
-// A temporary folder that goes whole: QDir cannot name files whose names are
-// not UTF-8, nor reach below PATH_MAX.
-struct ScratchDir : QTemporaryDir {
-    ~ScratchDir() { Run("rm", {"-rf", path()}); }
-};
+using testsupport::ScratchDir;
 
 } // namespace
 

@@ -78,11 +78,6 @@ QMap<QString, QByteArray> PythonDigests(const QString &archive)
 
 QByteArray Digest(const QByteArray &data) { return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex(); }
 
-QStringList FilesIn(const QString &folder, const QString &pattern)
-{
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
-}
-
 Properties TreeZip(const QString &archive, const QString &folder)
 {
     return {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, folder}, {ZipEngine::SubFolders, true},

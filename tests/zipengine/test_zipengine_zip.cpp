@@ -34,11 +34,6 @@ void SetTime(const QString &path, time_t when)
     utime(QFile::encodeName(path).constData(), &times);
 }
 
-QStringList FilesIn(const QString &folder, const QString &pattern)
-{
-    return QDir(folder).entryList({pattern}, QDir::Files | QDir::Hidden);
-}
-
 } // namespace
 
 class TestZipEngine : public QObject {

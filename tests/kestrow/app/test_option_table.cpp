@@ -20,12 +20,6 @@ QString WriteFile(const QTemporaryDir &dir, const QString &name, const QByteArra
     return testsupport::WriteFile(path, bytes) ? path : QString();
 }
 
-QByteArray ReadBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray Lines(int count)
 {
     QByteArray text = "KestrowVer=32.00\r\n";
@@ -50,7 +44,7 @@ private slots:
         QVERIFY(table.PutOption("SaveSettings", "0"));
         QVERIFY(table.PutOption("ZipTop", "1470"));
         QVERIFY(table.WriteSetFile(path));
-        QCOMPARE(ReadBytes(path),
+        QCOMPARE(testsupport::ReadFile(path),
                  QByteArray("KestrowVer=32.00\r\nSaveSettings=0\r\nFavouriteColour=blue\r\nZipTop=1470\r\n"));
 
         OptionTable again;
@@ -133,10 +127,10 @@ private slots:
         QCOMPARE(table.GetOption("MaxCompress").value(), QString("1"));
         table.PutOption("MaxCompress", "0");
         QVERIFY(table.WriteSetFile(path));
-        QCOMPARE(ReadBytes(path), QByteArray("KestrowVer=32.00\r\nMaxCompress=0\r\nMaxCompress=0\r\n"));
+        QCOMPARE(testsupport::ReadFile(path), QByteArray("KestrowVer=32.00\r\nMaxCompress=0\r\nMaxCompress=0\r\n"));
         table.PutOption("MaxCompress", "1");
         QVERIFY(table.WriteSetFile(path));
-        QCOMPARE(ReadBytes(path), QByteArray("KestrowVer=32.00\r\nMaxCompress=1\r\nMaxCompress=0\r\n"));
+        QCOMPARE(testsupport::ReadFile(path), QByteArray("KestrowVer=32.00\r\nMaxCompress=1\r\nMaxCompress=0\r\n"));
     }
 
     void a_value_with_a_comma_reads_back_whole()
@@ -148,7 +142,7 @@ private slots:
         QVERIFY(table.ReadSetFile(path, "A.SET"));
         QCOMPARE(table.GetOption("Comment").value(), QString("one, two"));
         QVERIFY(table.WriteSetFile(path));
-        QCOMPARE(ReadBytes(path), QByteArray("\"Comment=one, two\"\r\nLevel=9\r\n"));
+        QCOMPARE(testsupport::ReadFile(path), QByteArray("\"Comment=one, two\"\r\nLevel=9\r\n"));
         OptionTable again;
         QVERIFY(again.ReadSetFile(path, "A.SET"));
         QCOMPARE(again.usedCount(), 2);
@@ -191,7 +185,7 @@ private slots:
         table.PutOption("SaveSettings", "1");
         QVERIFY(table.WriteSetFile(dir.filePath("KESTROW.INI")));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Kestrow.ini"});
-        QCOMPARE(ReadBytes(existing), QByteArray("KestrowVer=32.00\r\nSaveSettings=1\r\n"));
+        QCOMPARE(testsupport::ReadFile(existing), QByteArray("KestrowVer=32.00\r\nSaveSettings=1\r\n"));
 
         // A folder that cannot be written: the write fails and the old file stays whole.
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::ExeOwner);
@@ -200,7 +194,7 @@ private slots:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         if (wrote)
             QSKIP("running with rights that ignore folder permissions (root)");
-        QCOMPARE(ReadBytes(existing), QByteArray("KestrowVer=32.00\r\nSaveSettings=1\r\n"));
+        QCOMPARE(testsupport::ReadFile(existing), QByteArray("KestrowVer=32.00\r\nSaveSettings=1\r\n"));
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"Kestrow.ini"});
     }
 

@@ -3,6 +3,7 @@
 // button hands back, and the entries an operation then works on.
 #include "ContentsWindowFixture.h"
 #include "ZipFixture.h"
+#include "FixtureFiles.h"
 
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/contents/ContentsSelection.h"
@@ -20,12 +21,6 @@ const QStringList BackupEntries{"readme.txt=r", "Notes.TXT=n", "docs/=", "docs/a
                                 "sub/deep/c.txt=c"};
 const QStringList BackupItems{"   Notes.TXT", "   readme.txt", "  docs/*.*", "  docs/a.txt", "  docs/b.txt",
                               " sub/deep/c.txt"};
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 bool WriteBytes(const QString &path, const QByteArray &bytes)
 {
@@ -447,8 +442,8 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), QString("Operation complete - no errors"));
         QCOMPARE(FilesBelow(f.drive + "/target"), (QStringList{"a.txt", "readme.txt"}));
-        QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("a"));
-        QCOMPARE(ReadAll(App().ExtractListPath), QByteArray("readme.txt\r\ndocs/a.txt\r\n"));
+        QCOMPARE(testsupport::ReadFile(f.target("a.txt")), QByteArray("a"));
+        QCOMPARE(testsupport::ReadFile(App().ExtractListPath), QByteArray("readme.txt\r\ndocs/a.txt\r\n"));
         QCOMPARE(App().SelectionString, QString("readme.txt docs/a.txt"));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!ContentsWindowIfLoaded());
@@ -556,7 +551,7 @@ private slots:
         QCOMPARE(f.status2(), QString("Operation complete - no errors"));
         QCOMPARE(FilesBelow(f.drive + "/target"), files);
         if (!chosen.isEmpty())
-            QCOMPARE(ReadAll(f.target("notes.txt")), QByteArray("2"));
+            QCOMPARE(testsupport::ReadFile(f.target("notes.txt")), QByteArray("2"));
     }
 
     // Names with a tab or a line break, and a name given by a Unicode Path
@@ -603,7 +598,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         QCOMPARE(listed, (QStringList{"   a_b.txt", QString::fromUtf8("   Größe.txt"), "   plain.txt", "   two_lines.txt"}));
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(FilesBelow(f.drive + "/target"), QStringList{file});
-        QCOMPARE(ReadAll(f.target(file)), content);
+        QCOMPARE(testsupport::ReadFile(f.target(file)), content);
     }
 
     // 7-Zip's volumes of a zip file and a file that is a zip by its content
@@ -667,7 +662,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), QString("Operation complete - no errors"));
         QCOMPARE(FilesBelow(f.drive + "/target"), (QStringList{"Top.txt", "word/big.bin"}));
-        QCOMPARE(ReadAll(f.target("word/big.bin")), big);
+        QCOMPARE(testsupport::ReadFile(f.target("word/big.bin")), big);
     }
 };
 

@@ -2,6 +2,7 @@
 // listing built through the unzip engine into the window and into the list
 // file, from the main window's View and List actions.
 #include "../operations/OperationFixture.h"
+#include "RunProcess.h"
 
 #include "kestrow/contents/TechnicalListing.h"
 #include "kestrow/contents/frmTechList.h"
@@ -14,16 +15,15 @@ using namespace kestrow;
 
 namespace {
 
-// Runs a Python script that writes a zip file and prints what it made.
-QString RunPython(const QString &script, const QStringList &arguments)
+// What a Python script printed (trimmed), or why it failed.
+QString PythonOutput(const QString &script, const QStringList &arguments)
 {
-    QProcess p;
-    p.start(QStandardPaths::findExecutable("python3"), QStringList{"-c", script} + arguments);
-    if (!p.waitForFinished(60000) || p.exitCode() != 0)
-        return "FAILED " + QString::fromUtf8(p.readAllStandardError());
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+    const testsupport::RunResult run = testsupport::Python(script, arguments);
+    const QString output = QString::fromUtf8(run.output).trimmed();
+    return run.exitCode == 0 ? output : "FAILED " + output;
 }
 
+// Runs a Python script that writes a zip file and prints what it made.
 // `count` entries in ten folders, some stored, some deflated, one empty;
 // prints the totals of expanded and compressed sizes as zipfile reads them.
 const char *ManyEntries = R"(
@@ -125,7 +125,7 @@ private slots:
             QSKIP("python3 is needed to make the archive");
         OperationFixture f;
         const QString zip = f.drive + "/src/many.zip";
-        const QStringList made = RunPython(ManyEntries, {zip, "1000"}).split(' ');
+        const QStringList made = PythonOutput(ManyEntries, {zip, "1000"}).split(' ');
         QCOMPARE(made.size(), 3);
         const qint64 expanded = made[0].toLongLong(), compressed = made[1].toLongLong();
         QCOMPARE(made[2], QString("1000"));
@@ -211,7 +211,7 @@ private slots:
             QSKIP("python3 is needed to make the archive");
         OperationFixture f;
         const QString zip = f.drive + "/src/few.zip";
-        const QStringList made = RunPython(ManyEntries, {zip, "5"}).split(' ');
+        const QStringList made = PythonOutput(ManyEntries, {zip, "5"}).split(' ');
         QCOMPARE(made.size(), 3);
         frmKestrow &w = f.openWithDriver();
         InstallTechnicalListingHooks();
@@ -250,7 +250,7 @@ private slots:
             QSKIP("python3 is needed to make the archive");
         OperationFixture f;
         const QString zip = f.drive + "/src/breaks.zip";
-        QCOMPARE(RunPython(R"(
+        QCOMPARE(PythonOutput(R"(
 import sys, zipfile
 with zipfile.ZipFile(sys.argv[1], 'w') as z:
     for name in ('two\nlines.txt', 'cr\rlf\r\n.txt', 'a\tb.txt'):

@@ -4,6 +4,7 @@
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
 #include "platform/HelpService.h"
+#include "FixtureFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,14 +16,6 @@ using namespace kestrow;
 
 namespace {
 const QString HelpFolder = QStringLiteral(KESTROW_PROGRAM_DIR "/help/kestrow");
-
-QString Read(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return QString::fromUtf8(file.readAll());
-}
 
 // Every topic number the windows of the program open (main window controls,
 // File Selector, Search window, option windows, contents and chooser windows).
@@ -42,10 +35,10 @@ class TestHelpPages : public QObject {
 private slots:
     void every_topic_has_a_page_linked_from_the_contents()
     {
-        const QString index = Read(platform::HelpContentsPath(HelpFolder));
+        const QString index = testsupport::ReadTextFile(platform::HelpContentsPath(HelpFolder));
         QVERIFY2(!index.isEmpty(), qPrintable(HelpFolder));
         for (int topic : ProgramTopics()) {
-            const QString page = Read(platform::HelpTopicPath(HelpFolder, topic));
+            const QString page = testsupport::ReadTextFile(platform::HelpTopicPath(HelpFolder, topic));
             QVERIFY2(!page.isEmpty(), qPrintable(QString("topic %1 has no page").arg(topic)));
             QVERIFY2(QRegularExpression("<title>Kestrow Help: [^<]+</title>").match(page).hasMatch(),
                      qPrintable(QString("topic %1 has no title").arg(topic)));
@@ -73,7 +66,7 @@ private slots:
 
     void contents_links_lead_to_pages()
     {
-        const QString index = Read(platform::HelpContentsPath(HelpFolder));
+        const QString index = testsupport::ReadTextFile(platform::HelpContentsPath(HelpFolder));
         const auto links = QRegularExpression("href=\"([^\"]+)\"").globalMatch(index);
         int count = 0;
         for (auto it = links; it.hasNext(); ++count) {

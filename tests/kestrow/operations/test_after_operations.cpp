@@ -25,12 +25,6 @@ const QString Complete = "Operation complete - no errors";
 const QString Cancelled = "Operation Cancelled";
 const QString Sending = "Sending file to your mail application";
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QStringList Names(const QString &folder)
 {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -167,7 +161,7 @@ private slots:
             return;
         }
         QCOMPARE(f.status2(), Complete);
-        QCOMPARE(ReadAll(folder + "/a.txt"), QByteArray("alpha"));
+        QCOMPARE(testsupport::ReadFile(folder + "/a.txt"), QByteArray("alpha"));
         QCOMPARE(f.services.launcher.openedFolders, QStringList{folder});
         if (scanner.isEmpty()) {
             QVERIFY(f.services.launcher.started.isEmpty());
@@ -195,7 +189,7 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.services.messages.texts(), QStringList{});
         QCOMPARE(f.status2(), Complete);
-        QCOMPARE(ReadAll(home + "/Received/a.txt"), QByteArray("alpha"));
+        QCOMPARE(testsupport::ReadFile(home + "/Received/a.txt"), QByteArray("alpha"));
         QCOMPARE(f.services.launcher.openedFolders, QStringList{home + "/Received"});
     }
 
@@ -233,7 +227,7 @@ private slots:
         OperationFixture f;
         QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=alpha"}));
         // The entry's data damaged after the headers: the archive reads, the extraction fails.
-        QByteArray bytes = ReadAll(f.drive + "/src/backup.zip");
+        QByteArray bytes = testsupport::ReadFile(f.drive + "/src/backup.zip");
         const qsizetype at = bytes.indexOf("a.txt") + 5;
         bytes[at] = char(bytes[at] ^ 0x55);
         QVERIFY(testsupport::WriteFile(f.drive + "/src/backup.zip", bytes));
@@ -257,7 +251,7 @@ private slots:
     {
         OperationFixture f;
         QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"a.txt=alpha"}));
-        QByteArray bytes = ReadAll(f.drive + "/src/backup.zip");
+        QByteArray bytes = testsupport::ReadFile(f.drive + "/src/backup.zip");
         const qsizetype at = bytes.indexOf("a.txt") + 5;
         bytes[at] = char(bytes[at] ^ 0x55);
         QVERIFY(testsupport::WriteFile(f.drive + "/src/backup.zip", bytes));
@@ -293,7 +287,7 @@ private slots:
         const QString temp = f.tempFolder();
         // The engine's complete work file, as it keeps it after a full disc.
         QVERIFY(OperationFixture::pythonWrite(temp + "_zA1b2C3", {"a.txt=alpha", "b.txt=beta"}));
-        const QByteArray work = ReadAll(temp + "_zA1b2C3");
+        const QByteArray work = testsupport::ReadFile(temp + "_zA1b2C3");
         for (const QString &name : present)
             QVERIFY(testsupport::WriteFile(temp + name, "older"));
         f.services.messages.fallback = remove ? MessageAnswer::Yes : MessageAnswer::No;
@@ -313,13 +307,13 @@ private slots:
                          "\r\n"
                          "Remove the temporary file  " + keptName + " ?");
         for (const QString &name : present)
-            QCOMPARE(ReadAll(temp + name), QByteArray("older"));  // never overwritten
+            QCOMPARE(testsupport::ReadFile(temp + name), QByteArray("older"));  // never overwritten
         QVERIFY(!QFileInfo::exists(temp + "_zA1b2C3"));
         if (remove) {
             QVERIFY(!QFileInfo::exists(temp + keptName));
             QVERIFY(f.services.launcher.openedFolders.isEmpty());
         } else {
-            QCOMPARE(ReadAll(temp + keptName), work);
+            QCOMPARE(testsupport::ReadFile(temp + keptName), work);
             QCOMPARE(OperationFixture::pythonRead(temp + keptName), (QStringList{"OK", "a.txt", "b.txt"}));
             QCOMPARE(f.services.launcher.openedFolders, QStringList{temp});
         }

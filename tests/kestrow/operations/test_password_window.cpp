@@ -2,6 +2,7 @@
 // key filter, the lengths, OK and Cancel, and an encrypted zip file made with
 // the password typed there, opened by Info-ZIP and 7-Zip.
 #include "OperationFixture.h"
+#include "FixtureFiles.h"
 
 #include "kestrow/operations/frmGetPword.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
@@ -11,12 +12,6 @@
 using namespace kestrow;
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A radio button takes a click on its indicator or its caption, not on the
 // rest of its row.
@@ -334,7 +329,7 @@ private slots:
 
         QCOMPARE(App().PasswordAes, 1);
         SaveOptionSet();
-        const QByteArray set = ReadAll(App().SetFilePath);
+        const QByteArray set = testsupport::ReadFile(App().SetFilePath);
         QVERIFY2(set.contains("PasswordAes=1"), set.constData());
         QVERIFY(!set.contains("Fig 42"));
     }

@@ -27,12 +27,6 @@ QByteArray EntryText(const QString &name)
     return text;
 }
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // Adds each entry to `zip` with its own method (7-Zip adds to an existing zip).
 bool MakeMethodsZip(OperationFixture &f, const QString &zip)
 {
@@ -70,7 +64,7 @@ private slots:
         QCOMPARE(f.status2(), Complete);
         QVERIFY(f.services.messages.asked.isEmpty());
         for (const auto &entry : MethodEntries)
-            QVERIFY2(ReadAll(f.target(entry.first)) == EntryText(entry.first), qPrintable(entry.first));
+            QVERIFY2(testsupport::ReadFile(f.target(entry.first)) == EntryText(entry.first), qPrintable(entry.first));
     }
 
     void test_finds_no_errors_in_every_method()

@@ -50,12 +50,6 @@ int FilesBelow(const QString &folder)
 {
     return int(QDir(folder).entryList(QDir::Files).size());
 }
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 } // namespace
 
 class TestUnzipOperation : public QObject {
@@ -97,7 +91,7 @@ private slots:
         QVERIFY(f.services.messages.asked.isEmpty());
         for (const QString &file : files)
             QVERIFY2(QFileInfo::exists(f.target(file)), qPrintable(file));
-        QCOMPARE(ReadAll(f.target(files.last())), QByteArray("gamma"));
+        QCOMPARE(testsupport::ReadFile(f.target(files.last())), QByteArray("gamma"));
         QCOMPARE(w.cmdExit->text(), QString("E&xit"));
         QVERIFY(!App().Busy);
     }
@@ -176,7 +170,7 @@ private slots:
         QCOMPARE(w.Mode(), Mode::UnZip);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), Complete);
-        QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("alpha"));
+        QCOMPARE(testsupport::ReadFile(f.target("a.txt")), QByteArray("alpha"));
     }
 
     void existing_files_data()
@@ -203,7 +197,7 @@ private slots:
         QCOMPARE(f.services.messages.asked.size(), questions);
         if (questions)
             QCOMPARE(f.services.messages.asked[0].title, QString("Confirm File Replace"));
-        QCOMPARE(ReadAll(f.target("a.txt")), after);
+        QCOMPARE(testsupport::ReadFile(f.target("a.txt")), after);
     }
 
     // With auto-overwrite the result is a message box: the refused entries
@@ -220,7 +214,7 @@ private slots:
         QCOMPARE(f.services.messages.asked[0].text,
                  QString("Error creating output file\r\n../evil.txt: refused, path leads outside the destination\r\n"
                          "/abs.txt: refused, absolute path"));
-        QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("good"));
+        QCOMPARE(testsupport::ReadFile(f.target("a.txt")), QByteArray("good"));
     }
 
     // The engine asks before it replaces a file; the program asks the user
@@ -267,8 +261,8 @@ private slots:
             QCOMPARE(question.buttons, platform::MessageButtons::YesAllNoCancel);
             QCOMPARE(question.defaultButton, 0);
         }
-        QCOMPARE(ReadAll(f.target("a.txt")), a);
-        QCOMPARE(ReadAll(f.target("b.txt")), b);
+        QCOMPARE(testsupport::ReadFile(f.target("a.txt")), a);
+        QCOMPARE(testsupport::ReadFile(f.target("b.txt")), b);
         QCOMPARE(f.status2(), status);
     }
 
@@ -297,7 +291,7 @@ private slots:
         AdvancedWindow().IncPassword->setChecked(true);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), status);
-        QCOMPARE(ReadAll(f.target("a.txt")), status == Complete ? QByteArray("secret text") : QByteArray("<missing>"));
+        QCOMPARE(testsupport::ReadFile(f.target("a.txt")), status == Complete ? QByteArray("secret text") : QByteArray("<missing>"));
     }
 
     void newer_only_unchecks_freshen()
@@ -342,7 +336,7 @@ private slots:
         const QString zip = f.drive + "/src/bad.zip";
         QVERIFY(OperationFixture::pythonWrite(zip, {"a.txt=" + QString(2000, 'x')}));
         // Change one stored CRC byte in the local header and the central directory.
-        QByteArray data = ReadAll(zip);
+        QByteArray data = testsupport::ReadFile(zip);
         data[14] = char(data[14] ^ 0xFF);
         const qsizetype central = data.indexOf("PK\x01\x02");
         QVERIFY(central > 0);

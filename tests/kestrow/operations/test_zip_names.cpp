@@ -2,6 +2,8 @@
 // folder, a File Selector list of awkward names, a move. Every file is read
 // back by Python's zipfile by the bytes of its name and by Info-ZIP.
 #include "FixtureFiles.h"
+#include "RunProcess.h"
+#include "ScratchDir.h"
 #include "OperationFixture.h"
 
 #include "MainWindowFixture.h"
@@ -10,7 +12,6 @@
 #include "kestrow/selection/frmZipList.h"
 #include "zipengine/ZipEngine.h"
 
-#include <QProcess>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -25,18 +26,8 @@ const QString Complete = "Operation complete - no errors";
 using testsupport::ReadRawFile;
 using testsupport::WriteRawFile;
 
-int RunTool(const QString &program, const QStringList &arguments)
-{
-    QProcess p;
-    p.start(program, arguments);
-    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
 // Files whose names QDir cannot spell go before the fixture's folder does.
-struct RemovedWhole {
-    QString folder;
-    ~RemovedWhole() { RunTool("rm", {"-rf", folder}); }
-};
+using testsupport::RemovedWhole;
 
 QMap<QByteArray, QByteArray> StoredEntries(const QString &zip)
 {
@@ -105,7 +96,7 @@ private slots:
         // Info-ZIP gives back the same bytes ("-^": control characters as stored).
         const QString out = f.root + "/out";
         RemovedWhole extracted{out};
-        QCOMPARE(RunTool("unzip", {"-^", "-q", zip, "-d", out}), 0);
+        QCOMPARE(testsupport::Run("unzip", {"-^", "-q", zip, "-d", out}).exitCode, 0);
         QCOMPARE(ReadRawFile(QFile::encodeName(out) + '/' + name), "data of " + name);
     }
 

@@ -24,18 +24,12 @@ using namespace kestrow;
 namespace {
 const QString Complete = "Operation complete - no errors";
 
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // A zip file of three entries, written by Python, whose central directory is cut off.
 bool WriteWithoutDirectory(const QString &zip)
 {
     if (!OperationFixture::pythonWrite(zip, {"a.txt=alpha alpha alpha", "sub/b.txt=beta", "c.txt=gamma"}))
         return false;
-    QByteArray data = ReadAll(zip);
+    QByteArray data = testsupport::ReadFile(zip);
     const qsizetype directory = data.indexOf("PK\x01\x02");
     return directory > 0 && testsupport::WriteFile(zip, data.left(directory));
 }
@@ -124,9 +118,9 @@ private slots:
         QCOMPARE(f.services.messages.texts()[1], "Zip File Successfully Repaired\r\n" + zip);
         QCOMPARE(f.services.messages.asked[1].icon, platform::MessageIcon::Information);
         QCOMPARE(f.status2(), Complete);
-        QCOMPARE(ReadAll(f.target("a.txt")), QByteArray("alpha alpha alpha"));
-        QCOMPARE(ReadAll(f.target("b.txt")), QByteArray("beta"));
-        QCOMPARE(ReadAll(f.target("c.txt")), QByteArray("gamma"));
+        QCOMPARE(testsupport::ReadFile(f.target("a.txt")), QByteArray("alpha alpha alpha"));
+        QCOMPARE(testsupport::ReadFile(f.target("b.txt")), QByteArray("beta"));
+        QCOMPARE(testsupport::ReadFile(f.target("c.txt")), QByteArray("gamma"));
         QVERIFY(OperationFixture::infoZipTests(zip));
         QCOMPARE(OperationFixture::pythonRead(zip), (QStringList{"OK", "a.txt", "c.txt", "sub/b.txt"}));
         QCOMPARE(RepairLeftOvers(f.tempFolder()), QStringList());
@@ -156,7 +150,7 @@ private slots:
         QVERIFY(help->texts[0].startsWith("Kestrow contains routines which will attempt to rebuild the header"));
         QCOMPARE(help->texts[2], QString("Note: Kestrow makes a copy of the original file during the process, and only "
                                          "replaces the original with this file if the fix is successful."));
-        QCOMPARE(ReadAll(zip), junk);
+        QCOMPARE(testsupport::ReadFile(zip), junk);
         QCOMPARE(RepairLeftOvers(f.tempFolder()), QStringList());
         QCOMPARE(f.status2(), QString("Operation Cancelled"));
         QCOMPARE(AdvancedWindow().TryFixZip->checkState(), Qt::Unchecked);
@@ -204,9 +198,9 @@ private slots:
         QVERIFY(RepairZip(path, "BROKEN.ZIP"));
         QCOMPARE(path, zip);
         QVERIFY(OperationFixture::infoZipTests(zip));
-        QCOMPARE(ReadAll(victim), QByteArray("not to be touched"));
+        QCOMPARE(testsupport::ReadFile(victim), QByteArray("not to be touched"));
         QVERIFY(QFileInfo(used + "~VNKWFIX.ZIP").isSymLink());
-        QCOMPARE(ReadAll(running.CopyPath()), QByteArray("in use"));
+        QCOMPARE(testsupport::ReadFile(running.CopyPath()), QByteArray("in use"));
         QCOMPARE(RepairLeftOvers(used), (QStringList{QFileInfo(running.Path()).fileName(), "~VNKWFIX.ZIP"}));
         QCOMPARE(RepairLeftOvers(unused), (QStringList{"~VNKWFIX-kil1ed", "~VNKWFIX.ZIP"}));
     }
@@ -245,7 +239,7 @@ private slots:
         const QMap<QString, QByteArray> data = WriteSplitSet(src);
         QVERIFY(QFileInfo::exists(src + "/sp.z01") && QFileInfo::exists(src + "/sp.z02"));
         // The second entry, whose data lies in the first part, is damaged.
-        QByteArray first = ReadAll(src + "/sp.z01");
+        QByteArray first = testsupport::ReadFile(src + "/sp.z01");
         const qsizetype second = first.indexOf("PK\x03\x04", first.indexOf("PK\x03\x04") + 1);
         QVERIFY(second > 0);
         const auto u16 = [&](qsizetype at) { return int(uchar(first[at])) | (int(uchar(first[at + 1])) << 8); };
@@ -258,9 +252,9 @@ private slots:
             QVERIFY(QFile::remove(src + "/sp.z01"));
             QVERIFY(QFile::remove(src + "/sp.z02"));
         }
-        const QMap<QString, QByteArray> before{{"sp.z01", ReadAll(src + "/sp.z01")},
-                                               {"sp.z02", ReadAll(src + "/sp.z02")},
-                                               {"sp.zip", ReadAll(src + "/sp.zip")}};
+        const QMap<QString, QByteArray> before{{"sp.z01", testsupport::ReadFile(src + "/sp.z01")},
+                                               {"sp.z02", testsupport::ReadFile(src + "/sp.z02")},
+                                               {"sp.zip", testsupport::ReadFile(src + "/sp.zip")}};
         frmKestrow &w = f.openWithDriver();
         InstallRepairHooks();
         w.SourceSpec->setEditText("sp.zip");
@@ -270,7 +264,7 @@ private slots:
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
 
         for (auto it = before.begin(); it != before.end(); ++it)
-            QCOMPARE(ReadAll(src + "/" + it.key()), it.value());
+            QCOMPARE(testsupport::ReadFile(src + "/" + it.key()), it.value());
         const QString lastPart = src + "/sp.zip";
         const QString repaired = src + "/sp repaired.zip";
         if (!partsPresent) {
@@ -290,7 +284,7 @@ private slots:
             names.removeOne(damaged);
             QCOMPARE(OperationFixture::pythonRead(repaired), QStringList{"OK"} + names);
             for (const QString &name : names)
-                QCOMPARE(ReadAll(f.target(name)), data[name]);
+                QCOMPARE(testsupport::ReadFile(f.target(name)), data[name]);
         }
         QCOMPARE(RepairLeftOvers(f.tempFolder()), QStringList());
         QCOMPARE(QDir(src).entryList({"_z*"}, QDir::Files | QDir::Hidden), QStringList());
@@ -321,12 +315,12 @@ private slots:
             QCOMPARE(engine.Property(zipengine::ZipEngine::Result).toInt(), 0);
         }
         QVERIFY(QFileInfo::exists(src + "/own.z01"));
-        const QByteArray last = ReadAll(src + "/own.zip");
+        const QByteArray last = testsupport::ReadFile(src + "/own.zip");
         f.openWithDriver();
         QString path = src + "/own.zip";
         QVERIFY(RepairZip(path, "own.zip"));
         QCOMPARE(path, src + "/own repaired.zip");
-        QCOMPARE(ReadAll(src + "/own.zip"), last);
+        QCOMPARE(testsupport::ReadFile(src + "/own.zip"), last);
         QCOMPARE(OperationFixture::pythonRead(path), (QStringList{"OK", "s0.bin", "s1.bin", "s2.bin", "s3.bin"}));
         // A second repair does not replace the first one's result.
         QString again = src + "/own.zip";
@@ -341,7 +335,7 @@ private slots:
     {
         OperationFixture f;
         const QString zip = f.drive + "/src/aes.zip";
-        const QByteArray aes = ReadAll(QFINDTESTDATA("../../zipengine/fuzz-regressions/repair/aes-unknown-vendor-version.zip"));
+        const QByteArray aes = testsupport::ReadFile(QFINDTESTDATA("../../zipengine/fuzz-regressions/repair/aes-unknown-vendor-version.zip"));
         QVERIFY(aes.size() > 100);
         f.touch("src/aes.zip", aes);
         frmKestrow &w = f.openWithDriver();
@@ -354,7 +348,7 @@ private slots:
         QCOMPARE(repairs, 0);
         QVERIFY(f.services.messages.texts().filter("Fix").isEmpty());
         QCOMPARE(f.status2(), QString("File skipped, encrypted"));
-        QCOMPARE(ReadAll(zip), aes);
+        QCOMPARE(testsupport::ReadFile(zip), aes);
         QVERIFY(!App().Busy);
     }
 
@@ -380,12 +374,12 @@ private slots:
         OperationFixture f;
         const QString zip = f.drive + "/src/broken.zip";
         QVERIFY(WriteWithoutDirectory(zip));
-        const QByteArray before = ReadAll(zip);
+        const QByteArray before = testsupport::ReadFile(zip);
         f.openWithDriver();
         QString path = zip;
         QVERIFY(!RepairZip(path, "other.zip"));
         QCOMPARE(f.services.messages.texts(), QStringList{"Error attempting to repair zip file\r\n" + zip});
-        QCOMPARE(ReadAll(zip), before);
+        QCOMPARE(testsupport::ReadFile(zip), before);
         QCOMPARE(RepairLeftOvers(f.tempFolder()), QStringList());
     }
 };

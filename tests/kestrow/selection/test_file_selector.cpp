@@ -2,6 +2,7 @@
 // through the real windows.
 #include "OperationFixture.h"
 #include "platform/Twips.h"
+#include "FixtureFiles.h"
 
 #include "kestrow/selection/DropHandling.h"
 #include "kestrow/selection/HintWindows.h"
@@ -17,12 +18,6 @@ using namespace kestrow;
 
 namespace {
 const QString SelectedFiles = "{ Selected Files }";
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 // Sends a real drop of these paths as file:// URLs on the source file list.
 bool Drop(const QStringList &paths)
@@ -175,7 +170,7 @@ private slots:
         s.SelFiles->clear();
         QVERIFY(testsupport::WriteFile(App().SelListPath, "/kept\r\n"));
         QTest::mouseClick(s.cmdSwitch, Qt::LeftButton);
-        QCOMPARE(ReadAll(App().SelListPath), QByteArray("/kept\r\n"));
+        QCOMPARE(testsupport::ReadFile(App().SelListPath), QByteArray("/kept\r\n"));
         QVERIFY(f->services.messages.asked.isEmpty());
     }
 

@@ -2,11 +2,10 @@
 // a file, also when they are not UTF-8 (their text would name another file).
 #include "kestrow/selection/DropHandling.h"
 #include "kestrow/selection/FolderSearch.h"
+#include "ScratchDir.h"
 
 #include <QApplication>
 #include <QMimeData>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -29,7 +28,7 @@ private slots:
 
     void search_matches_keep_the_bytes_of_their_path()
     {
-        QTemporaryDir dir;
+        testsupport::ScratchDir dir;  // QDir cannot name these files
         const QByteArray folder = QFile::encodeName(dir.path()) + "/dir\xe9";
         QVERIFY(mkdir(folder.constData(), 0755) == 0);
         const int fd = open((folder + "/caf\xe9.txt").constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
@@ -38,7 +37,6 @@ private slots:
         const FolderSearchOutcome outcome = SearchFolderTree(dir.path(), "*.txt", {});
         QCOMPARE(outcome.matchPaths, QList<QByteArray>{folder + "/caf\xe9.txt"});
         QCOMPARE(outcome.matches.size(), 1);
-        QProcess::execute("rm", {"-rf", dir.path() + "/"});  // QDir cannot name these files
     }
 };
 

@@ -1,4 +1,5 @@
 #include "kestrow/sets/MenuShortcuts.h"
+#include "FixtureFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,13 +10,7 @@
 
 using namespace kestrow;
 
-namespace {
-QString ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-} // namespace
+namespace {} // namespace
 
 class TestMenuShortcuts : public QObject {
     Q_OBJECT
@@ -71,13 +66,13 @@ private slots:
         const QString item = menu.ItemFile("Myset");
         QVERIFY(!item.isEmpty());
         QVERIFY(item.startsWith(dir_.filePath("data/applications/")));
-        const QString entry = ReadAll(item);
+        const QString entry = testsupport::ReadTextFile(item);
         QVERIFY2(entry.contains("\nExec=\"/home/ann/my apps/kestrow\" /SMY%%SET /A\n"), qPrintable(entry));
         QVERIFY(entry.contains("\nName=Myset\n"));
         QCOMPARE(QFileInfo(menu.DirectoryFile()).absolutePath(), dir_.filePath("data/desktop-directories"));
-        QVERIFY(ReadAll(menu.DirectoryFile()).contains("Name=Back-up Sets\n"));
+        QVERIFY(testsupport::ReadTextFile(menu.DirectoryFile()).contains("Name=Back-up Sets\n"));
         QCOMPARE(QFileInfo(menu.MergeFile()).absolutePath(), dir_.filePath("config/menus/applications-merged"));
-        const QString merge = ReadAll(menu.MergeFile());
+        const QString merge = testsupport::ReadTextFile(menu.MergeFile());
         QVERIFY(merge.contains("<Directory>" + QFileInfo(menu.DirectoryFile()).fileName() + "</Directory>"));
         QVERIFY(merge.contains("<Filename>" + QFileInfo(item).fileName() + "</Filename>"));
         validate(item);
@@ -95,9 +90,9 @@ private slots:
         QVERIFY(menu.Execute("[AddItem(/k/kestrow /SSECOND /A,Nightly)]"));
         const QStringList items = QDir(dir_.filePath("data/applications")).entryList(QDir::Files);
         QCOMPARE(items.size(), 2);
-        QVERIFY(ReadAll(menu.ItemFile("Nightly")).contains("\nExec=/k/kestrow /SSECOND /A\n"));
-        QVERIFY(ReadAll(menu.ItemFile("Weekly")).contains("/SOTHER"));
-        const QString merge = ReadAll(menu.MergeFile());
+        QVERIFY(testsupport::ReadTextFile(menu.ItemFile("Nightly")).contains("\nExec=/k/kestrow /SSECOND /A\n"));
+        QVERIFY(testsupport::ReadTextFile(menu.ItemFile("Weekly")).contains("/SOTHER"));
+        const QString merge = testsupport::ReadTextFile(menu.MergeFile());
         QCOMPARE(merge.count("<Filename>"), 2);
     }
 

@@ -18,13 +18,7 @@ void MakeProgram(const QString &folder)
     QFile program(folder + "/kestrow");
     QVERIFY(testsupport::WriteFile(program.fileName(), "#!/bin/sh\n"));
     program.setPermissions(program.permissions() | QFile::ExeOwner);
-}
-QString Read(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-} // namespace
+}} // namespace
 
 class TestSendTo : public QObject {
     Q_OBJECT
@@ -38,7 +32,7 @@ private slots:
         MakeProgram(folder);
         QVERIFY(SendToEntryPath().startsWith(QStandardPaths::writableLocation(QStandardPaths::ApplicationsLocation)));
         SetSendTo(folder + "/");
-        const QString entry = Read(SendToEntryPath());
+        const QString entry = testsupport::ReadTextFile(SendToEntryPath());
         QVERIFY(entry.startsWith("[Desktop Entry]\n"));
         QVERIFY(entry.contains("\nName=Kestrow Pro\n"));
         // Quoted for the Exec line: \ before " and $, then each \ doubled.
@@ -66,9 +60,9 @@ private slots:
         QVERIFY(testsupport::WriteFile(SendToEntryPath(), "[Desktop Entry]\nName=Mine\n"));
         MakeProgram(dir.path());
         SetSendTo(dir.path() + "/");
-        QCOMPARE(Read(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));
+        QCOMPARE(testsupport::ReadTextFile(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));
         UpdateSendTo(dir.path() + "/");
-        QCOMPARE(Read(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));
+        QCOMPARE(testsupport::ReadTextFile(SendToEntryPath()), QString("[Desktop Entry]\nName=Mine\n"));
     }
 
     void entry_claims_zip_files_only_and_follows_a_moved_folder()
@@ -84,7 +78,7 @@ private slots:
         MakeProgram(dir.filePath("moved"));
         SetSendTo(dir.filePath("first") + "/");
         QVERIFY(!QFile::exists(old));
-        QString entry = Read(SendToEntryPath());
+        QString entry = testsupport::ReadTextFile(SendToEntryPath());
         QVERIFY2(entry.contains("\nMimeType=application/zip;application/x-zip;application/x-zip-compressed;\n"),
                  qPrintable(entry));
         QVERIFY(!entry.contains("inode/directory") && !entry.contains("octet-stream"));
@@ -93,14 +87,14 @@ private slots:
 
         // A later start from another folder rewrites Kestrow's own entry.
         UpdateSendTo(dir.filePath("moved") + "/");
-        entry = Read(SendToEntryPath());
+        entry = testsupport::ReadTextFile(SendToEntryPath());
         QVERIFY2(entry.contains("\nExec=\"" + dir.filePath("moved") + "/kestrow\" %f\n"), qPrintable(entry));
         QVERIFY(!entry.contains(dir.filePath("first")));
 
         // The refreshed desktop database offers Kestrow for zip files, never for folders.
         if (QStandardPaths::findExecutable("update-desktop-database").isEmpty())
             QSKIP("update-desktop-database (desktop-file-utils) is not installed");
-        const QString cache = Read(applications + "/mimeinfo.cache");
+        const QString cache = testsupport::ReadTextFile(applications + "/mimeinfo.cache");
         QVERIFY2(cache.contains("\napplication/zip=org.fernhollow.Kestrow.desktop;"), qPrintable(cache));
         QVERIFY(!cache.contains("inode/directory"));
     }
