@@ -1,6 +1,6 @@
 #include "StartedKestrow.h"
 #include "FixtureFiles.h"
-#include "RunProcess.h"
+#include "PythonZip.h"
 
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/app/ProgramState.h"
@@ -60,10 +60,7 @@ QStringList Listing(const QString &folder)
 
 bool PythonWritesZip(const QString &zipPath)
 {
-    return testsupport::Python("import sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
-                               "    z.writestr('a.txt', 'alpha')\n",
-                               {zipPath})
-               .exitCode == 0;
+    return testsupport::MakeArchive(zipPath, {{"a.txt", "alpha", 0}}).isEmpty();
 }
 } // namespace
 

@@ -1,10 +1,13 @@
 #pragma once
 // Python's zipfile as the independent reader of the archives that tests make.
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+
+#include <tuple>
 
 namespace testsupport {
 
@@ -37,5 +40,12 @@ struct RawEntry {
 // Every entry of `archive` in directory order, read by zipfile; empty when
 // python3 fails (`failure`, when given, says why).
 QList<RawEntry> ReadRawWithPython(const QString &archive, QString *failure = nullptr);
+
+// Writes an archive with Python's zipfile from rows of (name, data, mode):
+// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777). The
+// entries are deflated and carry `time` (local), or the time of writing when
+// it is not valid. Empty on success, else what Python said.
+QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries,
+                    const QDateTime &time = QDateTime());
 
 } // namespace testsupport

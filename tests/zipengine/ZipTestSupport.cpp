@@ -65,29 +65,4 @@ QStringList PythonNames(const QString &archive)
     return reading.listed ? reading.names : QStringList{QStringLiteral("<unreadable>")};
 }
 
-QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries,
-                    const QDateTime &time)
-{
-    const QString script = QStringLiteral("import sys, zipfile, base64, time\n"
-                                          "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                                          "when = time.localtime()[:6] if sys.argv[2] == 'now' "
-                                          "else tuple(int(v) for v in sys.argv[2].split(','))\n"
-                                          "for row in sys.argv[3:]:\n"
-                                          "    n, d, m = row.split(':')\n"
-                                          "    i = zipfile.ZipInfo(base64.b64decode(n).decode(), when)\n"
-                                          "    i.compress_type = zipfile.ZIP_DEFLATED\n"
-                                          "    if int(m):\n"
-                                          "        i.create_system = 3\n"
-                                          "        i.external_attr = int(m) << 16\n"
-                                          "    z.writestr(i, base64.b64decode(d))\n"
-                                          "z.close()\n");
-    QStringList arguments{path, time.isValid() ? time.toString(QStringLiteral("yyyy,M,d,H,m,s")) : QStringLiteral("now")};
-    for (const auto &[name, data, mode] : entries)
-        arguments << QString::fromLatin1(name.toUtf8().toBase64() + ':' + data.toBase64() + ':' + QByteArray::number(mode));
-    const RunResult run = Python(script, arguments);
-    if (!run.started)
-        return QStringLiteral("Python did not start (an argument too long?)");
-    return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
-}
-
 } // namespace ziptest

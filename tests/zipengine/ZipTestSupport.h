@@ -2,6 +2,7 @@
 // Helpers for the engine tests: small trees of files, peer tools run with a
 // time limit, and archives compared by what an independent reader sees.
 #include "FixtureFiles.h"
+#include "PythonZip.h"
 #include "RunProcess.h"
 
 #include <QByteArray>
@@ -37,12 +38,8 @@ QMap<QString, QByteArray> MakeSampleTree(const QString &folder);
 QMap<QString, QByteArray> PythonRead(const QString &archive, const QString &password = QString());
 QStringList PythonNames(const QString &archive);
 
-// Writes an archive with Python's zipfile from rows of (name, data, mode):
-// mode 0 a plain file, otherwise the Unix mode stored (a link: 0120777). The
-// entries carry `time` (local), or the time of writing when it is not valid.
-// Empty on success, else what Python said.
-QString MakeArchive(const QString &path, const QList<std::tuple<QString, QByteArray, int>> &entries,
-                    const QDateTime &time = QDateTime());
+// Archives written by Python's zipfile, from the shared helpers.
+using testsupport::MakeArchive;
 
 // Deterministic bytes that do not compress.
 QByteArray Noise(qsizetype size, quint32 seed);

@@ -273,7 +273,8 @@ void TestZipEngineSpanMedia::a_put_in_place_cut_short_is_completed_later()
     WriteFile(sources + QStringLiteral("/a.bin"), files.first());
     QVERIFY(QDir().mkpath(medium + QStringLiteral("/Backup.z04/in the way")));
 
-    QCOMPARE(RunZip(engine, SpanProperties(lastPart, sources), ZipEngine::Add), int(ZR::WriteError));
+    // The part cannot be put where a folder holds its name.
+    QCOMPARE(RunZip(engine, SpanProperties(lastPart, sources), ZipEngine::Add), int(ZR::CannotCreateOutput));
     QVERIFY(QFileInfo::exists(medium + QStringLiteral("/.kw-span-commit")));
     QVERIFY(!QDir(medium).entryList({QStringLiteral("_z*")}, QDir::Files).isEmpty());
 

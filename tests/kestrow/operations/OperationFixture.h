@@ -106,10 +106,9 @@ public:
     // Writes a zip file with Python: entries name=content.
     static bool pythonWrite(const QString &zipPath, const QStringList &entries)
     {
-        QString script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
-                         "for a in sys.argv[2:]:\n    n, c = a.split('=', 1)\n    z.writestr(n, c)\nz.close()\n";
-        QProcess p;
-        p.start(QStandardPaths::findExecutable("python3"), QStringList{"-c", script, zipPath} + entries);
-        return p.waitForFinished(30000) && p.exitCode() == 0;
+        QList<std::tuple<QString, QByteArray, int>> rows;
+        for (const QString &entry : entries)
+            rows.append({entry.section(u'=', 0, 0), entry.section(u'=', 1).toUtf8(), 0});
+        return testsupport::MakeArchive(zipPath, rows).isEmpty();
     }
 };
