@@ -47,4 +47,32 @@ int RunUnzip(zipengine::UnzipEngine &engine, const Properties &properties, int a
     return engine.Property(zipengine::UnzipEngine::Result).toInt();
 }
 
+namespace {
+void AddPassword(Properties &properties, const QString &password)
+{
+    if (!password.isEmpty())
+        properties << qMakePair(int(zipengine::UnzipEngine::Decrypt), QVariant(true))
+                   << qMakePair(int(zipengine::UnzipEngine::Password), QVariant(password));
+}
+} // namespace
+
+Properties ExtractProperties(const QString &archive, const QString &destination, const QString &password)
+{
+    using zipengine::UnzipEngine;
+    Properties properties{{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                          {UnzipEngine::Destination, destination}, {UnzipEngine::DropFolders, false},
+                          {UnzipEngine::DropFoldersToo, false}};
+    AddPassword(properties, password);
+    return properties;
+}
+
+Properties TestProperties(const QString &archive, const QString &password)
+{
+    using zipengine::UnzipEngine;
+    Properties properties{{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                          {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}};
+    AddPassword(properties, password);
+    return properties;
+}
+
 } // namespace ziptest

@@ -29,4 +29,10 @@ using Properties = QList<QPair<int, QVariant>>;
 int RunZip(zipengine::ZipEngine &engine, const Properties &properties, int action);
 int RunUnzip(zipengine::UnzipEngine &engine, const Properties &properties, int action);
 
+// The unzip engine's properties for every entry of `archive`, with the
+// password when one is given: extracted below `destination` with their
+// folders, or tested only.
+Properties ExtractProperties(const QString &archive, const QString &destination, const QString &password = QString());
+Properties TestProperties(const QString &archive, const QString &password = QString());
+
 } // namespace ziptest

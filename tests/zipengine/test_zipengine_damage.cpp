@@ -47,25 +47,6 @@ QString Generate(const QString &script, const QString &path, const QStringList &
     return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
 }
 
-Properties ExtractProperties(const QString &archive, const QString &destination, const QString &password = QString())
-{
-    Properties properties{{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
-                          {UnzipEngine::Destination, destination}, {UnzipEngine::DropFolders, false},
-                          {UnzipEngine::DropFoldersToo, false}};
-    if (!password.isEmpty())
-        properties << qMakePair(int(UnzipEngine::Decrypt), QVariant(true)) << qMakePair(int(UnzipEngine::Password), QVariant(password));
-    return properties;
-}
-
-Properties TestProperties(const QString &archive, const QString &password = QString())
-{
-    Properties properties{{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
-                          {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}};
-    if (!password.isEmpty())
-        properties << qMakePair(int(UnzipEngine::Decrypt), QVariant(true)) << qMakePair(int(UnzipEngine::Password), QVariant(password));
-    return properties;
-}
-
 // The number of files below a folder.
 int FileCount(const QString &folder)
 {

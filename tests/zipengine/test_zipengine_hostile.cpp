@@ -61,18 +61,6 @@ QString Generate(const QString &script, const QString &path)
     return run.exitCode == 0 ? QString() : QString::fromUtf8(run.output);
 }
 
-Properties ExtractProperties(const QString &archive, const QString &destination)
-{
-    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")}, {UnzipEngine::Destination, destination},
-            {UnzipEngine::DropFolders, false}, {UnzipEngine::DropFoldersToo, false}};
-}
-
-Properties TestProperties(const QString &archive)
-{
-    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
-            {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}};
-}
-
 // Every name below a folder, hidden ones too, links not followed.
 QStringList AllNames(const QString &folder)
 {

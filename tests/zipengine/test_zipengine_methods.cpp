@@ -18,23 +18,6 @@ namespace UR = zipengine::UnzipResult;
 
 namespace {
 
-Properties ExtractProperties(const QString &archive, const QString &destination, const QString &password = QString())
-{
-    Properties p{{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
-                 {UnzipEngine::Destination, destination}, {UnzipEngine::DropFolders, false},
-                 {UnzipEngine::DropFoldersToo, false}};
-    if (!password.isEmpty())
-        p << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
-    return p;
-}
-
-Properties TestProperties(const QString &archive, const QString &password = QString())
-{
-    Properties p = ExtractProperties(archive, QStringLiteral("\\"), password);
-    p << qMakePair(int(UnzipEngine::TestOnly), QVariant(true));
-    return p;
-}
-
 // The sample tree with a larger text (long matches, many blocks) and
 // larger runs of noise (Deflate64 stores them).
 QMap<QString, QByteArray> MakeMethodTree(const QString &folder)

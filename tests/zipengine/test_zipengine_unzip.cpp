@@ -25,18 +25,6 @@ namespace UR = zipengine::UnzipResult;
 
 namespace {
 
-Properties ExtractProperties(const QString &archive, const QString &destination)
-{
-    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")}, {UnzipEngine::Destination, destination},
-            {UnzipEngine::DropFolders, false}, {UnzipEngine::DropFoldersToo, false}};
-}
-
-Properties TestProperties(const QString &archive)
-{
-    return {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
-            {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}};
-}
-
 QByteArray FlipByteAt(QByteArray data, qsizetype at)
 {
     data[at] = char(data[at] ^ 0x55);
