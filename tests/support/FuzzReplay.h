@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +36,21 @@ inline QCoreApplication &FuzzApplication(const char *name)
     static char *argv[] = {program.data(), nullptr};
     static QCoreApplication app(argc, argv);
     return app;
+}
+
+// The harness's folder for the files it writes, made at its first use.
+inline const QTemporaryDir &FuzzFolder()
+{
+    static const QTemporaryDir dir;
+    Check(dir.isValid(), "a temporary folder");
+    return dir;
+}
+
+// Writes an input to a file in place of anything there; false when it fails.
+inline bool WriteFuzzInput(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 // `done` says what the harness did with the bytes ("read", "scanned", ...).

@@ -27,6 +27,14 @@ QMap<QString, QByteArray> TreeContents(const QString &folder)
     return contents;
 }
 
+qsizetype LocalHeader(const QByteArray &zip, const QByteArray &name)
+{
+    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 1))
+        if (zip.mid(at + 30, name.size()) == name)
+            return at;
+    return -1;
+}
+
 QByteArray Noise(qsizetype size, quint32 seed)
 {
     QRandomGenerator generator(seed);

@@ -41,6 +41,10 @@ QStringList PythonNames(const QString &archive);
 // Archives written by Python's zipfile, from the shared helpers.
 using testsupport::MakeArchive;
 
+// Where the local header of the entry named `name` starts in an archive's
+// bytes (the first that carries the name), -1 when none does.
+qsizetype LocalHeader(const QByteArray &zip, const QByteArray &name);
+
 // Deterministic bytes that do not compress.
 QByteArray Noise(qsizetype size, quint32 seed);
 

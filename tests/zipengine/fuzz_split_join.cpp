@@ -28,12 +28,6 @@ using testsupport::Check;
 
 QCoreApplication &App() { return testsupport::FuzzApplication("fuzz_split_join"); }
 
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -60,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             to = std::clamp(qsizetype(cut[0] | (cut[1] << 8) | (cut[2] << 16)), from, body.size());
         }
         const QByteArray part = body.mid(from, to - from);
-        if (!Write(zipengine::SplitPartPath(last, number, isLast), part))
+        if (!testsupport::WriteFuzzInput(zipengine::SplitPartPath(last, number, isLast), part))
             return 0;
         expected += (number == 1 && (part.startsWith("PK\x07\x08") || part.startsWith("PK00"))) ? part.mid(4) : part;
         from = to;

@@ -82,13 +82,6 @@ QMap<QString, QByteArray> IntactEntries(const QString &archive)
 }
 
 // Offsets in an archive: where each local header begins, and the central directory.
-qsizetype LocalHeader(const QByteArray &zip, const QByteArray &name)
-{
-    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 1))
-        if (zip.mid(at + 30, name.size()) == name)
-            return at;
-    return -1;
-}
 // The outer archive's directory, as its end record gives it (the inner zip
 // has a directory of its own before it).
 qsizetype CentralDirectory(const QByteArray &zip)

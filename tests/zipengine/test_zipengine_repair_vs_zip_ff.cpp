@@ -76,13 +76,6 @@ with open(path, 'wb') as raw:
                 entry.write(data.read())
 )";
 
-qsizetype LocalHeader(const QByteArray &zip, const QByteArray &name)
-{
-    for (qsizetype at = zip.indexOf("PK\x03\x04"); at >= 0; at = zip.indexOf("PK\x03\x04", at + 1))
-        if (zip.mid(at + 30, name.size()) == name)
-            return at;
-    return -1;
-}
 int U16(const QByteArray &b, qsizetype at) { return int(uchar(b[at])) | (int(uchar(b[at + 1])) << 8); }
 qsizetype DataOf(const QByteArray &zip, const QByteArray &name)
 {

@@ -18,19 +18,6 @@ namespace {
 
 using testsupport::Check;
 
-const QTemporaryDir &Folder()
-{
-    static const QTemporaryDir dir;
-    Check(dir.isValid(), "a temporary folder");
-    return dir;
-}
-
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 void ReadOnce(const QByteArray &input)
 {
     const AccessFile parsed = ParseAccessFile(input);
@@ -38,8 +25,8 @@ void ReadOnce(const QByteArray &input)
     Check(!parsed.passwordRecord.contains(u'\n') && !parsed.passwordRecord.contains(u'\r'),
           "no line end in the second line");
 
-    const QString folder = Folder().path();
-    Check(Write(folder + QStringLiteral("/KESTROW.SYS"), input), "the input written");
+    const QString folder = testsupport::FuzzFolder().path();
+    Check(testsupport::WriteFuzzInput(folder + QStringLiteral("/KESTROW.SYS"), input), "the input written");
     AccessFile read;
     Check(ReadAccessFile(folder, read), "an existing file of this size is read");
     Check(read.restrictions == parsed.restrictions && read.passwordRecord == parsed.passwordRecord,

@@ -19,19 +19,6 @@ namespace {
 
 using testsupport::Check;
 
-const QTemporaryDir &Folder()
-{
-    static const QTemporaryDir dir;
-    Check(dir.isValid(), "a temporary folder");
-    return dir;
-}
-
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 bool IsBlank(QChar c) { return c == u' ' || c == u'\t'; }
 
 bool Trimmed(const QString &text)
@@ -74,8 +61,8 @@ void CheckTable(const OptionTable &table, bool read)
 
 void ReadOnce(const QByteArray &input)
 {
-    const QString path = Folder().filePath(QStringLiteral("Fuzz.Set"));
-    Check(Write(path, input), "the input written");
+    const QString path = testsupport::FuzzFolder().filePath(QStringLiteral("Fuzz.Set"));
+    Check(testsupport::WriteFuzzInput(path, input), "the input written");
     OptionTable table;
     const bool read = table.ReadSetFile(path, QStringLiteral("FUZZ.SET"));
     Check(read == (table.lastReadFailure() == OptionTable::ReadFailure::None), "the failure matches the answer");
@@ -97,7 +84,7 @@ void ReadOnce(const QByteArray &input)
     for (const auto &[key, value] : before)
         if ((key + value).contains(u',') && (key + value).contains(u'"'))
             return;
-    const QString copy = Folder().filePath(QStringLiteral("COPY.SET"));
+    const QString copy = testsupport::FuzzFolder().filePath(QStringLiteral("COPY.SET"));
     Check(table.WriteSetFile(copy), "the table written back");
     OptionTable again;
     const bool readAgain = again.ReadSetFile(copy, QStringLiteral("copy.set"));

@@ -9,6 +9,7 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "platform/FolderList.h"
+#include "PeakMemory.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,17 +23,6 @@
 #include <cstdio>
 
 namespace {
-
-long PeakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 } // namespace
 
@@ -71,6 +61,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the window did not finish reading\n");
         return 1;
     }
-    std::printf("seconds %.4f entries %lld peak_kb %ld\n", seconds, static_cast<long long>(listed), PeakMemoryKb());
+    std::printf("seconds %.4f entries %lld peak_kb %ld\n", seconds, static_cast<long long>(listed), testsupport::PeakMemoryKb());
     return 0;
 }

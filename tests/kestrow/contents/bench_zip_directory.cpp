@@ -2,6 +2,7 @@
 // the number of entries and the peak resident memory of the process.
 //   bench_zip_directory archive.zip
 #include "kestrow/contents/ZipDirectory.h"
+#include "PeakMemory.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,17 +12,6 @@
 namespace {
 
 // Peak resident set size in kB (VmHWM), or -1 where /proc is missing.
-long PeakMemoryKb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -39,6 +29,6 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("seconds %.4f entries %lld columns %d type %s peak_kb %ld\n", seconds,
-                static_cast<long long>(r.entryCount), r.columns, qPrintable(r.zipType), PeakMemoryKb());
+                static_cast<long long>(r.entryCount), r.columns, qPrintable(r.zipType), testsupport::PeakMemoryKb());
     return 0;
 }

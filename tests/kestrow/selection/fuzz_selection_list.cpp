@@ -36,18 +36,12 @@ ProgramState &State()
     return App();
 }
 
-bool Write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
 void ReadOnce(const QByteArray &input)
 {
     ProgramState &app = State();
     // Written under another case of the name: the reader finds it regardless.
     const QString path = app.SetFolder + app.SelListName.toLower();
-    Check(Write(path, input), "the input written");
+    Check(testsupport::WriteFuzzInput(path, input), "the input written");
     QStringList fields;
     Check(ReadSelectionFile(app.SetFolder, app.SelListName, ListFileFieldLimit, fields) == ListRead::Read,
           "an existing list is read");
