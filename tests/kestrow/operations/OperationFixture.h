@@ -3,6 +3,7 @@
 // cmdDoZip, and independent readers for the archives it writes.
 #include "MainWindowFixture.h"
 #include "PythonZip.h"
+#include "RunProcess.h"
 
 #include "kestrow/operations/OperationDriver.h"
 #include "kestrow/operations/OperationEngines.h"
@@ -89,13 +90,11 @@ public:
     // Info-ZIP's test of an archive: true when "unzip -t" reports no errors.
     static bool infoZipTests(const QString &zipPath, const QString &password = QString())
     {
-        QProcess p;
         QStringList args{"-t"};
         if (!password.isEmpty())
             args << "-P" << password;
         args << zipPath;
-        p.start("unzip", args);
-        return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        return testsupport::Run("unzip", args).exitCode == 0;
     }
 
     static bool haveTools()

@@ -34,10 +34,7 @@ bool MakeMethodsZip(OperationFixture &f, const QString &zip)
     for (const auto &[name, method] : MethodEntries) {
         if (!testsupport::WriteFile(files + "/" + name, EntryText(name)))
             return false;
-        QProcess p;
-        p.setWorkingDirectory(files);
-        p.start("7zz", {"a", "-tzip", "-mm=" + method, zip, name});
-        if (!p.waitForFinished(30000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        if (testsupport::Run("7zz", {"a", "-tzip", "-mm=" + method, zip, name}, files).exitCode != 0)
             return false;
     }
     return true;
