@@ -12,9 +12,34 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 using namespace kestrow;
+
+namespace {
+
+// The moment the action's job has ended: the driver clears and paints the
+// bars at once when the engine returns.
+class BarsCleared : public QObject {
+public:
+    explicit BarsCleared(platform::StatusBar *bar) : bar_(bar) { bar->installEventFilter(this); }
+    std::function<qint64()> now;
+    qint64 armedAt = -1, clearedAt = -1;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && armedAt >= 0 && clearedAt < 0 && bar_->statusText().isEmpty())
+            clearedAt = now();
+        return false;
+    }
+
+private:
+    platform::StatusBar *bar_;
+};
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -36,14 +61,17 @@ int main(int argc, char **argv)
     w.SourceSpec->setEditText("*.*");
     w.ZipFile->setText("long");
 
-    std::printf("round  press(ms)  answer(ms)  longest window-thread gap(ms)  result\n");
-    QList<qint64> answers;
+    std::printf("round  press(ms)  job ended(ms)  answer(ms)  longest window-thread gap(ms)  result\n");
+    QList<qint64> answers, jobEnds;
+    BarsCleared cleared(w.DZStat1);
     qint64 worstGap = 0;
     for (int round = 0; round < rounds; ++round) {
         if (!OperationFixture::pythonWrite(f.target("Long.zip"), {"before.txt=kept"}))
             return 1;
         const qint64 pressAt = 150 + 100 * round;
         QElapsedTimer clock, sinceTick;
+        cleared.now = [&clock] { return clock.elapsed(); };
+        cleared.armedAt = cleared.clearedAt = -1;
         qint64 pressed = -1, gap = 0;
         QTimer ticker;
         ticker.setInterval(1);
@@ -53,6 +81,7 @@ int main(int argc, char **argv)
             sinceTick.start();
             if (pressed < 0 && clock.elapsed() >= pressAt && App().Busy) {
                 pressed = clock.elapsed();
+                cleared.armedAt = pressed;
                 QTest::mouseClick(w.cmdExit, Qt::LeftButton);
             }
         });
@@ -63,20 +92,26 @@ int main(int argc, char **argv)
         ticker.stop();
         const QString result = f.status2();
         if (pressed < 0) {
-            std::printf("%5d  %9s  %10s  %29lld  %s (ended at %lld ms)\n", round, "-", "-", qlonglong(gap),
+            std::printf("%5d  %9s  %13s  %10s  %29lld  %s (ended at %lld ms)\n", round, "-", "-", "-", qlonglong(gap),
                         qPrintable(result), qlonglong(ended));
             continue;
         }
         answers << ended - pressed;
+        jobEnds << cleared.clearedAt - pressed;
         worstGap = std::max(worstGap, gap);
-        std::printf("%5d  %9lld  %10lld  %29lld  %s\n", round, qlonglong(pressed), qlonglong(ended - pressed),
-                    qlonglong(gap), qPrintable(result));
+        std::printf("%5d  %9lld  %13lld  %10lld  %29lld  %s\n", round, qlonglong(pressed),
+                    qlonglong(cleared.clearedAt - pressed), qlonglong(ended - pressed), qlonglong(gap),
+                    qPrintable(result));
         f.services.messages.asked.clear();
     }
     if (!answers.isEmpty()) {
         std::sort(answers.begin(), answers.end());
-        std::printf("answer to Cancel: median %lld ms, worst %lld ms; longest gap of the window thread %lld ms\n",
-                    qlonglong(answers[answers.size() / 2]), qlonglong(answers.last()), qlonglong(worstGap));
+        std::sort(jobEnds.begin(), jobEnds.end());
+        std::printf("job ended after Cancel: median %lld ms, worst %lld ms\n", qlonglong(jobEnds[jobEnds.size() / 2]),
+                    qlonglong(jobEnds.last()));
+        std::printf("operation over (result shown, window idle): median %lld ms, worst %lld ms\n",
+                    qlonglong(answers[answers.size() / 2]), qlonglong(answers.last()));
+        std::printf("longest gap of the window thread while the zip ran: %lld ms\n", qlonglong(worstGap));
     }
     return 0;
 }
