@@ -3,6 +3,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTimer>
 #include <QToolTip>
 
 namespace platform {
@@ -61,12 +62,29 @@ void StatusBar::setStatusText(const QString &text)
 
 // One request for a paint however many changes come before it: long work
 // sets a bar for every item, and each update() call costs its region work.
+// Work on another thread reports while the window's events run freely: a
+// change within PaintIntervalMs of the last paint waits for the rest of the
+// interval, so such a stream paints the bar about 20 times a second.
 void StatusBar::Changed()
 {
     if (paintPending_)
         return;
     paintPending_ = true;
-    update();
+    const qint64 since = lastPaint_.isValid() ? lastPaint_.elapsed() : PaintIntervalMs;
+    if (since >= PaintIntervalMs) {
+        update();
+        return;
+    }
+    if (!paintTimer_) {
+        paintTimer_ = new QTimer(this);
+        paintTimer_->setSingleShot(true);
+        connect(paintTimer_, &QTimer::timeout, this, [this] {
+            if (paintPending_)
+                update();
+        });
+    }
+    if (!paintTimer_->isActive())
+        paintTimer_->start(int(PaintIntervalMs - since));
 }
 
 void StatusBar::repaintNow() { repaint(); }

@@ -6,6 +6,8 @@
 #include <QVariant>
 #include <QWidget>
 
+class QTimer;
+
 namespace platform {
 
 class StatusBar : public QWidget {
@@ -29,10 +31,10 @@ public:
     // Paints at once, even inside long work that runs on the window thread.
     void repaintNow();
     // Paints at once when the bar has not been painted for QuietMs; otherwise
-    // the change waits for the paint already asked for, which the window
-    // events that long work lets run every PaintIntervalMs (about 20 times a
-    // second) carry out. For texts that change with every item of long work:
-    // twice the interval, so that the bar does not paint beside those.
+    // the change waits for the paint already asked for, at most
+    // PaintIntervalMs after the last one (about 20 times a second). For
+    // texts that change with every item of long work: twice the interval, so
+    // that the bar does not paint beside those.
     void PaintWhenDue();
     static constexpr int PaintIntervalMs = 50;
     static constexpr int QuietMs = 2 * PaintIntervalMs;
@@ -50,6 +52,7 @@ private:
     QString text_;
     bool paintPending_ = false;   // asked for with update(), not painted yet
     QElapsedTimer lastPaint_;
+    QTimer *paintTimer_ = nullptr;  // the paint of a change that came too soon after the last
 };
 
 } // namespace platform

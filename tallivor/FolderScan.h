@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 namespace tallivor {
@@ -16,14 +17,15 @@ enum class ScanEnd {
     TableFull,   // the last free row was filled, or a tally would overflow
 };
 
+// Called on the thread that walks.
 struct ScanHooks {
-    // Called on entering each folder with its path (ending in "/"); the
-    // window shows it and lets pending events run there.
+    // Called on entering each folder with its path (ending in "/").
     std::function<void(const QString &folder)> folderEntered;
     // Called when a file stores a new extension in `row`.
     std::function<void(int row)> rowStored;
-    // The walk ends at the next entry once this is false; may be null.
-    const bool *counting = nullptr;
+    // The walk ends at the next entry once this is false; may be null. The
+    // window clears it from its own thread while the walk runs on another.
+    const std::atomic<bool> *counting = nullptr;
 };
 
 struct ScanOutcome {

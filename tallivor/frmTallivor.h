@@ -4,10 +4,10 @@
 #include "tallivor/ExtensionTable.h"
 #include "tallivor/FolderScan.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 
 class QCheckBox;
@@ -101,8 +101,6 @@ private:
     void Stop();
     void ClearResults();
     void Exit();
-    void folderEntered(const QString &folder);
-    void rowStored(int row);
     void showHelp();
 
     // Summary (frmTallivorResults.cpp)
@@ -127,11 +125,10 @@ private:
     QString reportFolder() const;
 
     ExtensionTable table_;
-    bool counting_ = false;
-    // Outside Quiet mode the count shows its folder and lets pending events
-    // run at most every DisplayGapMs (and at its first folder), not per folder.
+    // Cleared by Stop on the window's thread, read by the walk on its own.
+    std::atomic<bool> counting_ {false};
+    // Outside Quiet mode the window shows the walk's folder every DisplayGapMs.
     static constexpr int DisplayGapMs = 50;
-    QElapsedTimer displayed_;
     ScanOutcome lastOutcome_;
     QString programFolder_;
     QString commandLine_;

@@ -11,12 +11,20 @@
 #include "platform/Places.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMutex>
+#include <QThread>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+
+#include <functional>
+#include <memory>
 
 namespace tallivor {
 
@@ -48,6 +56,49 @@ public:
 private:
     bool shown_;
 };
+
+// The folder the walk entered last, written by the walk's thread and read
+// by the window's.
+class WalkPosition {
+public:
+    void Enter(const QString &folder)
+    {
+        const QMutexLocker lock(&mutex_);
+        folder_ = folder;
+    }
+    QString Folder() const
+    {
+        const QMutexLocker lock(&mutex_);
+        return folder_;
+    }
+
+private:
+    mutable QMutex mutex_;
+    QString folder_;
+};
+
+// Runs `walk` on a thread of its own and waits for it in a local event loop.
+// Should the loop end early (the program quits), the walk is told to stop
+// and a call it waits on this thread for still runs, so neither waits for
+// the other.
+void RunWalk(const std::function<void()> &walk, const std::function<void()> &stop, QObject *window)
+{
+    bool ended = false;
+    QEventLoop waiting;
+    const std::unique_ptr<QThread> thread(QThread::create(walk));
+    QObject::connect(thread.get(), &QThread::finished, &waiting, [&] {
+        ended = true;
+        waiting.quit();
+    });
+    thread->start();
+    waiting.exec();
+    if (!ended) {
+        stop();
+        while (!thread->wait(QDeadlineTimer(20)))
+            QCoreApplication::sendPostedEvents(window, QEvent::MetaCall);
+    }
+    thread->wait();
+}
 
 } // namespace
 
@@ -135,29 +186,51 @@ void frmTallivor::Count()
     lstFiles->show();
     lstUnsort->hide();
     picAbout->hide();
-    QApplication::processEvents();
 
+    // The walk runs on a thread of its own into a table of its own, while
+    // this thread keeps the window painting and Stop answering. Outside
+    // Quiet mode each new extension is listed as the walk finds it (the walk
+    // waits the moment that takes: extensions are few beside files), and the
+    // folder at work is shown on a timer.
+    ExtensionTable counted;
+    WalkPosition position;
     ScanHooks hooks;
     hooks.counting = &counting_;
-    hooks.rowStored = [this](int row) { rowStored(row); };
-    // The folder last entered is kept to be shown should the count fail there.
-    QString lastFolder;
-    if (quiet) {
-        // No events run in Quiet mode, so nothing would repaint.
-        hooks.folderEntered = [&lastFolder](const QString &folder) { lastFolder = folder; };
-        lstFiles->setUpdatesEnabled(false);
-    } else {
-        displayed_.invalidate();
-        hooks.folderEntered = [this, &lastFolder](const QString &folder) {
-            lastFolder = folder;
-            folderEntered(folder);
+    hooks.folderEntered = [&position](const QString &folder) { position.Enter(folder); };
+    if (!quiet)
+        hooks.rowStored = [this, &counted](int row) {
+            const QString extension = counted.row(row).extension;
+            QMetaObject::invokeMethod(this, [this, extension] {
+                if (counting_)
+                    static_cast<ExtensionList *>(lstFiles)->addExtension(extension);
+            }, Qt::BlockingQueuedConnection);
         };
+    QTimer shown;
+    if (!quiet) {
+        connect(&shown, &QTimer::timeout, this, [this, &position] {
+            const QString folder = position.Folder();
+            if (counting_ && !folder.isEmpty())
+                lblSearchDir->setText(folder);
+        });
+        shown.start(DisplayGapMs);
     }
-    lastOutcome_ = ScanFolder(table_, lblStartDir->text(), chkSubs->isChecked(), hooks);
-    if (quiet)
-        lstFiles->setUpdatesEnabled(true);
+    const QString start = lblStartDir->text();
+    const bool subs = chkSubs->isChecked();
+    ScanOutcome outcome;
+    RunWalk(
+        [&] { outcome = ScanFolder(counted, start, subs, hooks); }, [this] { counting_ = false; }, this);
+    shown.stop();
+    lastOutcome_ = outcome;
+    // A Stop (or a new folder) emptied the window already; anything else
+    // leaves what was counted, complete or not.
+    if (counting_ || outcome.end == ScanEnd::ReadError || outcome.end == ScanEnd::TableFull) {
+        table_ = std::move(counted);
+        if (quiet)
+            for (int row = 1; row < table_.nextFreeRow(); ++row)
+                addListEntry(lstFiles, row);
+    }
     if (lastOutcome_.end != ScanEnd::Completed)
-        lblSearchDir->setText(lastFolder);
+        lblSearchDir->setText(position.Folder());
     switch (lastOutcome_.end) {
     case ScanEnd::ReadError:
         counting_ = false;
@@ -205,22 +278,6 @@ void frmTallivor::showCountOf(const ExtensionTable &counted)
     ShowClassTotals();
     cmdTypeSort->setEnabled(false);
 }
-
-void frmTallivor::folderEntered(const QString &folder)
-{
-    // Repainting and running events for every folder made a count many times
-    // slower than in Quiet mode; about 20 times a second keeps the folder
-    // moving on screen and Stop answering. The gap is measured from the start
-    // of the last round, so a long round of events is followed by another
-    // look at the next folder.
-    if (displayed_.isValid() && !displayed_.hasExpired(DisplayGapMs))
-        return;
-    displayed_.start();
-    lblSearchDir->setText(folder);
-    QApplication::processEvents();
-}
-
-void frmTallivor::rowStored(int row) { addListEntry(lstFiles, row); }
 
 void frmTallivor::Stop()
 {

@@ -76,9 +76,9 @@ ArchiveCheckResult CheckWrittenArchive(const QString &path, const ArchiveCheck &
     }
     if (check.poll)
         QObject::connect(&reader, &EngineEvents::Progress, &reader,
-                         [&check](const QString &, int percent, bool &cancel) {
+                         [&check, &reader](const QString &, int percent) {
                              if (!check.poll(percent))
-                                 cancel = true;
+                                 reader.RequestCancel();
                          });
     reader.SetProperty(UnzipEngine::Action, UnzipEngine::Extract);
     const int tested = reader.Property(UnzipEngine::Result).toInt();

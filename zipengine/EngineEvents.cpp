@@ -1,18 +1,10 @@
 #include "zipengine/EngineEvents.h"
 
-#include <QCoreApplication>
-
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
 namespace zipengine {
-
-void LetEventsRun()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
 
 void PinLocalTimeZone()
 {
@@ -33,40 +25,22 @@ void EngineEvents::StartEvents()
     cancelled_ = false;
     itemThrottle_.Restart();
     progressThrottle_.Restart();
-    windowEventsRan_ = -1;
 }
 
-void EngineEvents::LetWindowEventsRun()
-{
-    // Pending window events (a Cancel click) run before an event when 50 ms
-    // have passed since they last ran: often enough for a person, not once
-    // for every one of many small items.
-    const qint64 now = CoarseMilliseconds();
-    if (windowEventsRan_ >= 0 && now - windowEventsRan_ < EventThrottle::IntervalMs)
-        return;
-    LetEventsRun();
-    windowEventsRan_ = CoarseMilliseconds();
-}
-
+// The events carry no answer back: a handler that wants the action stopped
+// calls RequestCancel(), which the action reads at its next check.
 void EngineEvents::RaiseItem(const QString &text, int percent, bool always)
 {
     if (!itemThrottle_.Due(percent) && !always)
         return;
-    // Pending clicks first, so a Cancel press reaches the handler of this event.
-    LetWindowEventsRun();
-    bool cancel = false;
-    emit ItemStatus(text, percent, cancel);
-    cancelled_ = cancelled_ || cancel;
+    emit ItemStatus(text, percent);
 }
 
 void EngineEvents::RaiseProgress(const QString &text, int percent, bool always)
 {
     if (!progressThrottle_.Due(percent) && !always)
         return;
-    LetWindowEventsRun();
-    bool cancel = false;
-    emit Progress(text, percent, cancel);
-    cancelled_ = cancelled_ || cancel;
+    emit Progress(text, percent);
 }
 
 } // namespace zipengine

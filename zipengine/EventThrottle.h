@@ -1,6 +1,6 @@
 #pragma once
 // Decides when a progress report is due: when the percentage moved or 50 ms
-// have passed since the last one. Cancel is polled at the same points.
+// have passed since the last one.
 #include <QtGlobal>
 
 #include <ctime>
@@ -41,9 +41,6 @@ private:
     qint64 started_;
     int last_ = -1;
 };
-
-// Lets pending window events run, so a Cancel click reaches its handler.
-void LetEventsRun();
 
 // Local times (DOS dates) are converted in the zone the system names, read
 // once for the process instead of at every conversion.

@@ -32,6 +32,8 @@ constexpr uint64_t SmallChunk = 16 << 10;
 constexpr size_t SmallPerChunk = 16;
 // The largest stored deflate block.
 constexpr uint64_t StoredBlock = 65535;
+// The input a chunk's deflate takes between two looks at the stop flag.
+constexpr uint64_t DeflateSlice = 128 * 1024;
 
 bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
 {
@@ -280,9 +282,23 @@ void ParallelDeflate::Compress(Chunk &chunk, bool raw)
         deflateSetDictionary(&z, input.data(), uInt(dictionary));
     chunk.output.resize(deflateBound(&z, uLong(chunk.length)) + 1024);
     z.next_in = data;
-    z.avail_in = uInt(chunk.length);
     z.next_out = chunk.output.data();
     z.avail_out = uInt(chunk.output.size());
+    // Fed a slice at a time (the same stream as in one call), so that a stop
+    // (a cancel) waits for a slice, not for the whole chunk.
+    uint64_t left = chunk.length;
+    while (left > DeflateSlice) {
+        if (stop_.load(std::memory_order_relaxed)) {
+            deflateEnd(&z);
+            chunk.error = ECANCELED;
+            return;
+        }
+        z.avail_in = uInt(DeflateSlice);
+        left -= DeflateSlice;
+        if (deflate(&z, Z_NO_FLUSH) != Z_OK || z.avail_in != 0)
+            break;
+    }
+    z.avail_in += uInt(left);
     // Not the last chunk: end on a byte boundary so the next chunk can follow.
     const int result = deflate(&z, chunk.last ? Z_FINISH : Z_SYNC_FLUSH);
     if ((chunk.last && result != Z_STREAM_END) || (!chunk.last && result != Z_OK) || z.avail_in != 0 || z.avail_out == 0)

@@ -548,8 +548,14 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
     const QString shown = QDir(folder->RootPath()).filePath(where.folders.isEmpty()
                                                                 ? where.fileName
                                                                 : where.folders.join(u'/') + u'/' + where.fileName);
-    OverwriteAnswer answer = OverwriteAnswer::No;
-    emit engine.OverwriteQuestion(shown, answer);
+    // Once a Cancel is asked for, nothing more is asked: the action ends.
+    OverwriteAnswer answer = OverwriteAnswer::Cancel;
+    engine.AskOnOwnThread([&] {
+        if (engine.CancelRequested())
+            return;
+        answer = OverwriteAnswer::No;
+        emit engine.OverwriteQuestion(shown, answer);
+    });
     switch (answer) {
     case OverwriteAnswer::Cancel: return Course::Cancel;
     case OverwriteAnswer::No: return Course::Skip;

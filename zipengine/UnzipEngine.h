@@ -9,6 +9,8 @@
 
 #include <QVariant>
 
+#include <atomic>
+
 #include <memory>
 
 namespace zipengine {
@@ -72,8 +74,10 @@ signals:
     // Asked before an existing file is replaced, unless property 10 (replace
     // without asking) or 11 (quiet: skip) is set. `path` is the file's full
     // path in the destination. The handler sets `answer`; with no handler
-    // connected it stays No, so nothing is replaced unasked. Connect directly
-    // (same thread), like the events.
+    // connected it stays No, so nothing is replaced unasked. Raised on the
+    // engine's own thread (the action waits there when it runs as a job):
+    // connect a handler of that thread, directly. Not raised once a Cancel
+    // is asked for.
     void OverwriteQuestion(const QString &path, zipengine::OverwriteAnswer &answer);
 
 private:
@@ -89,7 +93,7 @@ private:
     QList<QByteArray> chosen_;
     std::unique_ptr<OpenArchive> archive_;  // kept between steps
     qint64 stepIndex_ = 0;
-    bool running_ = false;
+    std::atomic<bool> running_ {false};  // read by SetProperty and Reset on any thread
     QStringList failedEntries_;
 };
 

@@ -8,6 +8,8 @@
 
 #include <QVariant>
 
+#include <atomic>
+
 #include <functional>
 
 namespace zipengine {
@@ -121,7 +123,8 @@ public:
 signals:
     // A spanned archive needs another medium for part `partNumber` (2 and
     // on) in `folder`. The handler sets `cancel` to stop; with none
-    // connected the next part goes to the same folder.
+    // connected the next part goes to the same folder. Raised on the
+    // engine's own thread, like the overwrite question of the unzip engine.
     void NextVolumeQuestion(int partNumber, const QString &folder, bool &cancel);
 
 private:
@@ -150,7 +153,7 @@ private:
     QStringList nameClash_;
     QList<QByteArray> itemPaths_;
     bool itemsChosen_ = true;
-    bool running_ = false;
+    std::atomic<bool> running_ {false};  // read by SetProperty and Reset on any thread
     SpanMedium spanMedium_;
     // While a spanned archive is built: the files to move once the parts are written.
     QList<QByteArray> *deferredMoves_ = nullptr;

@@ -165,7 +165,10 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
             if (!oneMedium)
                 lock.reset();
             bool cancel = false;
-            emit NextVolumeQuestion(number, targetFolder, cancel);
+            AskOnOwnThread([&] {
+                if (!cancelled_)
+                    emit NextVolumeQuestion(number, targetFolder, cancel);
+            });
             if (cancel || cancelled_)
                 return -1;
             if (!lock)

@@ -1,5 +1,7 @@
 #include "kestrow/operations/OperationEngines.h"
 
+#include "kestrow/operations/EngineJob.h"
+
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/app/ProgramState.h"
@@ -13,7 +15,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
-#include <optional>
 #include <type_traits>
 
 namespace kestrow {
@@ -22,13 +23,13 @@ namespace {
 
 // The handlers note the newest text and percentage in a bar, which marks it
 // for painting; the bar is painted at once only when it has not been painted
-// for a while (PaintWhenDue). The engine lets window events run every 50 ms
-// while it raises events, and those paint what changed in between, so many
-// small items do not each pay for a paint and a bar never waits long.
-void ItemStatus(const QString &text, int percent, bool &cancel)
+// for a while (PaintWhenDue). The window thread is free while an action runs
+// as a job, so what changed in between is painted as the window's events
+// run, and many small items do not each pay for a paint.
+void ItemStatus(zipengine::EngineEvents &engine, const QString &text, int percent)
 {
     if (App().CancelRequested) {
-        cancel = true;
+        engine.RequestCancel();
         return;
     }
     frmKestrow &w = MainWindow();
@@ -54,10 +55,10 @@ void AdvanceLights(frmKestrow &w)
     w.picLights->setPixmap(w.picHold[frame]->pixmap());
 }
 
-void Progress(const QString &text, int percent, bool &cancel)
+void Progress(zipengine::EngineEvents &engine, const QString &text, int percent)
 {
     if (App().CancelRequested) {
-        cancel = true;
+        engine.RequestCancel();
         return;
     }
     frmKestrow &w = MainWindow();
@@ -83,15 +84,24 @@ void AskOverwrite(const QString &path, zipengine::OverwriteAnswer &answer)
     }
 }
 
+QPointer<zipengine::ZipEngine> zipEngine;
+QPointer<zipengine::UnzipEngine> unzipEngine;
+
+// The handlers touch widgets: they run on the window thread, queued there
+// from an action that runs as a job (the engine lives on the window thread).
 template <typename Engine>
 Engine &EngineOf(QPointer<Engine> &slot)
 {
     if (!slot) {
-        slot = new Engine(QCoreApplication::instance());
-        QObject::connect(slot, &zipengine::EngineEvents::ItemStatus, slot, &ItemStatus, Qt::DirectConnection);
-        QObject::connect(slot, &zipengine::EngineEvents::Progress, slot, &Progress, Qt::DirectConnection);
+        Engine *engine = new Engine(QCoreApplication::instance());
+        slot = engine;
+        QObject::connect(engine, &zipengine::EngineEvents::ItemStatus, engine,
+                         [engine](const QString &text, int percent) { ItemStatus(*engine, text, percent); });
+        QObject::connect(engine, &zipengine::EngineEvents::Progress, engine,
+                         [engine](const QString &text, int percent) { Progress(*engine, text, percent); });
         if constexpr (std::is_same_v<Engine, zipengine::UnzipEngine>)
-            QObject::connect(slot, &zipengine::UnzipEngine::OverwriteQuestion, slot, &AskOverwrite, Qt::DirectConnection);
+            QObject::connect(engine, &zipengine::UnzipEngine::OverwriteQuestion, engine, &AskOverwrite,
+                             Qt::DirectConnection);
     }
     return *slot;
 }
@@ -111,33 +121,49 @@ QString Refused(int number, const QVariant &value)
 
 } // namespace
 
-zipengine::ZipEngine &ZipControl()
-{
-    static QPointer<zipengine::ZipEngine> engine;
-    return EngineOf(engine);
-}
+zipengine::ZipEngine &ZipControl() { return EngineOf(zipEngine); }
 
-zipengine::UnzipEngine &UnzipControl()
-{
-    static QPointer<zipengine::UnzipEngine> engine;
-    return EngineOf(engine);
-}
+zipengine::UnzipEngine &UnzipControl() { return EngineOf(unzipEngine); }
 
 bool EngineActionRunning() { return actionsRunning > 0; }
 
+void CancelEngineActions()
+{
+    App().CancelRequested = true;
+    if (zipEngine)
+        zipEngine->RequestCancel();
+    if (unzipEngine)
+        unzipEngine->RequestCancel();
+}
+
+namespace {
+
+// An action runs as a job, but where nobody watches (the batch run): there
+// it runs to its end in the call. A step to the next entry is quick and
+// raises no events: it runs in the call too.
+template <typename Engine>
+bool SetAndRun(Engine &engine, int number, const QVariant &value, bool job)
+{
+    if (number != Engine::Action)
+        return engine.SetProperty(number, value);
+    const RunningAction running;
+    if (!job || App().Unattended)
+        return engine.SetProperty(number, value);
+    return RunEngineJob(engine, [&] { return engine.SetProperty(number, value); });
+}
+
+} // namespace
+
 void SetZip(int number, const QVariant &value)
 {
-    const std::optional<RunningAction> running =
-        number == zipengine::ZipEngine::Action ? std::optional<RunningAction>(std::in_place) : std::nullopt;
-    if (!ZipControl().SetProperty(number, value))
+    if (!SetAndRun(ZipControl(), number, value, true))
         throw EngineError{Refused(number, value)};
 }
 
 void SetUnzip(int number, const QVariant &value)
 {
-    const std::optional<RunningAction> running =
-        number == zipengine::UnzipEngine::Action ? std::optional<RunningAction>(std::in_place) : std::nullopt;
-    if (!UnzipControl().SetProperty(number, value))
+    const bool job = value.toInt() != zipengine::UnzipEngine::NextEntry;
+    if (!SetAndRun(UnzipControl(), number, value, job))
         throw EngineError{Refused(number, value)};
 }
 

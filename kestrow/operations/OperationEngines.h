@@ -23,8 +23,12 @@ zipengine::UnzipEngine &UnzipControl();
 void SetZip(int number, const QVariant &value);
 void SetUnzip(int number, const QVariant &value);
 
-// True while an engine action runs (its events let window events through).
+// Setting the action property runs the action as a job (EngineJob.h): the
+// call returns when it has ended, and the window's events run meanwhile.
+// True while an engine action runs.
 bool EngineActionRunning();
+// Cancel pressed: the action under way stops at its next check.
+void CancelEngineActions();
 
 void ResetZipEngine();
 void ResetUnzipEngine();

@@ -251,7 +251,6 @@ void DeleteBranch(OperationRun &run)
                          run.sourcePath))
         run.cancelled = true;
     w.DZStat2->setStatusText(QStringLiteral("Deleting Files, please wait..."));
-    QCoreApplication::processEvents();
     run.nameClash = false;
     run.mail = false;
     CheckAccessFlags(run);
@@ -264,7 +263,6 @@ void RunUnzipAction(OperationRun &run)
     run.resultCode = UnzipControl().Property(UnzipEngine::Result).toInt();
     ClearStatusBars();
     w.picLights->setPixmap(w.picHold[BusyPicture]->pixmap());
-    QCoreApplication::processEvents();
 
     if (run.resultCode == 0)
         run.unusedTempFolder = false;

@@ -177,7 +177,6 @@ void RunZipAction(OperationRun &run)
     run.resultCode = ZipControl().Property(ZipEngine::Result).toInt();
     ClearStatusBars();
     w.picLights->setPixmap(w.picHold[BusyPicture]->pixmap());
-    QCoreApplication::processEvents();
 
     const QString text = zipengine::GetResultText(zipengine::ResultTable::Zip, run.resultCode);
     if (run.resultCode != 0) {

@@ -5,6 +5,7 @@
 #include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/operations/OperationEngines.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
@@ -26,7 +27,7 @@ void ExitClicked()
 {
     ProgramState &state = App();
     if (state.Busy) {
-        state.CancelRequested = true;
+        CancelEngineActions();
         return;
     }
     state.DropLoopRunning = false;

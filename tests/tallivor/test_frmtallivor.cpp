@@ -356,6 +356,42 @@ private slots:
         QVERIFY(services.messages.asked.isEmpty());
     }
 
+    void a_quiet_count_leaves_the_window_running()
+    {
+        platform::RecordedServices services;
+        QTemporaryDir tree;
+        for (int i = 0; i < 4000; ++i)
+            QVERIFY(testsupport::WriteFileOfSize(tree.path() + QStringLiteral("/d%1/f%2.e%3").arg(i % 40).arg(i).arg(i % 7), 1));
+        frmTallivor window(QString(), programFolder);
+        window.chkQuiet->setChecked(true);
+        window.dirStart->setPath(tree.path());
+        // The window's own timer keeps firing while the count walks the
+        // tree (the first tick may come before the walk), and its Stop ends
+        // the count: in Quiet mode too, which shows nothing while it counts.
+        int ticksWhileCounting = 0;
+        QTimer stopper;
+        stopper.setInterval(0);
+        connect(&stopper, &QTimer::timeout, this, [&] {
+            if (!window.counting() || ++ticksWhileCounting < 2)
+                return;
+            QTest::keyClick(window.lstFiles, Qt::Key_Escape);
+            stopper.stop();
+        });
+        stopper.start();
+        window.cmdCount->click();
+        QCOMPARE(ticksWhileCounting, 2);
+        QCOMPARE(window.lastOutcome().end, tallivor::ScanEnd::Stopped);
+        QCOMPARE(window.lblSearchDir->text(), QStringLiteral("** Stopped **"));
+        QCOMPARE(window.table().usedRows(), 0);
+        QCOMPARE(window.lstFiles->count(), 0);
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // Counted again to its end, the same tree gives every file.
+        stopper.disconnect();
+        window.cmdCount->click();
+        QCOMPARE(window.lblSearchDir->text(), QStringLiteral("- Finished -"));
+        QCOMPARE(Entries(window.lstFiles).size(), 7);
+    }
+
     void quiet_mode_counts_and_restores_the_pointer()
     {
         platform::RecordedServices services;

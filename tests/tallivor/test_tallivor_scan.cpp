@@ -117,7 +117,7 @@ private slots:
     void a_stop_noticed_on_entering_adds_nothing()
     {
         ExtensionTable table;
-        bool counting = true;
+        std::atomic<bool> counting {true};
         ScanHooks hooks;
         hooks.counting = &counting;
         hooks.folderEntered = [&counting](const QString &) { counting = false; };

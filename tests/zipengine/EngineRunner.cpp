@@ -7,17 +7,17 @@ namespace ziptest {
 void EventLog::Attach(zipengine::EngineEvents &engine)
 {
     QObject::connect(&engine, &zipengine::EngineEvents::ItemStatus, &engine,
-                     [this](const QString &text, int percent, bool &cancel) {
+                     [this, &engine](const QString &text, int percent) {
                          itemTexts << text;
                          if (cancelWhen && cancelWhen(text, percent))
-                             cancel = true;
+                             engine.RequestCancel();
                      });
     QObject::connect(&engine, &zipengine::EngineEvents::Progress, &engine,
-                     [this](const QString &text, int percent, bool &cancel) {
+                     [this, &engine](const QString &text, int percent) {
                          progressTexts << text;
                          progressPercents << percent;
                          if (cancelWhen && cancelWhen(text, percent))
-                             cancel = true;
+                             engine.RequestCancel();
                      });
 }
 

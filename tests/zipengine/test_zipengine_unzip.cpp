@@ -501,7 +501,7 @@ void TestUnzipEngine::names_placed_in_new_folders_are_still_met()
                          questions << path;
                          answer = zipengine::OverwriteAnswer::No;
                      });
-    QObject::connect(&engine, &UnzipEngine::ItemStatus, &engine, [&](const QString &text, int, bool &) {
+    QObject::connect(&engine, &UnzipEngine::ItemStatus, &engine, [&](const QString &text, int) {
         if (!text.startsWith(u'I'))
             notices << text;
     });

@@ -1164,7 +1164,7 @@ void TestZipEngine::handlers_cannot_change_a_running_action()
     const QString archive = dir.filePath(QStringLiteral("busy.zip"));
     ZipEngine engine;
     bool refused = true;
-    connect(&engine, &zipengine::EngineEvents::Progress, this, [&](const QString &, int, bool &) {
+    connect(&engine, &zipengine::EngineEvents::Progress, this, [&](const QString &, int) {
         refused = refused && !engine.SetProperty(ZipEngine::ZipFile, dir.filePath(QStringLiteral("other.zip")))
                   && !engine.SetProperty(ZipEngine::Action, 4);
         engine.Reset();

@@ -189,10 +189,12 @@ private slots:
         f.touch("src/A.TXT", "a");
         f.touch("src/B.TXT", "b");
         frmKestrow &w = Prepare(f, "*.TXT");
-        // The user's Cancel arrives while the first file is zipped.
+        // The user's Cancel arrives while the first file is zipped: the job
+        // waits while the window thread takes it.
         QMetaObject::Connection pressed = QObject::connect(
             &ZipControl(), &zipengine::EngineEvents::ItemStatus, &ZipControl(),
-            [](const QString &, int, bool &) { App().CancelRequested = true; }, Qt::DirectConnection);
+            [] { QMetaObject::invokeMethod(qApp, &CancelEngineActions, Qt::BlockingQueuedConnection); },
+            Qt::DirectConnection);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QObject::disconnect(pressed);
         QVERIFY(f.services.messages.asked.isEmpty());

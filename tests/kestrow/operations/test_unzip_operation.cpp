@@ -106,7 +106,7 @@ private slots:
         int items = 0;
         QString lastItem;
         QObject::connect(&UnzipControl(), &zipengine::EngineEvents::ItemStatus, &w,
-                         [&](const QString &text, int, bool &) {
+                         [&](const QString &text, int) {
                              ++items;
                              lastItem = text;
                              // The bar holds each item's text as soon as it is raised.
@@ -141,20 +141,25 @@ private slots:
         w.RestoreDir->setChecked(true);
         PaintedTexts bottom(w.DZStat2);
         int items = 0, afterCancel = 0;
+        QString caption;
+        // On the job's thread: each entry begun is counted, and at the 100th
+        // the job waits while the window thread takes the press.
         QObject::connect(&UnzipControl(), &zipengine::EngineEvents::ItemStatus, &w,
-                         [&](const QString &, int, bool &) {
-                             if (App().CancelRequested)
+                         [&](const QString &text, int) {
+                             if (UnzipControl().CancelRequested() && text.startsWith("Inflating"))
                                  ++afterCancel;
-                             if (++items == 100) {
-                                 QCOMPARE(w.cmdExit->text(), QString("&Cancel"));
-                                 QTest::mouseClick(w.cmdExit, Qt::LeftButton);
-                             }
-                         });
+                             if (++items == 100)
+                                 QMetaObject::invokeMethod(&w, [&] {
+                                     caption = w.cmdExit->text();
+                                     QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+                                 }, Qt::BlockingQueuedConnection);
+                         }, Qt::DirectConnection);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         const QString cancelled =
             zipengine::GetResultText(zipengine::ResultTable::Unzip, zipengine::UnzipResult::Cancelled);
         QCOMPARE(f.status2(), cancelled);
-        // The event after the press stopped the engine: no further entry was begun.
+        QCOMPARE(caption, QString("&Cancel"));
+        // Once the press reached the engine, no further entry was begun.
         QVERIFY2(afterCancel <= 1, qPrintable(QString::number(afterCancel)));
         QVERIFY2(FilesBelow(f.target("e")) < 3000, qPrintable(QString::number(FilesBelow(f.target("e")))));
         QCOMPARE(w.cmdExit->text(), QString("E&xit"));

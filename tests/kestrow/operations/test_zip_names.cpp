@@ -251,15 +251,16 @@ private slots:
         w.Advanced->setChecked(true);
         AdvancedWindow().MoveFiles->setChecked(true);
         auto seen = f.answerWarning(true);
-        // b.txt changes while it is zipped: the zip does not hold what it holds.
+        // b.txt changes while it is zipped (on the job's thread, before the
+        // engine goes on): the zip does not hold what it holds.
         QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
-                         [&](const QString &text, int, bool &) {
+                         [&](const QString &text, int) {
                              if (text != "Including b.txt")
                                  return;
                              QFile b(f.drive + "/src/b.txt");
-                             QVERIFY(b.open(QIODevice::Append));
-                             b.write("changed");
-                         });
+                             if (b.open(QIODevice::Append))
+                                 b.write("changed");
+                         }, Qt::DirectConnection);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QVERIFY(seen->shown);
         QVERIFY(!QFileInfo::exists(f.drive + "/src/a.txt"));

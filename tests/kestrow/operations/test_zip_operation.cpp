@@ -7,7 +7,12 @@
 #include "kestrow/optionwindows/frmOptions.h"
 #include "zipengine/ZipEngine.h"
 
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 using namespace kestrow;
 
@@ -373,7 +378,7 @@ private slots:
         AdvancedWindow().StoreLinks->setChecked(keep);
         QStringList notices;
         QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
-                         [&](const QString &text, int, bool &) { notices << text; }, Qt::DirectConnection);
+                         [&](const QString &text, int) { notices << text; });
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), Complete);
         QProcess python;
@@ -621,7 +626,7 @@ private slots:
         QString exitCaption, itemText;
         bool busy = false, pressed = false;
         QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
-                         [&](const QString &text, int, bool &) {
+                         [&](const QString &text, int) {
                              if (text.startsWith("Including") && itemText.isEmpty())
                                  itemText = w.DZStat1->statusText();
                              if (pressed)
@@ -647,6 +652,58 @@ private slots:
         QVERIFY(!App().Busy);
     }
 
+    void the_window_thread_runs_while_a_zip_runs()
+    {
+        OperationFixture f;
+        f.touch("src/a.bin", QByteArray(3 * 1024 * 1024, 'a'));
+        f.touch("src/b.bin", QByteArray(3 * 1024 * 1024, 'b'));
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("long");
+        QVERIFY(OperationFixture::pythonWrite(f.target("Long.zip"), {"before.txt=kept"}));
+        QFile old(f.target("Long.zip"));
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        const QByteArray before = old.readAll();
+        old.close();
+
+        // The engine's thread holds still inside the first item until the
+        // window thread's timer has fired 20 times; the 20th tick presses
+        // Cancel. Were the engine on the window thread, no tick could come.
+        std::atomic<int> ticks {0};
+        std::atomic<bool> waited {false}, ranBeforeCancel {false};
+        QString caption;
+        QTimer timer;
+        timer.setInterval(5);
+        QObject::connect(&timer, &QTimer::timeout, &w, [&] {
+            if (++ticks == 20) {
+                caption = w.cmdExit->text();
+                QTest::mouseClick(w.cmdExit, Qt::LeftButton);
+            }
+        });
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
+                         [&](const QString &text, int) {
+                             if (!text.startsWith("Including") || waited.exchange(true))
+                                 return;
+                             QDeadlineTimer deadline(10000);
+                             while (!ZipControl().CancelRequested() && !deadline.hasExpired())
+                                 QThread::msleep(1);
+                             ranBeforeCancel = ticks >= 20;
+                         }, Qt::DirectConnection);
+        timer.start();
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        timer.stop();
+        QVERIFY2(ranBeforeCancel, qPrintable(QString("%1 ticks").arg(ticks.load())));
+        QCOMPARE(caption, QString("&Cancel"));
+        QCOMPARE(f.status2(), QString("Operation cancelled by user"));
+        QCOMPARE(f.services.messages.texts(), QStringList{"Operation cancelled by user"});
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), before);
+        // No work file is left beside it.
+        QCOMPARE(QDir(f.drive + "/target").entryList(QDir::Files | QDir::Hidden), QStringList{"Long.zip"});
+        QCOMPARE(w.cmdExit->text(), QString("E&xit"));
+        QVERIFY(!App().Busy);
+    }
+
     void progress_reaches_the_status_bars()
     {
         OperationFixture f;
@@ -656,9 +713,9 @@ private slots:
         w.ZipFile->setText("shown");
         QStringList top, bottom;
         QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
-                         [&](const QString &, int, bool &) { top << w.DZStat1->statusText(); });
+                         [&](const QString &, int) { top << w.DZStat1->statusText(); });
         QObject::connect(&ZipControl(), &zipengine::EngineEvents::Progress, &w,
-                         [&](const QString &, int, bool &) { bottom << w.DZStat2->statusText(); });
+                         [&](const QString &, int) { bottom << w.DZStat2->statusText(); });
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QVERIFY2(top.contains("Including a.txt"), qPrintable(top.join('|')));
         QVERIFY2(bottom.contains("Writing Shown.zip"), qPrintable(bottom.join('|')));
@@ -673,7 +730,7 @@ private slots:
         w.SourceSpec->setEditText("*.*");
         w.ZipFile->setText("once");
         int presses = 0;
-        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w, [&](const QString &, int, bool &) {
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w, [&](const QString &, int) {
             if (presses++ == 0)
                 AdvancedWindow().TryFixZip->setCheckState(Qt::PartiallyChecked);  // presses cmdDoZip
         });
