@@ -88,7 +88,7 @@ int MakeIndividualZips()
     QCoreApplication::processEvents();
 
     const QString targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
-    SetZip(4, false);
+    SetZip(ZipEngine::Reserved4, false);
     for (const SourceFile &file : SourceFiles()) {
         ZipControl().SetItemPaths({file.path});
         SetZip(ZipEngine::ZipFile, targetFolder + file.name + QStringLiteral(".zip"));

@@ -16,6 +16,7 @@
 #include "platform/FileLookup.h"
 #include "platform/MessageService.h"
 #include "platform/StatusBar.h"
+#include "zipengine/ZipEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -256,11 +257,11 @@ void RunOperation()
             run.main.DZStat2->setStatusText(QStringLiteral("Updating ") + run.zipName + QStringLiteral(".zip"));
             const ProgramState &app = App();
             if (app.DisableTempDrive == 0 && !app.TempFolder.isEmpty()) {
-                SetZip(10, true);
-                SetZip(11, app.TempFolder);
+                SetZip(zipengine::ZipEngine::UseTempFolder, true);
+                SetZip(zipengine::ZipEngine::TempFolder, app.TempFolder);
             }
             // Property 42: 2 every write, 1 those that replace a zip file or move files, 0 none.
-            SetZip(42, app.VerifyNewZips == 1 ? 2 : app.VerifyUpdates == 1 ? 1 : 0);
+            SetZip(zipengine::ZipEngine::VerifyWrites, app.VerifyNewZips == 1 ? 2 : app.VerifyUpdates == 1 ? 1 : 0);
             if (run.mode == Mode::Delete)
                 DeleteBranch(run);
             else

@@ -24,7 +24,7 @@ Properties ExtractProperties(const QString &archive, const QString &destination,
                  {UnzipEngine::Destination, destination}, {UnzipEngine::DropFolders, false},
                  {UnzipEngine::DropFoldersToo, false}};
     if (!password.isEmpty())
-        p << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+        p << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(password));
     return p;
 }
 
