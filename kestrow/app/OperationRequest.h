@@ -84,6 +84,8 @@ struct UnzipRequest {
     bool repairFirst = false;          // the Advanced window's Fix box
     // After-actions.
     bool extractToTempFolder = false;  // extract into a new temporary folder and open it
+    QString tempFolderName;            // that folder as typed
+    bool virusScan = false;            // scan the temporary folder once extracted
     QString listFile;                  // ListToFile: the list's full path
 };
 

@@ -43,18 +43,18 @@ QList<SourceFile> SourceFiles()
         files.append({path, name});
     };
     // A selection is the list of paths the selection step kept.
-    if (app.SourceKind != 0 && !app.SelectedPaths.isEmpty()) {
+    if (app.SourceKind != Source::Folder && !app.SelectedPaths.isEmpty()) {
         for (const QByteArray &path : app.SelectedPaths)
             take(path);
         return files;
     }
     // Without it: the Search window's selection string, or the list file's lines.
-    if (app.SourceKind == 3) {
+    if (app.SourceKind == Source::SearchResults) {
         for (const QString &path : zipengine::SplitSelection(app.SelectionString))
             take(QFile::encodeName(path));
         return files;
     }
-    if (app.SourceKind != 0) {
+    if (app.SourceKind != Source::Folder) {
         QFile list(app.SelListPath);
         if (!list.open(QIODevice::ReadOnly))
             throw EngineError{QStringLiteral("Cannot read ") + app.SelListPath};
