@@ -21,8 +21,11 @@ const QColor LightGrey(0xC0, 0xC0, 0xC0);
 
 } // namespace
 
-QWidget &OperationParentWindow() { return MainWindow(); }
-QWidget &AdvancedParentWindow() { return AdvancedWindow(); }
+void ShowStatusIfLoaded(const QString &text)
+{
+    if (MainWindowLoaded())
+        MainWindow().DZStat2->setStatusText(text);
+}
 
 void ShowStatus(const QString &text) { MainWindow().DZStat2->setStatusText(text); }
 
@@ -41,6 +44,12 @@ void ClearStatusNow()
 }
 
 void ShowItemStatus(const QString &text) { MainWindow().DZStat1->setStatusText(text); }
+
+void ShowItemStatusNow(const QString &text)
+{
+    MainWindow().DZStat1->setStatusText(text);
+    MainWindow().DZStat1->repaintNow();
+}
 
 void ShowLights(int picture)
 {
@@ -85,6 +94,8 @@ void CloseMainWindow() { MainWindow().close(); }
 void ForgetContentsSelection() { MainWindow().ApplySourceSpec(); }
 
 void TurnEncryptionOff() { AdvancedWindow().IncPassword->setChecked(false); }
+
+void TurnSpanningOff() { MainWindow().SpanDiscs->setChecked(false); }
 
 void UncheckMailBox() { MainWindow().MailZip->setChecked(false); }
 

@@ -4,22 +4,19 @@
 // control themselves.
 #include <QString>
 
-class QWidget;
-
 namespace kestrow {
-
-// The window an operation's own windows (warnings, questions) belong to;
-// the password window belongs to the Advanced window.
-QWidget &OperationParentWindow();
-QWidget &AdvancedParentWindow();
 
 // DZStat2's text; ShowStatusNow paints it at once.
 void ShowStatus(const QString &text);
 void ShowStatusNow(const QString &text);
+// DZStat2's text when the main window is loaded (steps that also run
+// without it: the repair, the work-file recovery).
+void ShowStatusIfLoaded(const QString &text);
 // DZStat2 at 0 % without a text, painted at once.
 void ClearStatusNow();
-// DZStat1's text (the item at work).
+// DZStat1's text (the item at work); ShowItemStatusNow paints it at once.
 void ShowItemStatus(const QString &text);
+void ShowItemStatusNow(const QString &text);
 // The lights' picture (Lights.h: ReadyPicture, BusyPicture, a frame).
 void ShowLights(int picture);
 // The focus back on SourceSpec.
@@ -43,6 +40,8 @@ void CloseMainWindow();
 void ForgetContentsSelection();
 // The Advanced window's password box off (no password was given).
 void TurnEncryptionOff();
+// The main window's spanning box off (the spanning window was cancelled).
+void TurnSpanningOff();
 // The mail box off, after the mail helper could not be started.
 void UncheckMailBox();
 

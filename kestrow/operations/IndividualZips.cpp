@@ -3,18 +3,15 @@
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/FileMatching.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/RequestReader.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHelpers.h"
-#include "common/CommandPath.h"
 #include "platform/MessageService.h"
-#include "platform/StatusBar.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SelectionString.h"
 #include "zipengine/ZipEngine.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 
@@ -66,7 +63,7 @@ QList<SourceFile> SourceFiles()
         }
         return files;
     }
-    const QString folder = common::WithTrailingSeparator(MainWindow().SourceDir->path());
+    const QString folder = ReadOperationStart().sourceFolder;
     const QString pattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
     // Listed by the bytes the file system gives: a name that is not UTF-8
     // is zipped as itself (its zip file's name shows it as best it can).
@@ -80,14 +77,12 @@ QList<SourceFile> SourceFiles()
 
 int MakeIndividualZips()
 {
-    frmKestrow &w = MainWindow();
     int result = zipengine::ZipResult::NothingToDo;
     QString text = zipengine::GetResultText(zipengine::ResultTable::Zip, result);
-    w.DZStat1->setStatusText(QStringLiteral("Creating individual zip files"));
-    w.DZStat1->repaintNow();
+    ShowItemStatusNow(QStringLiteral("Creating individual zip files"));
     QCoreApplication::processEvents();
 
-    const QString targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
+    const QString targetFolder = ReadOperationStart().targetFolder;
     SetZip(ZipEngine::Reserved4, false);
     for (const SourceFile &file : SourceFiles()) {
         ZipControl().SetItemPaths({file.path});
@@ -112,7 +107,7 @@ int MakeIndividualZips()
     if (result == zipengine::ZipResult::NothingToDo)
         platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
                               QStringLiteral("No files found to zip"));
-    w.DZStat2->setStatusText(text);
+    ShowStatus(text);
     return result;
 }
 

@@ -2,6 +2,7 @@
 // require, and running a zip-engine action with its result.
 #include "kestrow/mainwindow/Lights.h"
 #include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHelpers.h"
@@ -46,7 +47,7 @@ QString SameEntryNameHelp(const QStringList &clash)
 
 bool ConfirmDeletion(const QString &caption, const QString &label, const QString &folder)
 {
-    frmWarning warning(&OperationParentWindow());
+    frmWarning warning(&MainWindowWidget());
     return warning.Confirm(caption, label, folder);
 }
 

@@ -3,6 +3,7 @@
 #include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/operations/EncryptionChoice.h"
 
 #include <algorithm>
@@ -257,7 +258,7 @@ void frmGetPword::showEvent(QShowEvent *event)
 
 void ShowPasswordWindow()
 {
-    frmGetPword window(&AdvancedParentWindow());
+    frmGetPword window(&AdvancedWindowWidget());
     window.exec();
 }
 
