@@ -9,5 +9,6 @@ namespace kestrow {
 QWidget &MainWindowWidget() { return MainWindow(); }
 QWidget &AdvancedWindowWidget() { return AdvancedWindow(); }
 QWidget *LoadedMainWindowWidget() { return MainWindowLoaded() ? &MainWindow() : nullptr; }
+QWidget *LoadedAdvancedWindowWidget() { return AdvancedWindowLoaded() ? &AdvancedWindow() : nullptr; }
 
 } // namespace kestrow
