@@ -127,14 +127,6 @@ void View(OperationRun &run, int count)
 
 } // namespace
 
-void ApplyUnzipRequest(const UnzipRequest &request)
-{
-    for (const PropertySetting &setting : UnzipEngineSettings(request))
-        SetUnzip(setting.number, setting.value);
-    if (!request.chosenEntries.isEmpty())
-        UnzipControl().SetChosenEntries(request.chosenEntries);
-}
-
 void UnzipEngineBranch(OperationRun &run)
 {
     // The repair is offered once per operation: after one, an archive that

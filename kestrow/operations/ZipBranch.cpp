@@ -60,16 +60,6 @@ void CheckAccessFlags(OperationRun &run)
     }
 }
 
-void ApplyZipRequest(const ZipRequest &request)
-{
-    for (const PropertySetting &setting : ZipEngineSettings(request))
-        SetZip(setting.number, setting.value);
-    if (request.mode == OperationMode::Zip)
-        ZipControl().SetItemPaths(request.itemPaths, request.itemsChosen);
-    else if (request.source == Source::ContentsEntries)
-        ZipControl().SetChosenEntries(request.chosenEntries);
-}
-
 void ZipBranch(OperationRun &run)
 {
     const ProgramState &app = App();
