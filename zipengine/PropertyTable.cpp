@@ -4,7 +4,7 @@
 
 namespace zipengine {
 
-PropertyTable::PropertyTable(std::initializer_list<PropertyDefinition> definitions)
+PropertyTable::PropertyTable(std::span<const PropertyDefinition> definitions)
 {
     for (const PropertyDefinition &definition : definitions)
         definitions_.insert(definition.number, definition);
@@ -50,6 +50,11 @@ bool PropertyTable::Set(int number, const QVariant &value)
         *Slot(number) = value.toBool();
         return true;
     }
+    case PropertyType::Int64:
+        if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool || !value.canConvert<qlonglong>())
+            return false;
+        *Slot(number) = value.toLongLong();
+        return true;
     case PropertyType::Int16:
     case PropertyType::Int32: {
         if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool)

@@ -1,19 +1,23 @@
 #pragma once
-// Numbered properties of an engine: each has a type and a reset value, and an
-// assignment of the wrong type or to an unknown number is refused.
+// Numbered properties of an engine: each has a name, a type and a reset value,
+// and an assignment of the wrong type or to an unknown number is refused. Each
+// engine lists its properties once (ZipEngine::Properties(),
+// UnzipEngine::Properties()); the README's tables are checked against them.
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
-#include <initializer_list>
+#include <span>
 #include <vector>
 
 namespace zipengine {
 
-enum class PropertyType { Boolean, Int16, Int32, String };
+// Int64 holds sizes the engine reports; it is never assigned from outside.
+enum class PropertyType { Boolean, Int16, Int32, Int64, String };
 
 struct PropertyDefinition {
     int number;
+    const char *name;  // as the engine's enumeration names it
     PropertyType type;
     QVariant resetValue;  // invalid: the property has no value until assigned
     bool readOnly = false;
@@ -21,7 +25,7 @@ struct PropertyDefinition {
 
 class PropertyTable {
 public:
-    explicit PropertyTable(std::initializer_list<PropertyDefinition> definitions);
+    explicit PropertyTable(std::span<const PropertyDefinition> definitions);
 
     void Reset();
     bool Has(int number) const { return definitions_.contains(number); }

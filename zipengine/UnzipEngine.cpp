@@ -30,41 +30,9 @@
 
 namespace zipengine {
 
-using B = PropertyType;
-
 UnzipEngine::UnzipEngine(QObject *parent)
     : EngineEvents(parent),
-      properties_({
-          {1, B::String, QString()},
-          {2, B::String, QString()},
-          {3, B::Int16, -1},
-          {4, B::String, QString()},
-          {6, B::Boolean, true},
-          {7, B::Boolean, true},
-          {8, B::Boolean, false},
-          {9, B::Boolean, false},
-          {10, B::Boolean, false},
-          {11, B::Boolean, false},
-          {12, B::Boolean, false},
-          {13, B::Boolean, true},
-          {14, B::Boolean, true},
-          {15, B::Boolean, true},
-          {16, B::Int16, 0, true},
-          {17, B::String, QString()},
-          {20, B::Boolean, false},
-          {21, B::String, QString()},
-          {23, B::Int16, 2},
-          {24, B::Int16, 0, true},
-          {26, B::Int32, QVariant(), true},
-          {27, B::Int32, QVariant(), true},
-          {31, B::String, QVariant(), true},
-          {32, B::String, QVariant(), true},
-          {33, B::Int32, QVariant(), true},
-          {34, B::Int16, QVariant()},
-          {35, B::Boolean, false},
-          {49, B::Int16, 0},
-          {50, B::Int16, 0},
-      })
+      properties_(Properties())
 {
 }
 

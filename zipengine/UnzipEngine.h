@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include <memory>
+#include <span>
 
 namespace zipengine {
 
@@ -28,20 +29,28 @@ enum class OverwriteAnswer {
 class UnzipEngine : public EngineEvents {
     Q_OBJECT
 public:
+    // Every property by its number; Properties() gives each one's type and
+    // reset value. The ReservedN ones are kept and reset, and change nothing.
     enum Number {
         ZipFile = 1,
         Entries = 2,
+        Reserved3 = 3,
         Destination = 4,
+        Reserved6 = 6,
+        Reserved7 = 7,
         Freshen = 8,
         NewerOnly = 9,
         Overwrite = 10,
         Quiet = 11,
         TestOnly = 12,
         DropFolders = 13,
+        Reserved14 = 14,
         DropFoldersToo = 15,
         EntryCount = 16,
+        Reserved17 = 17,
         Decrypt = 20,
         Password = 21,
+        Reserved23 = 23,
         Result = 24,
         EntrySize = 26,
         EntryCompressedSize = 27,
@@ -49,7 +58,13 @@ public:
         EntryName = 32,
         EntryAttributes = 33,
         Action = 34,
+        Reserved35 = 35,
+        Reserved49 = 49,
+        Reserved50 = 50,
     };
+    Q_ENUM(Number)
+    // The one table of the properties: number, name, type, reset value.
+    static std::span<const PropertyDefinition> Properties();
     enum ActionCode { Count = 1, NextEntry = 2, Extract = 8 };
     // Bit of property 33 that marks an encrypted entry (within 0x1F40).
     static constexpr int EncryptedBit = 0x0100;

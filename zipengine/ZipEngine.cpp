@@ -32,49 +32,9 @@
 
 namespace zipengine {
 
-using B = PropertyType;
-
 ZipEngine::ZipEngine(QObject *parent)
     : EngineEvents(parent),
-      properties_({
-          {1, B::String, QString()},
-          {2, B::String, QString()},
-          {4, B::Boolean, true},
-          {5, B::Boolean, true},
-          {7, B::Boolean, false},
-          {8, B::Int16, 5},
-          {9, B::Boolean, true},
-          {10, B::Boolean, false},
-          {11, B::String, QString()},
-          {12, B::Boolean, false},
-          {13, B::Boolean, false},
-          {14, B::Boolean, false},
-          {15, B::Boolean, false},
-          {16, B::Boolean, false},
-          {17, B::Boolean, true},
-          {23, B::Boolean, false},
-          {24, B::Boolean, false},
-          {25, B::String, QString()},
-          {26, B::Boolean, false},
-          {27, B::String, QString()},
-          {28, B::Boolean, true},
-          {29, B::Boolean, false},
-          {30, B::Boolean, false},
-          {31, B::String, QString()},
-          {32, B::Boolean, false},
-          {33, B::Boolean, false},
-          {34, B::String, QString()},
-          {35, B::Boolean, false},
-          {36, B::Int16, 0},
-          {37, B::Int16, 2},
-          {38, B::Int16, 0, true},
-          {39, B::Int16, QVariant()},
-          {40, B::String, QString()},
-          {41, B::Boolean, false},
-          {42, B::Int16, int(VerifyReplacing)},
-          {51, B::Boolean, false},
-          {57, B::String, QString()},
-      })
+      properties_(Properties())
 {
 }
 

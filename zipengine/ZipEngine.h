@@ -11,15 +11,20 @@
 #include <atomic>
 
 #include <functional>
+#include <span>
 
 namespace zipengine {
 
 class ZipEngine : public EngineEvents {
     Q_OBJECT
 public:
+    // Every property by its number; Properties() gives each one's type and
+    // reset value. The ReservedN ones are kept and reset, and change nothing.
     enum Number {
         ZipFile = 1,
         ItemList = 2,
+        Reserved4 = 4,
+        Reserved5 = 5,
         SubFolders = 7,
         CompressionLevel = 8,
         ReportFlag = 9,
@@ -27,13 +32,23 @@ public:
         TempFolder = 11,
         RepairFirstPass = 12,
         RepairSecondPass = 13,
+        Reserved14 = 14,
         MoveFiles = 15,
+        Reserved16 = 16,
         StripFolders = 17,
+        Reserved23 = 23,
+        Reserved24 = 24,
+        Reserved25 = 25,
+        Reserved26 = 26,
+        Reserved27 = 27,
         StripFoldersToo = 28,
         HiddenSystem = 29,
+        Reserved30 = 30,
+        Reserved31 = 31,
         UseAes = 32,   // our own choice: AES-256 instead of PKWARE encryption
         Encrypt = 33,
         Password = 34,
+        Reserved35 = 35,
         Spanning = 36,
         NameOptions = 37,
         Result = 38,
@@ -46,8 +61,13 @@ public:
         // Our own addition: when the new archive is read back and every
         // entry's CRC checked before it replaces the old one (VerifyMode).
         VerifyWrites = 42,
+        Reserved51 = 51,
+        Reserved57 = 57,
     };
-    // Property 41: never; when the write replaces an archive that exists,
+    Q_ENUM(Number)
+    // The one table of the properties: number, name, type, reset value.
+    static std::span<const PropertyDefinition> Properties();
+    // Property 42: never; when the write replaces an archive that exists,
     // moves files or writes a split set (the reset value); after every write.
     enum VerifyMode { VerifyNever = 0, VerifyReplacing = 1, VerifyAlways = 2 };
     enum ActionCode { Freshen = 1, Delete = 2, Update = 3, Add = 4 };

@@ -5,6 +5,7 @@
 // tells the user that its part is not available and gives the result said
 // beside it.
 #include "kestrow/app/NotAvailable.h"
+#include "kestrow/app/OperationRequest.h"
 
 #include <QString>
 #include <functional>
@@ -16,11 +17,11 @@ namespace kestrow {
 constexpr int NotAvailableResult = -1;
 
 struct OperationHooks {
-    // Writes the selection list of this source kind (1 File Selector, 2
-    // contents window), fills App().SelectionString and returns the rows
+    // Writes the selection list of this source kind (the File Selector's,
+    // the contents window's), fills App().SelectionString and returns the rows
     // written, or -1 on failure. Empty: -1 (the driver then says "Cannot
     // write selected files list").
-    std::function<int(int sourceKind)> BuildSelection;
+    std::function<int(Source sourceKind)> BuildSelection;
     // Prepares spanning for the target; false cancels.
     std::function<bool(const QString &targetZipPath)> SetSpanOptions =
         NotAvailable<bool, const QString &>("Spanning a zip file across disks", false);

@@ -1,6 +1,7 @@
 #pragma once
 // The program-wide state record of Kestrow: one instance for the whole run,
 // read and changed directly by every part of the program.
+#include "kestrow/app/OperationRequest.h"
 #include "kestrow/app/OptionTable.h"
 
 #include <QByteArray>
@@ -57,9 +58,9 @@ struct ProgramState {
     // Set while SourceSpec reads "... (Changed files)": only files changed
     // since this moment (the session's start) are listed and zipped.
     QDateTime ChangedSince;
-    // Where the source comes from: 0 folder and specification, 1 the File
-    // Selector's list, 2 entries chosen in the contents window, 3 search results.
-    int SourceKind = 0;
+    // Where the source comes from (the folder and specification, the File
+    // Selector's list, entries chosen in the contents window, search results).
+    Source SourceKind = Source::Folder;
     // The current selection: names separated by blanks, each in double quotes
     // when it holds a blank; and the rows the last selection list got (-1 failed).
     QString SelectionString;
@@ -97,6 +98,9 @@ struct ProgramState {
     int PasswordForceNew = 0;
     // New zips are encrypted with AES-256 (1) or the classic zip encryption (0).
     int PasswordAes = 0;
+    // The password the password window took, for the encryption box of the
+    // Advanced window; held only here, never in a control or a file.
+    QString Password;
     int PasswordMaxLength = 10;
     int PasswordMinLength = 1;
     int SpanWipe = 0;

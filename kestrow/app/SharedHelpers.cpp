@@ -6,7 +6,6 @@
 #include "platform/FileLookup.h"
 #include "platform/InstalledLayout.h"
 #include "platform/Places.h"
-#include "platform/WindowRaise.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -52,8 +51,6 @@ QString TemporaryFolderRoot(const QString &placeRoot)
     const QFileInfo root(placeRoot);
     return root.isDir() && root.isWritable() ? placeRoot : QDir::tempPath();
 }
-
-bool ActivateAppWindow(const QString &title) { return platform::RaiseRunningWindow(title); }
 
 bool FindTempFolder(ProgramState &state, const QString &systemTempPath)
 {

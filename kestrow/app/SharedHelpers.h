@@ -23,7 +23,8 @@ QString ExpandHomeFolder(const QString &typed);
 bool DeleteIfPresent(const QString &fullPath, const QString &expectedName);
 
 // Brings the running program whose main window has this title to the front
-// and restores it; false when there is none.
+// and restores it; false when there is none. (In kestrow_app_services, with
+// the window-raise service: WindowActivation.cpp.)
 bool ActivateAppWindow(const QString &title);
 
 // Sets state.TempFolder to the system's temporary folder ("TEMP" when that is

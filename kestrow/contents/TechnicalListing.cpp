@@ -3,8 +3,7 @@
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/contents/EntryItems.h"
 #include "kestrow/contents/frmTechList.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
@@ -163,7 +162,6 @@ int BuildTechnicalListing(ListingMode mode, const QString &zipPath, int entryCou
     if (entryCount <= 0)
         return result;
     platform::ShowHourglass();
-    frmKestrow &main = MainWindow();
     QPointer<frmTechList> window;
     std::optional<ListFile> file;
     QStringList lines;  // window mode: added to ZList in one go
@@ -204,8 +202,8 @@ int BuildTechnicalListing(ListingMode mode, const QString &zipPath, int entryCou
         SetUnzip(UnzipEngine::Quiet, true);
         SetUnzip(UnzipEngine::ZipFile, zipPath);
         SetUnzip(UnzipEngine::Entries, QStringLiteral("*.*"));
-        main.DZStat1->setStatusText(QString());
-        main.DZStat2->setStatusText(QStringLiteral("Reading Zip File Contents"));
+        ShowItemStatus(QString());
+        ShowStatus(QStringLiteral("Reading Zip File Contents"));
 
         // The engine counts at most 32767 entries; from there on the steps go
         // on to the last entry, so that a large archive is listed whole.
@@ -235,7 +233,7 @@ int BuildTechnicalListing(ListingMode mode, const QString &zipPath, int entryCou
         }
 
         const QString resultText = zipengine::GetResultText(zipengine::ResultTable::Unzip, result);
-        main.DZStat2->setStatusText(resultText);
+        ShowStatus(resultText);
         if (result != UnzipResult::Ok)
             throw ListingFailure{resultText};
 

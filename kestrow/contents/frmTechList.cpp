@@ -1,8 +1,7 @@
 #include "kestrow/contents/frmTechList.h"
 
 #include "kestrow/contents/TechnicalListing.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "platform/MessageService.h"
 #include "platform/MousePointer.h"
 #include "platform/NamedControl.h"
@@ -193,7 +192,7 @@ void frmTechList::PrintListing()
 frmTechList &TechListWindow()
 {
     if (!openWindow)
-        openWindow = new frmTechList(&MainWindow());
+        openWindow = new frmTechList(&MainWindowWidget());
     return *openWindow;
 }
 

@@ -82,8 +82,6 @@ frmAdvanced::frmAdvanced(QWidget *parent) : QWidget(parent)
     ListFile->installEventFilter(this);
     ListPath = Named<QLabel>(QStringLiteral("ListPath"), Frame2);
     ListPath->hide();
-    Password = Named<QLabel>(QStringLiteral("Password"), Frame2);
-    Password->hide();
 
     Frame3 = Named<QGroupBox>(QStringLiteral("Frame3"), QStringLiteral("General Options"), this);
     Freshen = Named<QCheckBox>(QStringLiteral("Freshen"), QStringLiteral("Freshen &Existing Files Only"), Frame3);
@@ -334,7 +332,7 @@ void frmAdvanced::Reset()
     for (QCheckBox *box : {SysFiles, MaxComp, MoveFiles, TryFixZip, IndivZip, AutoOverwrite, ViewZip, ListToFile,
                            Freshen, Mangle, StoreLinks, IncPassword})
         box->setCheckState(Qt::Unchecked);
-    Password->setText(QString());
+    App().Password.clear();
     AutoRefresh->setChecked(true);
     StartAdvanced->setChecked(false);
     DragAccept->setChecked(true);

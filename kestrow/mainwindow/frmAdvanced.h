@@ -1,8 +1,8 @@
 #pragma once
 // The Advanced window: the less common zip and unzip options. Modeless, shown
 // and hidden by the main window's "Set &Advanced Options Active" box; closing
-// it only hides it until the program ends. Two hidden labels keep the current
-// password (Password) and the list file's folder (ListPath).
+// it only hides it until the program ends. A hidden label keeps the list
+// file's folder (ListPath); the password lives in App().Password only.
 #include <QWidget>
 
 class QCheckBox;
@@ -43,7 +43,6 @@ public:
     QLabel *Label1;  // "File Name:"
     QLabel *ListFile;
     QLabel *ListPath;  // hidden
-    QLabel *Password;  // hidden
 
     // General Options.
     QGroupBox *Frame3;

@@ -84,7 +84,7 @@ void frmKestrow::ApplySourceSpec()
     frmAdvanced &adv = AdvancedWindow();
     QString targetName;
 
-    app.SourceKind = 0;
+    app.SourceKind = Source::Folder;
     app.SourceNamePattern = SourceSpec->currentText().trimmed();
     app.ChangedSince = IsChangedFilesSpec(app.SourceNamePattern) ? CurrentSessionStart() : QDateTime();
 
@@ -97,7 +97,7 @@ void frmKestrow::ApplySourceSpec()
     if (app.SourceNamePattern.compare(QLatin1String("{ selected files }"), Qt::CaseInsensitive) == 0) {
         // The File Selector's list is the source.
         SetTextColour(SourceFile, &DimmedText);
-        app.SourceKind = 1;
+        app.SourceKind = Source::FileSelector;
         if (!DefaultSetIsCurrent(app)) {
             targetName = ZipFile->text();
         } else {
@@ -150,7 +150,7 @@ void frmKestrow::ApplySourceSpec()
     // The file opened as a zip by its content (a .jar, .docx, ...) is one
     // whatever its extension says; its name is cut at its last dot.
     const QString named = SourceSpec->currentText().trimmed();
-    const bool zipByContent = app.SourceKind == 0 && !app.ZipSourceByContent.isEmpty() && !HasWildcard(named)
+    const bool zipByContent = app.SourceKind == Source::Folder && !app.ZipSourceByContent.isEmpty() && !HasWildcard(named)
         && QDir::cleanPath(QDir(SourceDir->path()).filePath(named)) == QDir::cleanPath(app.ZipSourceByContent)
         && named.lastIndexOf(u'.') > 0;
     if (zipByContent) {
@@ -190,7 +190,7 @@ void frmKestrow::ApplySourceSpec()
 
     SubFilesChanged(SubFiles->isChecked());
 
-    if (app.SourceKind != 1) {
+    if (app.SourceKind != Source::FileSelector) {
         FillFileList(SourceFile, app.SourceNamePattern + u'.' + app.SourceExtPattern, app.SourceAttributeMask);
         if (IsWindowOpen(FileSelectorCaption)) {
             if (Hooks().SelectorSetSpec)
@@ -337,10 +337,10 @@ void frmKestrow::TargetChange()
 {
     ProgramState &app = App();
     SetTextColour(ZipFile, nullptr);
-    if (app.SourceKind == 2)
-        app.SourceKind = 0;
+    if (app.SourceKind == Source::ContentsEntries)
+        app.SourceKind = Source::Folder;
     if (ZipFile->text() == QLatin1String("{Selected Files}"))
-        app.SourceKind = 2;
+        app.SourceKind = Source::ContentsEntries;
     else if (Hooks().UnloadContents)
         Hooks().UnloadContents();
     UpdateDoZipButton();
@@ -353,7 +353,7 @@ void frmKestrow::TargetBrowse()
         if (Hooks().ChooseTargetZip)
             Hooks().ChooseTargetZip(ZipDir->path(), ZipFile->text());
     } else if (Mode() == Mode::UnZip) {
-        app.SourceKind = 0;
+        app.SourceKind = Source::Folder;
         if (Hooks().ShowContents)
             Hooks().ShowContents(app.SourceNamePattern + u'.' + app.SourceExtPattern);
     }

@@ -1,17 +1,14 @@
 // The temporary extraction folder: checked or made before the extraction,
 // opened (and handed to the virus scanner) after it.
-#include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLineEdit>
 #include <QProcess>
 
 namespace kestrow {
@@ -41,12 +38,12 @@ bool MakeTempFolder(const QString &path)
 
 } // namespace
 
-QString PrepareTempExtractFolder(frmKestrow &w, bool *made)
+QString PrepareTempExtractFolder(const QString &typed, bool *made)
 {
     *made = false;
     // The name is used as typed, without quotes: nothing here goes through a
     // shell, so quotes would only become part of the folder's name.
-    const QString folder = ExpandHomeFolder(w.CTFName->text().trimmed());
+    const QString folder = ExpandHomeFolder(typed.trimmed());
     if (SafeFolderName(folder) && FolderExists(folder)) {
         const auto answer = platform::ShowMessage(
             platform::MessageIcon::Question, QStringLiteral("Create Temporary Folder"),
@@ -58,12 +55,12 @@ QString PrepareTempExtractFolder(frmKestrow &w, bool *made)
     return *made ? folder : QString();
 }
 
-void AfterTempExtract(frmKestrow &w, const QString &folder)
+void AfterTempExtract(const QString &folder, bool virusScan)
 {
     platform::Programs().openFolder(folder);
     QCoreApplication::processEvents();
     const ProgramState &app = App();
-    if (!w.VirusScan->isChecked() || app.VirusScanPath.isEmpty())
+    if (!virusScan || app.VirusScanPath.isEmpty())
         return;
     // Scanner, folder, switches: the folder is one argument, the switches are
     // split into theirs.

@@ -3,18 +3,15 @@
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/FileMatching.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/RequestReader.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHelpers.h"
-#include "common/CommandPath.h"
 #include "platform/MessageService.h"
-#include "platform/StatusBar.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SelectionString.h"
 #include "zipengine/ZipEngine.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
 
@@ -43,18 +40,18 @@ QList<SourceFile> SourceFiles()
         files.append({path, name});
     };
     // A selection is the list of paths the selection step kept.
-    if (app.SourceKind != 0 && !app.SelectedPaths.isEmpty()) {
+    if (app.SourceKind != Source::Folder && !app.SelectedPaths.isEmpty()) {
         for (const QByteArray &path : app.SelectedPaths)
             take(path);
         return files;
     }
     // Without it: the Search window's selection string, or the list file's lines.
-    if (app.SourceKind == 3) {
+    if (app.SourceKind == Source::SearchResults) {
         for (const QString &path : zipengine::SplitSelection(app.SelectionString))
             take(QFile::encodeName(path));
         return files;
     }
-    if (app.SourceKind != 0) {
+    if (app.SourceKind != Source::Folder) {
         QFile list(app.SelListPath);
         if (!list.open(QIODevice::ReadOnly))
             throw EngineError{QStringLiteral("Cannot read ") + app.SelListPath};
@@ -66,7 +63,7 @@ QList<SourceFile> SourceFiles()
         }
         return files;
     }
-    const QString folder = common::WithTrailingSeparator(MainWindow().SourceDir->path());
+    const QString folder = ReadOperationStart().sourceFolder;
     const QString pattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
     // Listed by the bytes the file system gives: a name that is not UTF-8
     // is zipped as itself (its zip file's name shows it as best it can).
@@ -80,15 +77,13 @@ QList<SourceFile> SourceFiles()
 
 int MakeIndividualZips()
 {
-    frmKestrow &w = MainWindow();
     int result = zipengine::ZipResult::NothingToDo;
     QString text = zipengine::GetResultText(zipengine::ResultTable::Zip, result);
-    w.DZStat1->setStatusText(QStringLiteral("Creating individual zip files"));
-    w.DZStat1->repaintNow();
+    ShowItemStatusNow(QStringLiteral("Creating individual zip files"));
     QCoreApplication::processEvents();
 
-    const QString targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
-    SetZip(4, false);
+    const QString targetFolder = ReadOperationStart().targetFolder;
+    SetZip(ZipEngine::Reserved4, false);
     for (const SourceFile &file : SourceFiles()) {
         ZipControl().SetItemPaths({file.path});
         SetZip(ZipEngine::ZipFile, targetFolder + file.name + QStringLiteral(".zip"));
@@ -112,7 +107,7 @@ int MakeIndividualZips()
     if (result == zipengine::ZipResult::NothingToDo)
         platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
                               QStringLiteral("No files found to zip"));
-    w.DZStat2->setStatusText(text);
+    ShowStatus(text);
     return result;
 }
 

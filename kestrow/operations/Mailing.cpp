@@ -1,21 +1,19 @@
 // Handing a new zip file to the mail helper, which puts it into a new message.
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
-#include "platform/StatusBar.h"
 
-#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 
 namespace kestrow {
 
-bool MailZipFile(frmKestrow &w, const QString &zipPath)
+bool MailZipFile(const QString &zipPath)
 {
-    w.DZStat2->setStatusText(QStringLiteral("Sending file to your mail application"));
+    ShowStatus(QStringLiteral("Sending file to your mail application"));
     QCoreApplication::processEvents();
     // The zip path is one argument as it stands: no quoting, no shell.
     // The helper answers once the message is open in the mail program, or
@@ -25,7 +23,7 @@ bool MailZipFile(frmKestrow &w, const QString &zipPath)
         helper = QDir(App().ProgramFolder).filePath(MailHelperName());
     if (platform::Programs().handOver(helper, {zipPath}, MailHandOverWaitMs) == 0)
         return true;
-    w.MailZip->setChecked(false);
+    UncheckMailBox();
     platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
                           QStringLiteral("Cannot start SENDARC.EXE"));
     return false;

@@ -2,51 +2,36 @@
 // the branch, the end steps and the recovery after an error.
 #include "kestrow/operations/OperationDriver.h"
 
-#include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/Lights.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/RequestReader.h"
 #include "kestrow/app/MainWindowHooks.h"
-#include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/operations/OperationEngines.h"
+#include "kestrow/operations/OperationHelpers.h"
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/operations/OperationRun.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
-#include "common/CommandPath.h"
 #include "platform/FileLookup.h"
 #include "platform/MessageService.h"
-#include "platform/StatusBar.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QDir>
 #include <QFile>
-#include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QWidget>
 
 namespace kestrow {
 
 namespace {
 
 const QString Title = QStringLiteral("Kestrow");
-const QString ExitCaption = QStringLiteral("E&xit");
-const QString CancelCaption = QStringLiteral("&Cancel");
-const QColor LightGrey(0xC0, 0xC0, 0xC0);
 
 void LetEventsRun() { QCoreApplication::processEvents(); }
-
-void ShowPicture(frmKestrow &w, int index) { w.picLights->setPixmap(w.picHold[index]->pixmap()); }
 
 void Tell(platform::MessageIcon icon, const QString &text)
 {
     platform::ShowMessage(icon, Title, text);
 }
-
-// The zip name: ZipFile's text without surrounding blanks. (Names keep the
-// case they were typed in: on this system "backup" and "Backup" differ.)
-QString ZipNameOf(const frmKestrow &w) { return w.ZipFile->text().trimmed(); }
 
 // The zip file to write: one of that name in any letter case is the one
 // written (never a second file beside it); a new one gets an upper-case first
@@ -62,31 +47,30 @@ void NameTargetZip(OperationRun &run)
     }
 }
 
-bool Start(OperationRun &run)
+bool Start(OperationRun &run, const OperationStart &start)
 {
     ProgramState &app = App();
-    frmKestrow &w = run.main;
-    w.DZStat2->setPercent(0);
-    w.DZStat2->setStatusText(QString());
-    w.DZStat2->repaintNow();
+    ClearStatusNow();
 
-    run.zipName = ZipNameOf(w);
+    // (Names keep the case they were typed in: on this system "backup" and
+    // "Backup" differ.)
+    run.zipName = start.zipName;
     // One named file (a zip file to read, a file to zip) is found whatever the
     // case it was typed in, as the source list shows it.
-    const QString sourceFolder = common::WithTrailingSeparator(w.SourceDir->path());
+    const QString &sourceFolder = start.sourceFolder;
     const QString sourceName = app.SourceNamePattern + u'.' + app.SourceExtPattern;
     const bool wildcard = sourceName.contains(u'*') || sourceName.contains(u'?');
     run.sourcePath = wildcard ? sourceFolder + sourceName : platform::PathIgnoringCase(sourceFolder, sourceName);
     // A file taken from the source list is the file it names, whatever its bytes.
-    const QByteArray taken = app.SourceKind == 0 ? w.TakenSourceName() : QByteArray();
+    const QByteArray &taken = start.takenSourceName;
     run.sourceNativePath = taken.isEmpty() ? QByteArray() : QFile::encodeName(sourceFolder) + taken;
-    run.targetFolder = common::WithTrailingSeparator(w.ZipDir->path());
-    if (run.mode == Mode::Zip)
+    run.targetFolder = start.targetFolder;
+    if (run.mode == OperationMode::Zip)
         NameTargetZip(run);
     run.targetZipPath = run.targetFolder + run.zipName + run.zipExtension;
 
-    if (app.SourceKind == 1 || app.SourceKind == 2) {
-        w.DZStat2->setStatusText(QStringLiteral("Building Selected Files List"));
+    if (app.SourceKind == Source::FileSelector || app.SourceKind == Source::ContentsEntries) {
+        ShowStatus(QStringLiteral("Building Selected Files List"));
         const OperationHooks &hand = OperationHandOver();
         app.SelectionCount = hand.BuildSelection ? hand.BuildSelection(app.SourceKind) : -1;
         if (app.SelectionCount < 0) {
@@ -94,50 +78,57 @@ bool Start(OperationRun &run)
             return false;
         }
     }
-    if (app.SourceKind > 0 && app.SelectionCount == 0) {
+    if (app.SourceKind != Source::Folder && app.SelectionCount == 0) {
         Tell(platform::MessageIcon::Information, QStringLiteral("No files selected"));
         return false;
     }
 
     app.Busy = true;
     app.CancelRequested = false;
-    w.cmdExit->setText(CancelCaption);
-    run.password = run.advanced.Password->text();
-    w.SourceSpec->setFocus();
-    w.cmdDoZip->setEnabled(false);
-    w.DZStat1->setStatusText(QStringLiteral("Initialising File List"));
-    ShowPicture(w, BusyPicture);
+    ShowOperationBusy();
+    ShowItemStatus(QStringLiteral("Initialising File List"));
+    ShowLights(BusyPicture);
     LetEventsRun();
     return true;
 }
 
-void BackToIdle(OperationRun &run)
+// What the windows ask of this run, read once its selection is built.
+void ReadRequest(OperationRun &run)
 {
-    frmKestrow &w = run.main;
-    w.cmdDoZip->setEnabled(true);
+    if (run.mode == OperationMode::Zip)
+        run.zip = ReadZipRequest(run.mode, run.targetZipPath, QuoteIfNeeded(run.sourcePath), run.sourcePath,
+                                 run.sourceNativePath);
+    else if (run.mode == OperationMode::Delete)
+        run.zip = ReadZipRequest(run.mode, run.sourcePath, QuoteIfNeeded(run.zipName), run.sourcePath, QByteArray());
+    else
+        run.unzip = ReadUnzipRequest(run.mode, run.sourcePath,
+                                     run.zipName.isEmpty() ? QStringLiteral("*.*") : QuoteIfNeeded(run.zipName),
+                                     run.targetFolder);
+}
+
+void BackToIdle()
+{
     App().Busy = false;
     ResetZipEngine();
     ResetUnzipEngine();
-    w.cmdExit->setEnabled(true);
-    w.cmdExit->setText(ExitCaption);
-    ShowPicture(w, ReadyPicture);
+    ShowOperationIdle();
+    ShowLights(ReadyPicture);
     if (Hooks().UnloadKeyHint)
         Hooks().UnloadKeyHint();
 }
 
-void CancelSteps(OperationRun &run)
+void CancelSteps()
 {
-    BackToIdle(run);
+    BackToIdle();
     // Nothing is under way any more ("Initialising File List" would say so).
     ClearStatusBars();
-    run.main.DZStat2->setStatusText(QStringLiteral("Operation Cancelled"));
-    run.main.DZStat2->repaintNow();
+    ShowStatusNow(QStringLiteral("Operation Cancelled"));
 }
 
-void MarkDisplaysStale(frmKestrow &w)
+void MarkDisplaysStale()
 {
     App().DisplaysStale = true;
-    w.update();
+    RepaintMainWindow();
 }
 
 void UnloadOperationWindows()
@@ -156,30 +147,22 @@ void UnloadOperationWindows()
 void EndSteps(OperationRun &run)
 {
     ProgramState &app = App();
-    frmKestrow &w = run.main;
-    run.advanced.IncPassword->setChecked(false);
     if (app.PasswordForceNew == 1)
-        run.advanced.Password->setText(QString());
+        app.Password.clear();
     UnloadOperationWindows();
-    if (run.mode == Mode::Delete)
-        w.cmdDoZip->setText(Mode::UnZip);
-
-    QPalette palette = w.ZipFile->palette();
-    palette.setColor(QPalette::Text, LightGrey);
-    w.ZipFile->setPalette(palette);
-    w.ZipDrive_Change();
+    ShowOperationEnded(run.mode == OperationMode::Delete);
     LetEventsRun();
 
-    BackToIdle(run);
+    BackToIdle();
     if (app.AutoRun) {
         // Exit codes run from 0 to 255: a result beyond that still fails.
         app.ExitStatus = run.resultCode == 0 ? 0 : (run.resultCode > 0 && run.resultCode < 256 ? run.resultCode : 1);
-        w.close();
+        CloseMainWindow();
         return;
     }
-    MarkDisplaysStale(w);
+    MarkDisplaysStale();
     if (run.resultCode == 0 && !run.tempExtractFolder.isEmpty())
-        AfterTempExtract(w, run.tempExtractFolder);
+        AfterTempExtract(run.tempExtractFolder, run.unzip.virusScan);
 }
 
 void RecoverFromError(OperationRun &run, const EngineError &error)
@@ -187,27 +170,9 @@ void RecoverFromError(OperationRun &run, const EngineError &error)
     const QString line = run.executing ? QStringLiteral("Error executing zip engine procedure")
                                        : QStringLiteral("Error setting zip engine parameters");
     Tell(platform::MessageIcon::Exclamation, line + u'\r' + error.description);
-    frmKestrow &w = run.main;
     ClearStatusBars();
-    BackToIdle(run);
-    MarkDisplaysStale(w);
-}
-
-void Interlocks(frmKestrow &w)
-{
-    if (w.property("operationInterlocks").toBool())
-        return;
-    w.setProperty("operationInterlocks", true);
-    QObject::connect(w.UpdateZip, &QCheckBox::toggled, &w, [&w](bool checked) {
-        if (!checked)
-            return;
-        AdvancedWindow().Freshen->setChecked(false);
-        w.SpanDiscs->setChecked(false);
-    });
-    QObject::connect(w.ExtractNewer, &QCheckBox::toggled, &w, [](bool checked) {
-        if (checked)
-            AdvancedWindow().Freshen->setChecked(false);
-    });
+    BackToIdle();
+    MarkDisplaysStale();
 }
 
 } // namespace
@@ -217,7 +182,7 @@ void InstallOperationHooks()
     // A stand-in installed before start-up (tests of the start-up steps) stays.
     if (!Hooks().RunOperation)
         Hooks().RunOperation = RunOperation;
-    Interlocks(MainWindow());
+    ConnectOperationInterlocks();
 }
 
 void RunOperation()
@@ -230,8 +195,9 @@ void RunOperation()
     // An auto-run counts as failed until it has come to its end steps.
     if (App().AutoRun)
         App().ExitStatus = 1;
-    OperationRun run{MainWindow(), AdvancedWindow()};
-    run.mode = run.main.Mode();
+    const OperationStart start = ReadOperationStart();
+    OperationRun run;
+    run.mode = start.mode;
     // However the run ends, a temporary extraction folder made for it that
     // was not extracted into goes again (rmdir: only while it is empty).
     struct TempFolderTidy {
@@ -243,32 +209,26 @@ void RunOperation()
         }
     } tidy{run};
     try {
-        if (!Start(run))
+        if (!Start(run, start))
             return;
-        if (run.mode != Mode::Zip && run.mode != Mode::Delete) {
+        ReadRequest(run);
+        if (run.mode != OperationMode::Zip && run.mode != OperationMode::Delete) {
             UnzipEngineBranch(run);
             if (run.finishedInside)
                 return;
         } else {
             run.zipEngine = true;
-            run.mail = run.mode == Mode::Zip && run.main.MailZip->isChecked();
+            run.mail = run.mode == OperationMode::Zip && run.zip.mail;
             ResetZipEngine();
-            run.main.DZStat2->setStatusText(QStringLiteral("Updating ") + run.zipName + QStringLiteral(".zip"));
-            const ProgramState &app = App();
-            if (app.DisableTempDrive == 0 && !app.TempFolder.isEmpty()) {
-                SetZip(10, true);
-                SetZip(11, app.TempFolder);
-            }
-            // Property 42: 2 every write, 1 those that replace a zip file or move files, 0 none.
-            SetZip(42, app.VerifyNewZips == 1 ? 2 : app.VerifyUpdates == 1 ? 1 : 0);
-            if (run.mode == Mode::Delete)
+            ShowStatus(QStringLiteral("Updating ") + run.zipName + QStringLiteral(".zip"));
+            if (run.mode == OperationMode::Delete)
                 DeleteBranch(run);
             else
                 ZipBranch(run);
         }
 
         if (run.cancelled) {
-            CancelSteps(run);
+            CancelSteps();
             return;
         }
         if (!run.noEngine) {

@@ -1,12 +1,10 @@
 // The work-file recovery after a failed zip that used the temporary folder.
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/app/ProgramState.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
-#include "platform/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -54,8 +52,7 @@ QStringList WorkFiles(const QDir &folder)
 
 void RemoveWorkFiles(const QDir &folder)
 {
-    if (MainWindowLoaded())
-        MainWindow().DZStat2->setStatusText(QStringLiteral("Removing temporary file"));
+    ShowStatusIfLoaded(QStringLiteral("Removing temporary file"));
     QCoreApplication::processEvents();
     for (const QString &name : WorkFiles(folder))
         QFile::remove(folder.filePath(name));

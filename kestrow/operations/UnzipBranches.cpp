@@ -1,32 +1,23 @@
 // The branches that read one zip file: extract, test, list and view (unzip
 // engine) and delete (zip engine's delete action).
-#include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/Lights.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/RequestReader.h"
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHelpers.h"
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/operations/OperationRun.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
-#include "kestrow/app/SharedHelpers.h"
-#include "common/CommandPath.h"
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/Spanning.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
-#include "platform/StatusBar.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
 
 #include <cerrno>
 #include <cstring>
@@ -86,78 +77,48 @@ QString SourceFileName()
 
 void Extract(OperationRun &run)
 {
-    ProgramState &app = App();
-    frmKestrow &w = run.main;
-    frmAdvanced &adv = run.advanced;
-    w.DZStat2->setStatusText(QStringLiteral("Expanding ") + SourceFileName());
+    UnzipRequest &request = run.unzip;
+    ShowStatus(QStringLiteral("Expanding ") + SourceFileName());
     run.action = UnzipEngine::Extract;
-    if (w.CreateTF->isChecked()) {
-        run.tempExtractFolder = PrepareTempExtractFolder(w, &run.unusedTempFolder);
+    if (request.extractToTempFolder) {
+        run.tempExtractFolder = PrepareTempExtractFolder(request.tempFolderName, &run.unusedTempFolder);
         if (run.tempExtractFolder.isEmpty())
             run.cancelled = true;
         else
-            SetUnzip(UnzipEngine::Destination, run.tempExtractFolder);
-    } else {
-        SetUnzip(UnzipEngine::Destination, run.targetFolder);
+            request.destination = run.tempExtractFolder;
     }
-    if (app.SourceKind == 2) {
-        SetUnzip(UnzipEngine::Entries, app.SelectionString);
-        UnzipControl().SetChosenEntries(app.ChosenEntryNames);
+    ApplyUnzipRequest(request);
+    if (request.source == Source::ContentsEntries) {
         run.zipName.clear();
-        w.ApplySourceSpec();
-    }
-    if (w.RestoreDir->isChecked()) {
-        SetUnzip(UnzipEngine::DropFolders, false);
-        SetUnzip(UnzipEngine::DropFoldersToo, false);
-    }
-    if (w.ExtractNewer->isChecked())
-        SetUnzip(UnzipEngine::NewerOnly, true);
-    if (w.Advanced->isChecked()) {
-        if (adv.Freshen->isChecked())
-            SetUnzip(UnzipEngine::Freshen, true);
-        if (adv.AutoOverwrite->isChecked()) {
-            SetUnzip(UnzipEngine::Overwrite, true);
-            SetUnzip(UnzipEngine::Quiet, true);
-        }
-        if (adv.IncPassword->isChecked()) {
-            SetUnzip(UnzipEngine::Decrypt, true);
-            SetUnzip(UnzipEngine::Password, run.password);
-        }
+        ForgetContentsSelection();
     }
 }
 
 void Test(OperationRun &run)
 {
-    frmKestrow &w = run.main;
     run.action = UnzipEngine::Extract;
-    SetUnzip(UnzipEngine::TestOnly, true);
-    w.DZStat2->setStatusText(QStringLiteral("Testing ") + SourceFileName());
-    SetUnzip(UnzipEngine::Destination, QString(QDir::separator()));
-    if (w.Advanced->isChecked() && run.advanced.IncPassword->isChecked()) {
-        SetUnzip(UnzipEngine::Decrypt, true);
-        SetUnzip(UnzipEngine::Password, run.password);
-    }
-    w.DZStat2->setStatusText(QStringLiteral("Testing Zip File Integrity"));
+    ShowStatus(QStringLiteral("Testing ") + SourceFileName());
+    ApplyUnzipRequest(run.unzip);
+    ShowStatus(QStringLiteral("Testing Zip File Integrity"));
 }
 
 void ListToFile(OperationRun &run, int count)
 {
-    const QString listFile =
-        common::WithTrailingSeparator(ExpandHomeFolder(run.advanced.ListPath->text())) + run.advanced.ListFile->text();
-    run.main.DZStat2->setStatusText(QStringLiteral("Listing ") + SourceFileName());
+    const QString &listFile = run.unzip.listFile;
+    ShowStatus(QStringLiteral("Listing ") + SourceFileName());
     run.noEngine = true;
     const OperationHooks &hand = OperationHandOver();
     run.resultCode = hand.ListContentsToFile ? hand.ListContentsToFile(run.sourcePath, count, listFile) : NotAvailableResult;
     run.cancelled = run.resultCode == NotAvailableResult;
     // The result says where the list went.
     if (run.resultCode == 0)
-        run.main.DZStat2->setStatusText(zipengine::GetResultText(zipengine::ResultTable::Unzip, 0) +
-                                        QStringLiteral(" - list written to ") + QDir::toNativeSeparators(listFile));
+        ShowStatus(zipengine::GetResultText(zipengine::ResultTable::Unzip, 0) + QStringLiteral(" - list written to ")
+                   + QDir::toNativeSeparators(listFile));
 }
 
 void View(OperationRun &run, int count)
 {
-    run.main.DZStat2->setStatusText(QStringLiteral("Reading ") + SourceFileName());
+    ShowStatus(QStringLiteral("Reading ") + SourceFileName());
     run.noEngine = true;
     const OperationHooks &hand = OperationHandOver();
     run.resultCode = hand.ViewContents ? hand.ViewContents(run.sourcePath, count) : NotAvailableResult;
@@ -168,53 +129,47 @@ void View(OperationRun &run, int count)
 
 void UnzipEngineBranch(OperationRun &run)
 {
-    frmKestrow &w = run.main;
-    frmAdvanced &adv = run.advanced;
-
     // The repair is offered once per operation: after one, an archive that
     // still does not read is reported, not offered again.
     bool repaired = false;
-    if (w.Advanced->isChecked() && adv.TryFixZip->checkState() != Qt::Unchecked) {
-        adv.TryFixZip->setCheckState(Qt::Unchecked);
+    if (run.unzip.repairFirst) {
+        ClearRepairRequest();
         const OperationHooks &hand = OperationHandOver();
         if (!(hand.RepairZip && hand.RepairZip(run.sourcePath)))
             run.cancelled = true;
         repaired = true;
+        // The repair names the zip file it left.
+        run.unzip.zipPath = run.sourcePath;
     }
     // A repair that did not succeed leaves nothing to count.
     if (!run.cancelled) {
         const int count = CountZipEntries(run.sourcePath);
         if (count > 0) {
             ResetUnzipEngine();
-            SetUnzip(UnzipEngine::ZipFile, run.sourcePath);
-            SetUnzip(UnzipEngine::Entries, run.zipName.isEmpty() ? QStringLiteral("*.*") : QuoteIfNeeded(run.zipName));
-            const bool view = adv.ViewZip->isChecked();
-            if (!view && !adv.ListToFile->isChecked())
-                Extract(run);
-            else if (!view)
-                ListToFile(run, count);
-            else if (run.mode != Mode::View)
-                Test(run);
-            else
-                View(run, count);
+            switch (run.unzip.action) {
+            case UnzipAction::Extract: Extract(run); break;
+            case UnzipAction::ListToFile: ListToFile(run, count); break;
+            case UnzipAction::Test: Test(run); break;
+            case UnzipAction::View: View(run, count); break;
+            }
         } else if (count == 0) {
-            w.DZStat2->setStatusText(QStringLiteral("Zip File is Empty"));
+            ShowStatus(QStringLiteral("Zip File is Empty"));
             platform::ShowMessage(platform::MessageIcon::Information, Title,
                                   QStringLiteral("There are no files stored in\r\n") + run.sourcePath);
             run.cancelled = true;
         } else if (const QString reason = UnreadableReason(run.sourcePath, UnzipControl().Property(UnzipEngine::Result).toInt());
                    !reason.isEmpty()) {
             // Nothing to repair: the file is not there or may not be read.
-            w.DZStat2->setStatusText(reason.section(QStringLiteral("\r\n"), 0, 0));
+            ShowStatus(reason.section(QStringLiteral("\r\n"), 0, 0));
             platform::ShowMessage(platform::MessageIcon::Exclamation, Title, reason);
             run.cancelled = true;
         } else if (repaired) {
-            w.DZStat2->setStatusText(QStringLiteral("Error in Zip File Structure"));
+            ShowStatus(QStringLiteral("Error in Zip File Structure"));
             platform::ShowMessage(platform::MessageIcon::Exclamation, Title,
                                   QStringLiteral("Error reading ") + run.sourcePath);
             run.cancelled = true;
         } else {
-            w.DZStat2->setStatusText(QStringLiteral("Error in Zip File Structure"));
+            ShowStatus(QStringLiteral("Error in Zip File Structure"));
             const auto answer = platform::ShowMessage(
                 platform::MessageIcon::Stop, Title,
                 QStringLiteral("Error reading ") + run.sourcePath
@@ -224,8 +179,7 @@ void UnzipEngineBranch(OperationRun &run)
             if (answer == platform::MessageAnswer::Yes) {
                 // Greying the box presses cmdDoZip: the operation runs again
                 // at once, as a repair, and finishes this run from inside.
-                w.Advanced->setChecked(true);
-                adv.TryFixZip->setCheckState(Qt::PartiallyChecked);
+                RequestRepairRun();
                 run.finishedInside = true;
                 return;
             }
@@ -237,20 +191,12 @@ void UnzipEngineBranch(OperationRun &run)
 
 void DeleteBranch(OperationRun &run)
 {
-    frmKestrow &w = run.main;
     run.action = ZipEngine::Delete;
-    SetZip(ZipEngine::ZipFile, run.sourcePath);
-    SetZip(ZipEngine::ItemList, App().SourceKind == 2 ? App().SelectionString : QuoteIfNeeded(run.zipName));
-    if (App().SourceKind == 2)
-        ZipControl().SetChosenEntries(App().ChosenEntryNames);
-    if (w.FullPath->isChecked() || w.SubStruct->isChecked()) {
-        SetZip(ZipEngine::StripFoldersToo, false);
-        SetZip(ZipEngine::StripFolders, false);
-    }
+    ApplyZipRequest(run.zip);
     if (!ConfirmDeletion(QStringLiteral("Delete Warning"), QStringLiteral("DELETING FILE(S): ") + run.zipName,
                          run.sourcePath))
         run.cancelled = true;
-    w.DZStat2->setStatusText(QStringLiteral("Deleting Files, please wait..."));
+    ShowStatus(QStringLiteral("Deleting Files, please wait..."));
     run.nameClash = false;
     run.mail = false;
     CheckAccessFlags(run);
@@ -258,11 +204,10 @@ void DeleteBranch(OperationRun &run)
 
 void RunUnzipAction(OperationRun &run)
 {
-    frmKestrow &w = run.main;
     SetUnzip(UnzipEngine::Action, run.action);
     run.resultCode = UnzipControl().Property(UnzipEngine::Result).toInt();
     ClearStatusBars();
-    w.picLights->setPixmap(w.picHold[BusyPicture]->pixmap());
+    ShowLights(BusyPicture);
 
     if (run.resultCode == 0)
         run.unusedTempFolder = false;
@@ -281,8 +226,8 @@ void RunUnzipAction(OperationRun &run)
     if (run.resultCode == 0 && UnzipControl().Property(UnzipEngine::TestOnly).toBool())
         platform::ShowMessage(platform::MessageIcon::Information, QStringLiteral("Kestrow Zipfile Test"),
                               QStringLiteral("No errors detected in zip file\r\n") + run.sourcePath);
-    w.SourceSpec->setFocus();
-    w.DZStat2->setStatusText(text);
+    FocusSourceSpec();
+    ShowStatus(text);
 }
 
 } // namespace kestrow

@@ -1,27 +1,21 @@
 // The zip branch ("&Zip"): options into the zip engine, the questions they
 // require, and running a zip-engine action with its result.
-#include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/Lights.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/operations/AfterOperations.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/OperationHelpers.h"
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/operations/OperationRun.h"
 #include "kestrow/operations/frmWarning.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/ProgramState.h"
 #include "platform/MessageService.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/ZipEngine.h"
-#include "platform/StatusBar.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLabel>
-#include <QPushButton>
 
 namespace kestrow {
 
@@ -30,11 +24,6 @@ using zipengine::ZipEngine;
 namespace {
 
 const QString Title = QStringLiteral("Kestrow");
-
-void AddToNameOptions(int bits)
-{
-    SetZip(ZipEngine::NameOptions, ZipControl().Property(ZipEngine::NameOptions).toInt() + bits);
-}
 
 const QString UniqueNamesHelp = QStringLiteral(
     "\r\n\r\nAll file names in a zip file must be unique.\r\n"
@@ -58,7 +47,7 @@ QString SameEntryNameHelp(const QStringList &clash)
 
 bool ConfirmDeletion(const QString &caption, const QString &label, const QString &folder)
 {
-    frmWarning warning(&MainWindow());
+    frmWarning warning(&MainWindowWidget());
     return warning.Confirm(caption, label, folder);
 }
 
@@ -73,110 +62,66 @@ void CheckAccessFlags(OperationRun &run)
 
 void ZipBranch(OperationRun &run)
 {
-    ProgramState &app = App();
-    frmKestrow &w = run.main;
-    frmAdvanced &adv = run.advanced;
+    const ProgramState &app = App();
+    const ZipRequest &request = run.zip;
     const OperationHooks &hand = OperationHandOver();
 
+    // The settings go first: spanning's set-up below changes some of them.
+    ApplyZipRequest(request);
     run.action = ZipEngine::Add;
-    const QString source = QuoteIfNeeded(run.sourcePath);
-
-    if (w.SpanDiscs->isEnabled() && w.SpanDiscs->isChecked()) {
-        w.DZStat2->setStatusText(QStringLiteral("Creating ") + run.zipName + QStringLiteral(".zip"));
+    if (request.spanning) {
+        ShowStatus(QStringLiteral("Creating ") + run.zipName + QStringLiteral(".zip"));
         if (!(hand.SetSpanOptions && hand.SetSpanOptions(run.targetZipPath)))
             run.cancelled = true;
     } else if (FileExists(run.targetZipPath)) {
-        if (w.UpdateZip->isChecked())
+        if (request.update)
             run.action = ZipEngine::Update;
     } else {
-        w.DZStat2->setStatusText(QStringLiteral("Creating ") + run.zipName + QStringLiteral(".zip"));
+        ShowStatus(QStringLiteral("Creating ") + run.zipName + QStringLiteral(".zip"));
     }
+    // Two files of several folders may get one name when folder names are stripped.
+    run.nameClash = request.subFolders && !request.keepFolderNames;
 
-    SetZip(ZipEngine::ZipFile, run.targetZipPath);
-    SetZip(ZipEngine::ItemList, (app.SourceKind == 1 || app.SourceKind == 3) ? app.SelectionString : source);
-    // A selection reaches the engine as its list of paths: a name holding
-    // blanks, quotes, "*" or "?" is then the file it names. The source folder
-    // and specification go as one path, whatever its folder's name holds.
-    if (app.SourceKind == 1 || app.SourceKind == 3)
-        ZipControl().SetItemPaths(app.SelectedPaths);
-    else
-        ZipControl().SetItemPaths({run.sourceNativePath.isEmpty() ? QFile::encodeName(run.sourcePath)
-                                                                   : run.sourceNativePath},
-                                  false);
-    // "(Changed files)": only what changed since the session began.
-    if (app.SourceKind == 0 && app.ChangedSince.isValid())
-        SetZip(ZipEngine::ChangedSince, app.ChangedSince.toUTC().toString(Qt::ISODateWithMs));
-
-    run.nameClash = false;
-    if (w.SubFiles->isChecked()) {
-        SetZip(ZipEngine::SubFolders, true);
-        run.nameClash = true;
+    // Every question is asked, even after an earlier one cancelled.
+    if (request.freshen) {
+        run.action = ZipEngine::Freshen;
+        if (!FileExists(run.targetZipPath)) {
+            const QString text = QStringLiteral("Target zip file does not exist");
+            platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);
+            ShowStatus(text);
+            run.cancelled = true;
+        }
     }
-    if (w.FullPath->isChecked() || w.SubStruct->isChecked()) {
-        SetZip(ZipEngine::StripFoldersToo, false);
-        SetZip(ZipEngine::StripFolders, false);
-        run.nameClash = false;
+    if (request.moveFiles) {
+        const QString from = request.source == Source::Folder ? request.itemList : QStringLiteral("Selected Files List");
+        if (!ConfirmDeletion(QStringLiteral("Move Warning"),
+                             QStringLiteral("Moving files to:  ") + run.zipName + QStringLiteral(".zip"), from))
+            run.cancelled = true;
     }
-    if (w.SubStruct->isChecked())
-        AddToNameOptions(ZipEngine::RelativeNames);
-
-    if (w.Advanced->isChecked()) {
-        // Every question is asked, even after an earlier one cancelled.
-        if (adv.Freshen->isChecked()) {
-            run.action = ZipEngine::Freshen;
-            if (!FileExists(run.targetZipPath)) {
-                const QString text = QStringLiteral("Target zip file does not exist");
-                platform::ShowMessage(platform::MessageIcon::Exclamation, Title, text);
-                w.DZStat2->setStatusText(text);
-                run.cancelled = true;
-            }
-        }
-        if (adv.SysFiles->isChecked())
-            SetZip(ZipEngine::HiddenSystem, true);
-        if (adv.MaxComp->isChecked())
-            SetZip(ZipEngine::CompressionLevel, 9);
-        if (adv.StoreLinks->isChecked())
-            SetZip(ZipEngine::StoreLinks, true);
-        if (adv.MoveFiles->isChecked()) {
-            SetZip(ZipEngine::MoveFiles, true);
-            const QString from = app.SourceKind == 0 ? source : QStringLiteral("Selected Files List");
-            if (!ConfirmDeletion(QStringLiteral("Move Warning"),
-                                 QStringLiteral("Moving files to:  ") + run.zipName + QStringLiteral(".zip"), from))
-                run.cancelled = true;
-        }
-        if (adv.IncPassword->isChecked()) {
-            SetZip(ZipEngine::Encrypt, true);
-            SetZip(ZipEngine::Password, run.password);
-            SetZip(ZipEngine::UseAes, app.PasswordAes == 1);
-            if (app.PasswordConfirm != 0) {
-                const auto answer = platform::ShowMessage(
-                    platform::MessageIcon::Stop, QStringLiteral("Confirm Password"),
-                    // The password is never shown in the clear: one "*" per character.
-                    QStringLiteral("WARNING: Zip file will be encrypted\r\nwith the password:  ")
-                        + QString(run.password.size(), u'*'),
-                    platform::MessageButtons::OKCancel);
-                if (answer == platform::MessageAnswer::Cancel)
-                    run.cancelled = true;
-            }
-        }
-        if (adv.Mangle->isChecked())
-            AddToNameOptions(ZipEngine::ShortNames);
-        if (adv.IndivZip->isChecked() && !(app.AccessFlags & 1) && !run.cancelled) {
-            run.noEngine = true;
-            run.resultCode = hand.MakeIndividualZips ? hand.MakeIndividualZips() : NotAvailableResult;
-            run.cancelled = run.resultCode == NotAvailableResult;
-        }
+    if (request.encrypt && app.PasswordConfirm != 0) {
+        const auto answer = platform::ShowMessage(
+            platform::MessageIcon::Stop, QStringLiteral("Confirm Password"),
+            // The password is never shown in the clear: one "*" per character.
+            QStringLiteral("WARNING: Zip file will be encrypted\r\nwith the password:  ")
+                + QString(request.password.size(), u'*'),
+            platform::MessageButtons::OKCancel);
+        if (answer == platform::MessageAnswer::Cancel)
+            run.cancelled = true;
+    }
+    if (request.individualZips && !(app.AccessFlags & 1) && !run.cancelled) {
+        run.noEngine = true;
+        run.resultCode = hand.MakeIndividualZips ? hand.MakeIndividualZips() : NotAvailableResult;
+        run.cancelled = run.resultCode == NotAvailableResult;
     }
     CheckAccessFlags(run);
 }
 
 void RunZipAction(OperationRun &run)
 {
-    frmKestrow &w = run.main;
     SetZip(ZipEngine::Action, run.action);
     run.resultCode = ZipControl().Property(ZipEngine::Result).toInt();
     ClearStatusBars();
-    w.picLights->setPixmap(w.picHold[BusyPicture]->pixmap());
+    ShowLights(BusyPicture);
 
     const QString text = zipengine::GetResultText(zipengine::ResultTable::Zip, run.resultCode);
     if (run.resultCode != 0) {
@@ -197,11 +142,11 @@ void RunZipAction(OperationRun &run)
         }
     }
     // Only a new zip file is mailed; a failed one shows its result as usual.
-    if (run.mail && (run.resultCode != 0 || !MailZipFile(w, run.targetZipPath)))
+    if (run.mail && (run.resultCode != 0 || !MailZipFile(run.targetZipPath)))
         run.mail = false;
     if (!run.mail) {
-        w.SourceSpec->setFocus();
-        w.DZStat2->setStatusText(text);
+        FocusSourceSpec();
+        ShowStatus(text);
     }
 }
 

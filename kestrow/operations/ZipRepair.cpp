@@ -3,8 +3,7 @@
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/app/SharedHelpers.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/operations/frmHelpFix.h"
 #include "platform/MessageService.h"
@@ -33,11 +32,7 @@ namespace {
 
 const QString Title = QStringLiteral("Kestrow");
 
-void SetStatus(const QString &text)
-{
-    if (MainWindowLoaded())
-        MainWindow().DZStat2->setStatusText(text);
-}
+void SetStatus(const QString &text) { ShowStatusIfLoaded(text); }
 
 // Copies the zip file to a new file at copyPath. The temporary folder is
 // shared with other users: the copy is made only as a new file of ours

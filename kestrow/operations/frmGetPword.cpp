@@ -2,8 +2,8 @@
 
 #include "kestrow/app/MainWindowHooks.h"
 #include "kestrow/app/ProgramState.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/operations/EncryptionChoice.h"
 #include "platform/NamedControl.h"
 
@@ -113,7 +113,7 @@ frmGetPword::frmGetPword(QWidget *parent) : QDialog(parent, Qt::Dialog | Qt::Cus
     Password->setObjectName(QStringLiteral("Password"));
     // The kept password is not cut to a maximum lowered since; typing cannot
     // make a text longer than the maximum.
-    const QString kept = AdvancedWindow().Password->text();
+    const QString kept = App().Password;
     const int maximum = std::max(0, app.PasswordMaxLength);
     // Masked unless the user asks to see it.
     Password->setEchoMode(QLineEdit::Password);
@@ -224,16 +224,15 @@ void frmGetPword::OkPressed()
 {
     if (!cmdOK->isEnabled())
         return;
-    AdvancedWindow().Password->setText(Password->text());
+    App().Password = Password->text();
     App().PasswordAes = PwAes->isChecked() ? 1 : 0;
     accept();
 }
 
 void frmGetPword::reject()
 {
-    frmAdvanced &advanced = AdvancedWindow();
-    advanced.IncPassword->setChecked(false);
-    advanced.Password->setText(QString());
+    TurnEncryptionOff();
+    App().Password.clear();
     Password->clear();
     QDialog::reject();
 }
@@ -260,7 +259,7 @@ void frmGetPword::showEvent(QShowEvent *event)
 
 void ShowPasswordWindow()
 {
-    frmGetPword window(&AdvancedWindow());
+    frmGetPword window(&AdvancedWindowWidget());
     window.exec();
 }
 

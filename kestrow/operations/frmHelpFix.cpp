@@ -1,7 +1,6 @@
 #include "kestrow/operations/frmHelpFix.h"
 
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/WindowParents.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -98,7 +97,7 @@ void ShowHelpFix()
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->objectName() == QLatin1String("frmHelpFix"))
             window->close();
-    frmHelpFix help(MainWindowLoaded() ? &MainWindow() : nullptr);
+    frmHelpFix help(LoadedMainWindowWidget());
     help.exec();
 }
 

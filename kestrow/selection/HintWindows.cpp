@@ -1,8 +1,7 @@
 #include "kestrow/selection/HintWindows.h"
 
 #include "kestrow/app/ProgramState.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "platform/Twips.h"
 
 #include <QApplication>
@@ -43,7 +42,7 @@ W *Show(QPointer<W> &window, double leftTwips, double topTwips)
 
 HintWindow::HintWindow(const QString &name, const QStringList &texts, double widthTwips, double heightTwips)
     // Owned by the main window: they go with it.
-    : QWidget(&MainWindow(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+    : QWidget(&MainWindowWidget(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(name);
     setAttribute(Qt::WA_DeleteOnClose);

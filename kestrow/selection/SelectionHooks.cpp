@@ -42,7 +42,7 @@ void InstallSelectionHooks()
     hooks.UnloadKeyHint = [] { UnloadKeyHint(); };
     hooks.KeyHintStep = [] { KeyHintStep(); };
     hooks.ListHintStep = [] { ListHintStep(); };
-    OperationHandOver().BuildSelection = [](int kind) { return BuildSelection(kind); };
+    OperationHandOver().BuildSelection = [](Source kind) { return BuildSelection(int(kind)); };
 }
 
 } // namespace kestrow

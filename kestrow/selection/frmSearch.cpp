@@ -429,7 +429,7 @@ void frmSearch::Select()
         platform::ShowHourglass();
         main.SourceSpec->setEditText(SFile->currentText());
         QCoreApplication::processEvents();
-        app.SourceKind = 3;
+        app.SourceKind = Source::SearchResults;
         app.SelectionCount = BuildSelection(3);
         platform::ShowNormalPointer();
         if (app.SelectionCount < 0) {

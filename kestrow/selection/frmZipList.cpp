@@ -310,7 +310,7 @@ void frmZipList::Load()
     platform::ShowHourglass();
     setWindowTitle(FileSelectorCaption);
     // (While the source is the list the name pattern is the list's caption, no pattern.)
-    if (app.SourceKind != 1)
+    if (app.SourceKind != Source::FileSelector)
         app.SourcePattern = app.SourceNamePattern + u'.' + app.SourceExtPattern;
 
     // The stored place, when it lies on the screen; else a fifth down and across.

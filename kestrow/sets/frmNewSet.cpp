@@ -1,8 +1,7 @@
 #include "kestrow/sets/frmNewSet.h"
 
 #include "kestrow/app/ProgramState.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "platform/Twips.h"
 
 #include <QLabel>
@@ -116,7 +115,7 @@ void frmSetsInfo::showEvent(QShowEvent *event)
 void ShowNewSetWindow(const QString &name)
 {
     if (!newSetWindow)
-        newSetWindow = new frmNewSet(&MainWindow());
+        newSetWindow = new frmNewSet(&MainWindowWidget());
     newSetWindow->lblSetName->setText(name + QStringLiteral("  has been created."));
     newSetWindow->show();
 }
@@ -126,7 +125,7 @@ void ShowSetsHint()
     if (App().SetsHintShown)
         return;
     if (!setsHint)
-        setsHint = new frmSetsInfo(&MainWindow());
+        setsHint = new frmSetsInfo(&MainWindowWidget());
     setsHint->show();
 }
 

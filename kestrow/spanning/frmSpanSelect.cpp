@@ -1,8 +1,7 @@
 #include "kestrow/spanning/frmSpanSelect.h"
 
 #include "kestrow/app/ProgramState.h"
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
 #include "platform/HelpService.h"
 
 #include <QCheckBox>
@@ -108,7 +107,7 @@ void frmSpanSelect::OkClicked()
 void frmSpanSelect::reject()
 {
     // Cancel, Escape and a close all leave the settings as they were.
-    MainWindow().SpanDiscs->setChecked(false);
+    TurnSpanningOff();
     QDialog::reject();
 }
 

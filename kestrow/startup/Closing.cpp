@@ -1,10 +1,8 @@
 #include "kestrow/startup/Closing.h"
 #include "kestrow/startup/SessionEnd.h"
 
-#include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/app/MainWindowHooks.h"
-#include "kestrow/mainwindow/frmKestrow.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
 #include "kestrow/app/ProgramState.h"
@@ -13,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <QWidget>
 
 namespace kestrow {
 
@@ -32,7 +31,7 @@ void ExitClicked()
     }
     state.DropLoopRunning = false;
     QCoreApplication::processEvents();
-    MainWindow().close();
+    MainWindowWidget().close();
 }
 
 bool MainWindowClosing()
@@ -86,8 +85,8 @@ bool MainWindowClosing()
     // otherwise only hides, closes with it.
     state.Ending = true;
     QCoreApplication::processEvents();
-    if (AdvancedWindowLoaded())
-        AdvancedWindow().close();
+    if (QWidget *advanced = LoadedAdvancedWindowWidget())
+        advanced->close();
     QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     return true;
 }

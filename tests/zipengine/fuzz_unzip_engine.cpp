@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     engine.Reset();
     engine.SetProperty(zipengine::UnzipEngine::ZipFile, archive);
     if (RunAction(engine, 1) == 0) {
-        const int count = engine.Property(16).toInt();
+        const int count = engine.Property(zipengine::UnzipEngine::EntryCount).toInt();
         for (int i = 0; i < count && i < 64; ++i)
             Check(RunAction(engine, 2) == 0, "every counted entry steps");
     }

@@ -19,6 +19,7 @@
 
 using namespace ziptest;
 using zipengine::UnzipEngine;
+using zipengine::ZipEngine;
 namespace UR = zipengine::UnzipResult;
 
 class TestDamagedArchives : public QObject {
@@ -206,7 +207,7 @@ open(sys.argv[1], 'wb').write(out)
     const QByteArray before = ReadFile(archive);
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("new.txt")), "new"));
     zipengine::ZipEngine zip;
-    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("new.txt"))}, {37, 1}}, zipengine::ZipEngine::Add),
+    QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("new.txt"))}, {ZipEngine::NameOptions, 1}}, zipengine::ZipEngine::Add),
              int(zipengine::ZipResult::InvalidStructure));
     QCOMPARE(ReadFile(archive), before);
 }
@@ -231,7 +232,7 @@ open(sys.argv[1], 'wb').write(d[:struct.unpack('<I', d[d.rindex(b'PK\x05\x06') +
                       archive),
              QString());
     zipengine::ZipEngine repair;
-    QCOMPARE(RunZip(repair, {{12, true}, {13, true}, {1, archive}}, zipengine::ZipEngine::Add), 0);
+    QCOMPARE(RunZip(repair, {{ZipEngine::RepairFirstPass, true}, {ZipEngine::RepairSecondPass, true}, {ZipEngine::ZipFile, archive}}, zipengine::ZipEngine::Add), 0);
     QCOMPARE(PythonNames(archive), (QStringList{"a.txt", "inner.zip"}));
     UnzipEngine engine;
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -418,7 +419,7 @@ open(sys.argv[1], 'wb').write(d[:cd + 10])
     // An update keeps every entry (the fields cut to what parses).
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("new.txt")), "new"));
     zipengine::ZipEngine zip;
-    QCOMPARE(RunZip(zip, {{1, fixed}, {2, dir.filePath(QStringLiteral("new.txt"))}, {37, 1}}, zipengine::ZipEngine::Add), 0);
+    QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, fixed}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("new.txt"))}, {ZipEngine::NameOptions, 1}}, zipengine::ZipEngine::Add), 0);
     QCOMPARE(PythonNames(fixed), (QStringList{"new.txt", "one.txt", "three.txt", "two.bin"}));
     QCOMPARE(Run(QStringLiteral("unzip"), unzipArguments).exitCode, 0);
 }

@@ -26,6 +26,7 @@
 
 using namespace ziptest;
 using zipengine::UnzipEngine;
+using zipengine::ZipEngine;
 namespace UR = zipengine::UnzipResult;
 
 class TestHostileArchives : public QObject {
@@ -101,9 +102,9 @@ void TestHostileArchives::fake_end_record_in_the_comment_does_not_hide_overlappi
     QCOMPARE(Generate(QString::fromLatin1(kOverlapping), archive), QString());
     QCOMPARE(zipengine::ScanArchiveLayout(archive).status, zipengine::ArchiveLayout::Status::Overlapping);
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::InvalidStructure));
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::InvalidStructure));
     QCOMPARE(AllNames(out), QStringList());
 }
 
@@ -132,9 +133,9 @@ open(sys.argv[1], 'wb').write(data[:offset] + b''.join(reversed(records)) + data
              QString());
     QCOMPARE(zipengine::ScanArchiveLayout(archive).status, zipengine::ArchiveLayout::Status::Ok);
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::Ok));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::Ok));
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::Ok));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::Ok));
     QCOMPARE(AllNames(out), (QStringList{"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
     QCOMPARE(ReadFile(out + QStringLiteral("/f4.txt")), QByteArray("entry 4 ").repeated(54));
 }
@@ -164,7 +165,7 @@ open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0
     EventLog log;
     log.Attach(engine);
     const QString out = dir.filePath(QStringLiteral("new/out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::DiskFull));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::DiskFull));
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("new"))));
     const QStringList refused = log.itemTexts.filter(QStringLiteral("Refused huge.zip: its entries need 1,125,899,906,842,629 bytes"));
     QVERIFY2(refused.size() == 1 && refused.first().endsWith(QStringLiteral(" bytes free")), qPrintable(log.itemTexts.join(u'|')));
@@ -193,7 +194,7 @@ void TestHostileArchives::a_path_too_deep_for_the_system_is_refused_as_too_long(
              QString());
     UnzipEngine engine;
     const QString out = dir.filePath(QStringLiteral("out"));
-    const int result = RunUnzip(engine, ExtractProperties(archive, out), 8);
+    const int result = RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract);
     const QStringList failed = engine.FailedEntries();
     // What the walk made is taken away with a tool that goes below the
     // longest path (QDir cannot).
@@ -240,14 +241,14 @@ open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0
     UnzipEngine engine;
     const QString out = dir.filePath(QStringLiteral("out"));
     if (!marked) {
-        QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+        QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
         QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"a", "x"}, {"b", "yz"}}));
         return;
     }
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::InvalidStructure));
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"b", "yz"}}));
     QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("a: damaged ZIP64 extra field")});
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::InvalidStructure));
 }
 
 void TestHostileArchives::links_that_resolve_outside_are_refused_data()
@@ -277,7 +278,7 @@ void TestHostileArchives::links_that_resolve_outside_are_refused()
     UnzipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::OutputFileError));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::OutputFileError));
     QVERIFY2(log.itemTexts.contains(QStringLiteral("Refused ") + refused + QStringLiteral(": link points outside the destination")),
              qPrintable(log.itemTexts.join(u'|')));
     QCOMPARE(engine.FailedEntries(), QStringList{refused + QStringLiteral(": refused, link points outside the destination")});
@@ -306,7 +307,7 @@ void TestHostileArchives::links_inside_are_still_restored()
              QString());
     const QString out = dir.filePath(QStringLiteral("out"));
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
     QCOMPARE(ReadFile(out + QStringLiteral("/data/sub/up")), QByteArray("target"));
     QCOMPARE(ReadFile(out + QStringLiteral("/top")), QByteArray("target"));
     QCOMPARE(QFileInfo(out + QStringLiteral("/data/here")).symLinkTarget(), QFileInfo(out + QStringLiteral("/data")).canonicalFilePath());
@@ -322,7 +323,7 @@ void TestHostileArchives::two_updates_at_once_both_land()
     QVERIFY(WriteFile(c, "third"));
     const QString archive = dir.filePath(QStringLiteral("shared.zip"));
     zipengine::ZipEngine first;
-    QCOMPARE(RunZip(first, {{1, archive}, {2, a}, {37, 1}}, 4), 0);
+    QCOMPARE(RunZip(first, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, a}, {ZipEngine::NameOptions, 1}}, ZipEngine::Add), 0);
 
     // The first update stops for a second in the middle of its work; the
     // second one starts meanwhile.
@@ -341,21 +342,21 @@ void TestHostileArchives::two_updates_at_once_both_land()
         };
         log.Attach(engine);
         engine.Reset();
-        const Properties properties{{1, archive}, {2, b}, {37, 1}};
+        const Properties properties{{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, b}, {ZipEngine::NameOptions, 1}};
         for (const auto &[number, value] : properties)
             engine.SetProperty(number, value);
-        engine.SetProperty(39, 4);
-        slowResult = engine.Property(38).toInt();
+        engine.SetProperty(ZipEngine::Action, ZipEngine::Add);
+        slowResult = engine.Property(ZipEngine::Result).toInt();
     });
     const bool began = started.try_acquire_for(std::chrono::seconds(30));
     std::thread quick([&] {
         zipengine::ZipEngine engine;
         engine.Reset();
-        const Properties properties{{1, archive}, {2, c}, {37, 1}};
+        const Properties properties{{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, c}, {ZipEngine::NameOptions, 1}};
         for (const auto &[number, value] : properties)
             engine.SetProperty(number, value);
-        engine.SetProperty(39, 4);
-        quickResult = engine.Property(38).toInt();
+        engine.SetProperty(ZipEngine::Action, ZipEngine::Add);
+        quickResult = engine.Property(ZipEngine::Result).toInt();
     });
     slow.join();
     quick.join();
@@ -402,7 +403,7 @@ void TestHostileArchives::left_over_work_files_are_removed_by_the_next_update()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/b.txt")), "b"));
     const QString archive = dir.filePath(QStringLiteral("zips/kept.zip"));
     zipengine::ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/a.txt"))}, {37, 1}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/a.txt"))}, {ZipEngine::NameOptions, 1}}, ZipEngine::Add), 0);
     // Left by killed runs: beside the archive and in the temporary folder.
     // Held by a running engine, kept for the user (read-only), or not named
     // like a work file: these stay.
@@ -415,7 +416,7 @@ void TestHostileArchives::left_over_work_files_are_removed_by_the_next_update()
     const HeldFile heldBeside(zips + QStringLiteral("/_zLocked")), heldInTemp(temp + QStringLiteral("/_zLocked"));
     QVERIFY(heldBeside.locked && heldInTemp.locked);
 
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/b.txt"))}, {37, 1}, {10, true}, {11, temp}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/b.txt"))}, {ZipEngine::NameOptions, 1}, {ZipEngine::UseTempFolder, true}, {ZipEngine::TempFolder, temp}}, ZipEngine::Add), 0);
     const QStringList stay{"_z12345", "_zKept01", "_zLocked", "_zLonger99"};
     QCOMPARE(NamesIn(zips), QStringList(stay) << "kept.zip");
     QCOMPARE(NamesIn(temp), stay);
@@ -433,7 +434,7 @@ void TestHostileArchives::left_over_partial_files_are_removed_by_the_next_extrac
     const HeldFile held(out + QStringLiteral("/.~kwlocked"));
     QVERIFY(held.locked);
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
     // Removed where the extraction writes; held, misnamed and untouched
     // folders' files stay.
     QCOMPARE(NamesIn(out), (QStringList{".~kwUPPER", ".~kwlocked", "top.txt"}));
@@ -451,7 +452,7 @@ void TestHostileArchives::control_characters_in_names_become_underscores()
     UnzipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"line_break.txt", "1"}, {"tab_here/x.txt", "2"}, {"plain.txt", "3"}}));
     const QStringList renamed = log.itemTexts.filter(QStringLiteral("Renamed "));
     QCOMPARE(renamed, (QStringList{QStringLiteral("Renamed line_break.txt: control characters in the name written as \"_\""),
@@ -471,7 +472,7 @@ void TestHostileArchives::local_name_other_than_central_name_is_reported()
     UnzipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), 0);
     QCOMPARE(log.itemTexts.filter(QStringLiteral("local header")),
              QStringList{QStringLiteral("shown.txt: local header holds another name")});
 }
@@ -498,12 +499,12 @@ open(sys.argv[1], 'wb').write(d)
     EventLog log;
     log.Attach(engine);
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::InvalidStructure));
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"a.txt", "a.txt"}, {"c.txt", "c.txt"}}));
     QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("b.txt: damaged directory record")});
     QVERIFY2(log.itemTexts.contains(QStringLiteral("b.txt: Zip file structure invalid (damaged directory record)")),
              qPrintable(log.itemTexts.join(u'|')));
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::InvalidStructure));
     QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("b.txt: damaged directory record")});
 }
 

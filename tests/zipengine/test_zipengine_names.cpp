@@ -25,6 +25,7 @@
 
 using namespace ziptest;
 using zipengine::ZipEngine;
+using zipengine::UnzipEngine;
 namespace ZR = zipengine::ZipResult;
 
 namespace {
@@ -98,8 +99,8 @@ private slots:
         ZipEngine engine;
         EventLog log;
         log.Attach(engine);
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("src") + "/*.*"}, {7, true}, {17, false}, {28, false},
-                                 {37, ZipEngine::RelativeNames}},
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath("src") + "/*.*"}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false},
+                                 {ZipEngine::NameOptions, ZipEngine::RelativeNames}},
                         ZipEngine::Add),
                  0);
 
@@ -196,11 +197,11 @@ private slots:
         QVERIFY(WriteRawFile(file, "one"));
         const QString archive = dir.filePath("u.zip");
         ZipEngine engine;
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("*.txt")}}, ZipEngine::Add), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath("*.txt")}}, ZipEngine::Add), 0);
         QVERIFY(WriteRawFile(file, "two"));
         struct timespec later[2] = {{time(nullptr) + 10, 0}, {time(nullptr) + 10, 0}};
         QVERIFY(utimensat(AT_FDCWD, file.constData(), later, 0) == 0);
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("*.txt")}}, ZipEngine::Update), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath("*.txt")}}, ZipEngine::Update), 0);
         const QList<testsupport::RawEntry> entries = testsupport::ReadRawWithPython(archive);
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries[0].name, QByteArray("caf\xe9.txt"));
@@ -208,13 +209,13 @@ private slots:
 
         // Deleted by the name the unzip engine gives it.
         zipengine::UnzipEngine unzip;
-        QCOMPARE(RunUnzip(unzip, {{1, archive}}, zipengine::UnzipEngine::Count), 0);
-        QCOMPARE(RunUnzip(unzip, {{1, archive}}, zipengine::UnzipEngine::NextEntry), 0);
+        QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, archive}}, zipengine::UnzipEngine::Count), 0);
+        QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, archive}}, zipengine::UnzipEngine::NextEntry), 0);
         const QString listed = unzip.Property(zipengine::UnzipEngine::EntryName).toString();
         QCOMPARE(zipengine::NameToBytes(listed), QByteArray("caf\xe9.txt"));
         QVERIFY(WriteRawFile(Native(dir.path()) + "/plain.txt", "plain"));
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("plain.txt")}}, ZipEngine::Add), 0);
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, listed}}, ZipEngine::Delete), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath("plain.txt")}}, ZipEngine::Add), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, listed}}, ZipEngine::Delete), 0);
         QCOMPARE(testsupport::ReadRawWithPython(archive).size(), 1);
         QCOMPARE(testsupport::ReadRawWithPython(archive).value(0).name, QByteArray("plain.txt"));
     }
@@ -255,8 +256,8 @@ private slots:
         ZipEngine engine;
         EventLog log;
         log.Attach(engine);
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath("deep")}, {7, true}, {17, false}, {28, false},
-                                 {37, ZipEngine::RelativeNames}, {15, true}},
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath("deep")}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false},
+                                 {ZipEngine::NameOptions, ZipEngine::RelativeNames}, {ZipEngine::MoveFiles, true}},
                         ZipEngine::Add),
                  0);
         QSet<QByteArray> stored;
@@ -301,10 +302,10 @@ private slots:
             return false;
         };
         log.Attach(engine);
-        Properties properties{{1, archive}, {2, source + "/*.txt"}, {15, true}};
+        Properties properties{{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + "/*.txt"}, {ZipEngine::MoveFiles, true}};
         if (aes)
-            properties << qMakePair(33, QVariant(true)) << qMakePair(34, QVariant("secret"))
-                       << qMakePair(32, QVariant(true));
+            properties << qMakePair(ZipEngine::Encrypt, QVariant(true)) << qMakePair(ZipEngine::Password, QVariant("secret"))
+                       << qMakePair(ZipEngine::UseAes, QVariant(true));
         QCOMPARE(RunZip(engine, properties, ZipEngine::Add), int(ZR::CouldNotComplete));
         QVERIFY(!QFile::exists(source + "/a.txt"));
         QVERIFY(!QFile::exists(source + "/caf\xc3\xa9.txt"));

@@ -212,7 +212,7 @@ QByteArray StoredEntry(const QByteArray &name, const QByteArray &data, uint16_t 
 int RunPass(int pass, const QString &archive)
 {
     ZipEngine engine;
-    return RunZip(engine, {{pass, true}, {9, true}, {1, archive}}, ZipEngine::Add);
+    return RunZip(engine, {{pass, true}, {ZipEngine::ReportFlag, true}, {ZipEngine::ZipFile, archive}}, ZipEngine::Add);
 }
 
 } // namespace
@@ -452,7 +452,7 @@ private slots:
         ZipEngine engine;
         EventLog log;
         log.Attach(engine);
-        QCOMPARE(RunZip(engine, {{12, true}, {13, true}, {1, archive}}, ZipEngine::Add), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::RepairFirstPass, true}, {ZipEngine::RepairSecondPass, true}, {ZipEngine::ZipFile, archive}}, ZipEngine::Add), 0);
         QVERIFY2(log.itemTexts.contains(notice), qPrintable(log.itemTexts.join('|')));
         QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"good.txt", "good data"}}));
         zipengine::UnzipEngine reader;
@@ -576,7 +576,7 @@ private slots:
         EventLog log;
         log.Attach(engine);
         log.cancelWhen = [](const QString &, int) { return true; };
-        QCOMPARE(RunZip(engine, {{12, true}, {1, sample.archive}}, ZipEngine::Add), int(ZR::Cancelled));
+        QCOMPARE(RunZip(engine, {{ZipEngine::RepairFirstPass, true}, {ZipEngine::ZipFile, sample.archive}}, ZipEngine::Add), int(ZR::Cancelled));
         QCOMPARE(ReadFile(sample.archive), zip);
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("_z*")}, QDir::Files | QDir::Hidden), QStringList());
     }
@@ -592,7 +592,7 @@ private slots:
         ZipEngine engine;
         EventLog log;
         log.Attach(engine);
-        QCOMPARE(RunZip(engine, {{12, true}, {13, true}, {1, sample.archive}}, ZipEngine::Add), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::RepairFirstPass, true}, {ZipEngine::RepairSecondPass, true}, {ZipEngine::ZipFile, sample.archive}}, ZipEngine::Add), 0);
         QVERIFY2(log.itemTexts.contains("Dropped x.txt: damaged"), qPrintable(log.itemTexts.join('|')));
         QVERIFY2(log.itemTexts.contains("Keeping inner.zip"), qPrintable(log.itemTexts.join('|')));
         QVERIFY(!log.itemTexts.contains("Keeping inner-a.txt"));

@@ -174,7 +174,7 @@ QString RepairCopy(const QString &archive, const QString &folder)
     }
     for (int pass : {12, 13}) {
         ZipEngine engine;
-        RunZip(engine, {{pass, true}, {9, true}, {1, copy}}, ZipEngine::Add);
+        RunZip(engine, {{pass, true}, {ZipEngine::ReportFlag, true}, {ZipEngine::ZipFile, copy}}, ZipEngine::Add);
     }
     return copy;
 }

@@ -78,10 +78,10 @@ void TestUnzipEngine::reset_values()
 {
     UnzipEngine engine;
     const QList<QPair<int, QVariant>> rows = {
-        {1, QString()}, {2, QString()}, {3, -1},  {4, QString()}, {6, true},   {7, true},   {8, false},
-        {9, false},     {10, false},    {11, false}, {12, false}, {13, true},  {14, true},  {15, true},
-        {16, 0},        {17, QString()}, {20, false}, {21, QString()}, {23, 2}, {24, 0},     {35, false},
-        {49, 0},        {50, 0},
+        {UnzipEngine::ZipFile, QString()}, {UnzipEngine::Entries, QString()}, {UnzipEngine::Reserved3, -1},  {UnzipEngine::Destination, QString()}, {UnzipEngine::Reserved6, true},   {UnzipEngine::Reserved7, true},   {UnzipEngine::Freshen, false},
+        {UnzipEngine::NewerOnly, false},     {UnzipEngine::Overwrite, false},    {UnzipEngine::Quiet, false}, {UnzipEngine::TestOnly, false}, {UnzipEngine::DropFolders, true},  {UnzipEngine::Reserved14, true},  {UnzipEngine::DropFoldersToo, true},
+        {UnzipEngine::EntryCount, 0},        {UnzipEngine::Reserved17, QString()}, {UnzipEngine::Decrypt, false}, {UnzipEngine::Password, QString()}, {UnzipEngine::Reserved23, 2}, {UnzipEngine::Result, 0},     {UnzipEngine::Reserved35, false},
+        {UnzipEngine::Reserved49, 0},        {UnzipEngine::Reserved50, 0},
     };
     for (const auto &[number, value] : rows) {
         if (number != UnzipEngine::EntryCount && number != UnzipEngine::Result)
@@ -141,24 +141,24 @@ void TestUnzipEngine::peer_archives()
         QCOMPARE(Run(QStringLiteral("python3"), {QStringLiteral("-c"), script, archive}, source).exitCode, 0);
     } else {
         ZipEngine zip;
-        QCOMPARE(RunZip(zip, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}, {32, true}, {33, true}, {34, password}}, 4), 0);
+        QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}, {ZipEngine::UseAes, true}, {ZipEngine::Encrypt, true}, {ZipEngine::Password, password}}, ZipEngine::Add), 0);
     }
     QVERIFY(QFileInfo::exists(archive));
 
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, {{1, archive}}, UnzipEngine::Count), 0);
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), 0);
     const int count = engine.Property(UnzipEngine::EntryCount).toInt();
     QVERIFY(count >= files.size());  // peers may add folder entries
 
     Properties test = TestProperties(archive);
     if (!password.isEmpty())
-        test << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+        test << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(password));
     QCOMPARE(RunUnzip(engine, test, UnzipEngine::Extract), 0);
 
     const QString out = dir.filePath(QStringLiteral("out"));
     Properties extract = ExtractProperties(archive, out);
     if (!password.isEmpty())
-        extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+        extract << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(password));
     QCOMPARE(RunUnzip(engine, extract, UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), files);
     // Times come back (DOS times hold even seconds).
@@ -168,7 +168,7 @@ void TestUnzipEngine::peer_archives()
 
     if (!password.isEmpty()) {
         Properties wrong = TestProperties(archive);
-        wrong << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Wrong999")));
+        wrong << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(QStringLiteral("Wrong999")));
         QCOMPARE(RunUnzip(engine, wrong, UnzipEngine::Extract), int(UR::BadPassword));
         QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::BadPassword));
     }
@@ -206,11 +206,11 @@ void TestUnzipEngine::wrong_password_that_passes_the_header_check()
     UnzipEngine engine;
     const QString out = dir.filePath(QStringLiteral("out"));
     Properties extract = ExtractProperties(archive, out);
-    extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+    extract << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(password));
     QCOMPARE(RunUnzip(engine, extract, UnzipEngine::Extract), int(UR::BadPassword));
     QCOMPARE(QDir(out).entryList(QDir::Files | QDir::Hidden), QStringList());  // no garbage left
     Properties test = TestProperties(archive);
-    test << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(password));
+    test << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(password));
     QCOMPARE(RunUnzip(engine, test, UnzipEngine::Extract), int(UR::BadPassword));
 }
 
@@ -223,15 +223,15 @@ void TestUnzipEngine::steps_through_entries()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/empty.txt")), QByteArray()));
     const QString archive = dir.filePath(QStringLiteral("s.zip"));
     ZipEngine zip;
-    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/plain.txt"))}}, 4), 0);
-    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/locked.txt"))}}, 4), 0);
-    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/empty.txt"))}, {33, true}, {34, QStringLiteral("PW")}}, 4), 0);
+    QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/plain.txt"))}}, ZipEngine::Add), 0);
+    QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/locked.txt"))}}, ZipEngine::Add), 0);
+    QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/empty.txt"))}, {ZipEngine::Encrypt, true}, {ZipEngine::Password, QStringLiteral("PW")}}, ZipEngine::Add), 0);
 
     UnzipEngine engine;
     engine.Reset();
-    engine.SetProperty(11, true);
-    engine.SetProperty(1, archive);
-    engine.SetProperty(2, QStringLiteral("*.*"));
+    engine.SetProperty(UnzipEngine::Quiet, true);
+    engine.SetProperty(UnzipEngine::ZipFile, archive);
+    engine.SetProperty(UnzipEngine::Entries, QStringLiteral("*.*"));
     struct Expected {
         const char *name;
         qint64 size;
@@ -252,8 +252,8 @@ void TestUnzipEngine::steps_through_entries()
     }
     const qint64 compressed = [&] {
         UnzipEngine again;
-        again.SetProperty(1, archive);
-        again.SetProperty(34, 2);
+        again.SetProperty(UnzipEngine::ZipFile, archive);
+        again.SetProperty(UnzipEngine::Action, UnzipEngine::NextEntry);
         return again.Property(UnzipEngine::EntryCompressedSize).toLongLong();
     }();
     QVERIFY(compressed > 0 && compressed < 100);
@@ -281,7 +281,7 @@ with zipfile.ZipFile(sys.argv[1], 'w') as z:
     QCOMPARE(made.exitCode, 0);
     UnzipEngine engine;
     engine.Reset();
-    engine.SetProperty(1, archive);
+    engine.SetProperty(UnzipEngine::ZipFile, archive);
     const QStringList expected{"01/01/80 00:00", "12/31/99 23:59", "07/15/24 09:05", "12/31/07 23:58",
                                QDateTime::fromSecsSinceEpoch(utc).toString(QStringLiteral("MM/dd/yy HH:mm"))};
     for (const QString &text : expected) {
@@ -298,11 +298,11 @@ void TestUnzipEngine::folder_names_dropped_or_restored()
     QCOMPARE(MakeArchive(archive, {{"top.txt", "t", 0}, {"sub/inner.txt", "i", 0}, {"sub/deep/", "", 0}}), QString());
     UnzipEngine engine;
     const QString restored = dir.filePath(QStringLiteral("restored"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, restored), 8), 0);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, restored), UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(restored).keys(), (QStringList{"sub/inner.txt", "top.txt"}));
     QVERIFY(QFileInfo(restored + QStringLiteral("/sub/deep")).isDir());
     const QString flat = dir.filePath(QStringLiteral("flat"));
-    QCOMPARE(RunUnzip(engine, {{1, archive}, {2, QStringLiteral("*.*")}, {4, flat}}, 8), 0);
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")}, {UnzipEngine::Destination, flat}}, UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(flat).keys(), (QStringList{"inner.txt", "top.txt"}));
 }
 
@@ -327,8 +327,8 @@ void TestUnzipEngine::entries_chosen_by_specification()
     UnzipEngine engine;
     const QString out = dir.filePath(QStringLiteral("out"));
     Properties properties = ExtractProperties(archive, out);
-    properties[1].second = entries;
-    QCOMPARE(RunUnzip(engine, properties, 8), 0);
+    properties[1].second = entries;  // the Entries row
+    QCOMPARE(RunUnzip(engine, properties, UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out).keys(), expected);
 }
 
@@ -369,7 +369,7 @@ void TestUnzipEngine::hostile_entries_write_nothing_outside()
     UnzipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, destination), 8), int(UR::OutputFileError));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, destination), UnzipEngine::Extract), int(UR::OutputFileError));
     // The good entries are there, nothing else anywhere. With the link
     // refused, the later entry lands in an ordinary folder inside.
     QMap<QString, QByteArray> expected{{"good1.txt", "good"}, {"sub/good2.txt", "good too"}};
@@ -392,7 +392,7 @@ void TestUnzipEngine::link_inside_is_restored()
     QCOMPARE(MakeArchive(archive, {{"data/target.txt", "target", 0}, {"data/alias", "target.txt", 0120777}}), QString());
     UnzipEngine engine;
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
     const QFileInfo alias(out + QStringLiteral("/data/alias"));
     QVERIFY(alias.isSymLink());
     QCOMPARE(ReadFile(alias.filePath()), QByteArray("target"));
@@ -415,8 +415,8 @@ void TestUnzipEngine::existing_link_outside_is_not_written_through()
     EventLog log;
     log.Attach(engine);
     Properties properties = ExtractProperties(archive, destination);
-    properties << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(true));
-    QCOMPARE(RunUnzip(engine, properties, 8), int(UR::OutputFileError));
+    properties << qMakePair(UnzipEngine::Overwrite, QVariant(true)) << qMakePair(UnzipEngine::Quiet, QVariant(true));
+    QCOMPARE(RunUnzip(engine, properties, UnzipEngine::Extract), int(UR::OutputFileError));
     QCOMPARE(TreeContents(outside), (QMap<QString, QByteArray>{{"victim.txt", "keep me"}}));
     // The file link is replaced by the entry, never written through.
     QVERIFY(!QFileInfo(destination + QStringLiteral("/victim.txt")).isSymLink());
@@ -473,8 +473,8 @@ void TestUnzipEngine::overwrite_question()
                              answer = answers.isEmpty() ? zipengine::OverwriteAnswer::Cancel : answers.takeFirst();
                          });
     Properties properties = ExtractProperties(archive, out);
-    properties << qMakePair(10, QVariant(overwrite)) << qMakePair(11, QVariant(quiet));
-    QCOMPARE(RunUnzip(engine, properties, 8), result);
+    properties << qMakePair(UnzipEngine::Overwrite, QVariant(overwrite)) << qMakePair(UnzipEngine::Quiet, QVariant(quiet));
+    QCOMPARE(RunUnzip(engine, properties, UnzipEngine::Extract), result);
     QStringList expected;
     for (const QString &name : std::as_const(asked))
         expected << QFileInfo(out).canonicalFilePath() + u'/' + name;
@@ -506,8 +506,8 @@ void TestUnzipEngine::names_placed_in_new_folders_are_still_met()
             notices << text;
     });
     Properties properties = ExtractProperties(archive, out);
-    properties << qMakePair(10, QVariant(false)) << qMakePair(11, QVariant(false));
-    QCOMPARE(RunUnzip(engine, properties, 8), int(UR::OutputFileError));
+    properties << qMakePair(UnzipEngine::Overwrite, QVariant(false)) << qMakePair(UnzipEngine::Quiet, QVariant(false));
+    QCOMPARE(RunUnzip(engine, properties, UnzipEngine::Extract), int(UR::OutputFileError));
     QCOMPARE(questions, QStringList{QFileInfo(out).canonicalFilePath() + QStringLiteral("/d/a.txt")});
     QCOMPARE(ReadFile(out + QStringLiteral("/d/a.txt")), QByteArray("first"));
     QVERIFY2(notices.contains(QStringLiteral("Cannot replace folder d/sub")), qPrintable(notices.join(u'|')));
@@ -531,15 +531,15 @@ void TestUnzipEngine::freshen_and_newer_only()
     const QString fresh = dir.filePath(QStringLiteral("fresh"));
     prepare(fresh);
     Properties properties = ExtractProperties(archive, fresh);
-    properties << qMakePair(8, QVariant(true)) << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(true));
-    QCOMPARE(RunUnzip(engine, properties, 8), 0);
+    properties << qMakePair(UnzipEngine::Freshen, QVariant(true)) << qMakePair(UnzipEngine::Overwrite, QVariant(true)) << qMakePair(UnzipEngine::Quiet, QVariant(true));
+    QCOMPARE(RunUnzip(engine, properties, UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(fresh), (QMap<QString, QByteArray>{{"old.txt", "from zip"}, {"newer.txt", "from zip"}}));
 
     const QString newer = dir.filePath(QStringLiteral("newer"));
     prepare(newer);
     properties = ExtractProperties(archive, newer);
-    properties << qMakePair(9, QVariant(true)) << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(true));
-    QCOMPARE(RunUnzip(engine, properties, 8), 0);
+    properties << qMakePair(UnzipEngine::NewerOnly, QVariant(true)) << qMakePair(UnzipEngine::Overwrite, QVariant(true)) << qMakePair(UnzipEngine::Quiet, QVariant(true));
+    QCOMPARE(RunUnzip(engine, properties, UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(newer),
              (QMap<QString, QByteArray>{{"old.txt", "from zip"}, {"newer.txt", "on disk"}, {"absent.txt", "from zip"}}));
 }
@@ -586,7 +586,7 @@ void TestUnzipEngine::result_codes()
         QVERIFY(WriteFile(dir.filePath(QStringLiteral("s.txt")), "secret"));
         ZipEngine zip;
         QFile::remove(archive);
-        QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("s.txt"))}, {33, true}, {34, QStringLiteral("PW")}}, 4), 0);
+        QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("s.txt"))}, {ZipEngine::Encrypt, true}, {ZipEngine::Password, QStringLiteral("PW")}}, ZipEngine::Add), 0);
     } else if (situation == QLatin1String("dest-file"))
         QVERIFY(WriteFile(out, "a file where the folder should be"));
     else if (situation == QLatin1String("empty"))
@@ -630,10 +630,10 @@ void TestUnzipEngine::crc_failure_shown_only_at_the_end()
     UnzipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::CrcFailure));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::CrcFailure));
     QVERIFY(log.itemTexts.contains(QStringLiteral("bad.txt: Failed CRC check")));
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::CrcFailure));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::CrcFailure));
     // The damaged entry leaves no file; the good one is extracted.
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"good.txt", QByteArray(100, 'G')}}));
 }
@@ -711,16 +711,16 @@ void TestUnzipEngine::damaged_seven_zip_aes_entry_fails()
     EventLog log;
     log.Attach(engine);
     Properties test = TestProperties(archive);
-    test << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Pass1234")));
-    QCOMPARE(RunUnzip(engine, test, 8), int(UR::CrcFailure));
+    test << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(QStringLiteral("Pass1234")));
+    QCOMPARE(RunUnzip(engine, test, UnzipEngine::Extract), int(UR::CrcFailure));
     // The code and its text stay those of a CRC failure; the notice says what failed.
     QVERIFY2(log.itemTexts.contains(QStringLiteral("a.bin: Failed CRC check (authentication code does not match)")),
              qPrintable(log.itemTexts.join(u'|')));
     QCOMPARE(engine.FailedEntries(), QStringList{QStringLiteral("a.bin: Failed CRC check (authentication code does not match)")});
     const QString out = dir.filePath(QStringLiteral("out"));
     Properties extract = ExtractProperties(archive, out);
-    extract << qMakePair(20, QVariant(true)) << qMakePair(21, QVariant(QStringLiteral("Pass1234")));
-    QCOMPARE(RunUnzip(engine, extract, 8), int(UR::CrcFailure));
+    extract << qMakePair(UnzipEngine::Decrypt, QVariant(true)) << qMakePair(UnzipEngine::Password, QVariant(QStringLiteral("Pass1234")));
+    QCOMPARE(RunUnzip(engine, extract, UnzipEngine::Extract), int(UR::CrcFailure));
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"b.txt", "second entry"}}));
 }
 
@@ -743,10 +743,10 @@ void TestUnzipEngine::overlapping_entries_are_refused()
                  .exitCode,
              0);
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, {{1, archive}}, 1), int(UR::InvalidStructure));
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::InvalidStructure));
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::InvalidStructure));
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{}));
 }
 
@@ -773,9 +773,9 @@ void TestUnzipEngine::entry_larger_than_declared_is_stopped()
                  .exitCode,
              0);
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::InvalidStructure));
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::InvalidStructure));
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"ok.txt", "fine"}}));
 }
 
@@ -790,7 +790,7 @@ void TestUnzipEngine::cancel_during_large_extract()
     big.clear();
     const QString archive = dir.filePath(QStringLiteral("big.zip"));
     ZipEngine zip;
-    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.dat"))}, {8, 1}}, 4), 0);
+    QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/big.dat"))}, {ZipEngine::CompressionLevel, 1}}, ZipEngine::Add), 0);
     UnzipEngine engine;
     EventLog log;
     int seen = 0;
@@ -801,7 +801,7 @@ void TestUnzipEngine::cancel_during_large_extract()
     };
     log.Attach(engine);
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), int(UR::Cancelled));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::Cancelled));
     // The cancel lands while the entry is still being inflated. How far the
     // worker got before the next event reached the window depends on how busy
     // the machine is, so the bound leaves room for a loaded machine.
@@ -833,7 +833,7 @@ void TestUnzipEngine::self_extractor_stub_is_read()
     // Info-ZIP reads both (it warns about the extra bytes before the archive).
     QVERIFY(Run(QStringLiteral("unzip"), {QStringLiteral("-t"), sfx}).output.contains("No errors detected"));
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, {{1, sfx}}, UnzipEngine::Count), 0);
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, sfx}}, UnzipEngine::Count), 0);
     QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), int(files.size()) + 2);  // zip -r adds the two folders
     QCOMPARE(RunUnzip(engine, TestProperties(sfx), UnzipEngine::Extract), 0);
     const QString out = dir.filePath(QStringLiteral("out"));
@@ -873,9 +873,9 @@ void TestUnzipEngine::extracted_files_get_their_modes()
     Properties replace = ExtractProperties(archive, out);
     replace << qMakePair(int(UnzipEngine::Overwrite), QVariant(true));
     const mode_t saved = umask(022);
-    const int first = RunUnzip(engine, ExtractProperties(archive, out), 8);
+    const int first = RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract);
     const QMap<QString, int> made = modesFound();
-    const int again = RunUnzip(engine, replace, 8);  // every file replaced
+    const int again = RunUnzip(engine, replace, UnzipEngine::Extract);  // every file replaced
     umask(saved);
     QCOMPARE(first, 0);
     QCOMPARE(made, expected);
@@ -904,9 +904,9 @@ void TestUnzipEngine::small_entries_read_in_blocks_come_out_whole()
     const QMap<QString, QByteArray> expected = PythonRead(archive);
     QCOMPARE(expected.size(), 156);
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), 8), 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), 0);
     const QString out = dir.filePath(QStringLiteral("out"));
-    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), 8), 0);
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), expected);
 }
 
@@ -957,7 +957,7 @@ void TestUnzipEngine::zip64_end_records()
                  0);
     }
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, {{1, archive}}, UnzipEngine::Count), 0);
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), 0);
     QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), 0);
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
@@ -965,7 +965,7 @@ void TestUnzipEngine::zip64_end_records()
     // The zip engine updates it as well.
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("new.txt")), "new"));
     ZipEngine zip;
-    QCOMPARE(RunZip(zip, {{1, archive}, {2, dir.filePath(QStringLiteral("new.txt"))}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(zip, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("new.txt"))}}, ZipEngine::Update), 0);
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
 }
 

@@ -91,11 +91,11 @@ void TestZipEngine::reset_values_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QVariant>("value");
     const QList<QPair<int, QVariant>> rows = {
-        {1, QString()}, {2, QString()}, {4, true},     {5, true},      {7, false},  {8, 5},         {9, true},
-        {10, false},    {11, QString()}, {12, false},  {13, false},    {14, false}, {15, false},    {16, false},
-        {17, true},     {23, false},     {24, false},  {25, QString()}, {26, false}, {27, QString()}, {28, true},
-        {29, false},    {30, false},     {31, QString()}, {32, false}, {33, false}, {34, QString()}, {35, false},
-        {36, 0},        {37, 2},         {38, 0},      {51, false},    {57, QString()},
+        {ZipEngine::ZipFile, QString()}, {ZipEngine::ItemList, QString()}, {ZipEngine::Reserved4, true},     {ZipEngine::Reserved5, true},      {ZipEngine::SubFolders, false},  {ZipEngine::CompressionLevel, 5},         {ZipEngine::ReportFlag, true},
+        {ZipEngine::UseTempFolder, false},    {ZipEngine::TempFolder, QString()}, {ZipEngine::RepairFirstPass, false},  {ZipEngine::RepairSecondPass, false},    {ZipEngine::Reserved14, false}, {ZipEngine::MoveFiles, false},    {ZipEngine::Reserved16, false},
+        {ZipEngine::StripFolders, true},     {ZipEngine::Reserved23, false},     {ZipEngine::Reserved24, false},  {ZipEngine::Reserved25, QString()}, {ZipEngine::Reserved26, false}, {ZipEngine::Reserved27, QString()}, {ZipEngine::StripFoldersToo, true},
+        {ZipEngine::HiddenSystem, false},    {ZipEngine::Reserved30, false},     {ZipEngine::Reserved31, QString()}, {ZipEngine::UseAes, false}, {ZipEngine::Encrypt, false}, {ZipEngine::Password, QString()}, {ZipEngine::Reserved35, false},
+        {ZipEngine::Spanning, 0},        {ZipEngine::NameOptions, 2},         {ZipEngine::Result, 0},      {ZipEngine::Reserved51, false},    {ZipEngine::Reserved57, QString()},
     };
     for (const auto &[number, value] : rows)
         QTest::addRow("property %d", number) << number << value;
@@ -136,9 +136,9 @@ void TestZipEngine::refuses_wrong_types_and_unknown_numbers()
 void TestZipEngine::name_option_bits_are_read_and_written_back()
 {
     ZipEngine engine;
-    engine.SetProperty(37, engine.Property(37).toInt() + 1);
-    engine.SetProperty(37, engine.Property(37).toInt() + 32);
-    QCOMPARE(engine.Property(37).toInt(), 35);
+    engine.SetProperty(ZipEngine::NameOptions, engine.Property(ZipEngine::NameOptions).toInt() + ZipEngine::RelativeNames);
+    engine.SetProperty(ZipEngine::NameOptions, engine.Property(ZipEngine::NameOptions).toInt() + ZipEngine::ShortNames);
+    QCOMPARE(engine.Property(ZipEngine::NameOptions).toInt(), 2 + 1 + 32);
 }
 
 void TestZipEngine::zipped_tree_is_read_by_peers_data()
@@ -211,7 +211,7 @@ void TestZipEngine::level_nine_is_smaller_than_level_five()
     qint64 sizes[2] = {};
     for (int k = 0; k < 2; ++k) {
         const QString archive = dir.filePath(QStringLiteral("l%1.zip").arg(k));
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.txt"))}, {8, k == 0 ? 5 : 9}}, 4), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/big.txt"))}, {ZipEngine::CompressionLevel, k == 0 ? 5 : 9}}, ZipEngine::Add), 0);
         sizes[k] = QFileInfo(archive).size();
     }
     QVERIFY2(sizes[1] < sizes[0], qPrintable(QStringLiteral("%1 vs %2").arg(sizes[1]).arg(sizes[0])));
@@ -243,7 +243,7 @@ void TestZipEngine::entry_names()
     QVERIFY(WriteFile(source + QStringLiteral("/Sub Folder/b.txt"), "b"));
     const QString archive = dir.filePath(QStringLiteral("names.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, strip}, {28, strip}, {37, nameOptions}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, strip}, {ZipEngine::StripFoldersToo, strip}, {ZipEngine::NameOptions, nameOptions}}, ZipEngine::Add), 0);
     for (QString &name : expected)
         name.replace(QStringLiteral("ROOT"), QDir::cleanPath(source).mid(1));
     expected.sort();
@@ -286,7 +286,7 @@ void TestZipEngine::item_lists()
         items = source;
     const QString archive = dir.filePath(QStringLiteral("items.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, items}, {7, subFolders}, {17, false}, {28, false}, {29, hidden}, {37, 3}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, items}, {ZipEngine::SubFolders, subFolders}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::HiddenSystem, hidden}, {ZipEngine::NameOptions, 3}}, ZipEngine::Add), 0);
     QStringList names = PythonNames(archive);
     // Names relative to the folder of each item: make them relative to S.
     for (QString &name : names)
@@ -362,7 +362,7 @@ void TestZipEngine::source_patterns_take_what_the_shared_table_says()
         QVERIFY(WriteFile(source + u'/' + name, name.toUtf8()));
     const QString archive = dir.filePath(QStringLiteral("table.zip"));
     ZipEngine engine;
-    const int result = RunZip(engine, {{1, archive}, {2, source + u'/' + pattern}, {7, false}, {37, 3}}, 4);
+    const int result = RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + u'/' + pattern}, {ZipEngine::SubFolders, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Add);
     if (takes.isEmpty()) {
         QCOMPARE(result, int(ZR::NothingToDo));
         return;
@@ -383,17 +383,17 @@ void TestZipEngine::empty_folders_are_kept()
     QVERIFY(WriteFile(source + QStringLiteral("/full/b.txt"), "b"));
     const QString archive = dir.filePath(QStringLiteral("folders.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Add), 0);
     QCOMPARE(PythonNames(archive), (QStringList{"a.txt", "empty/inner/", "full/b.txt"}));
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-q"), archive, QStringLiteral("-d"), out}).exitCode, 0);
     QVERIFY(QFileInfo(out + QStringLiteral("/empty/inner")).isDir());
     // An update adds nothing new: the folder entry is not added twice.
     const QByteArray before = ReadFile(archive);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Update), 0);
     QCOMPARE(ReadFile(archive), before);
     // With a specification other than all files, or names stripped, no folder entries.
-    QCOMPARE(RunZip(engine, {{1, dir.filePath(QStringLiteral("txt.zip"))}, {2, source + QStringLiteral("/*.txt")}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, dir.filePath(QStringLiteral("txt.zip"))}, {ZipEngine::ItemList, source + QStringLiteral("/*.txt")}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Add), 0);
     QCOMPARE(PythonNames(dir.filePath(QStringLiteral("txt.zip"))), (QStringList{"a.txt", "full/b.txt"}));
 }
 
@@ -415,7 +415,7 @@ void TestZipEngine::every_name_of_a_file_is_zipped()
     ZipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Add), 0);
     QCOMPARE(PythonRead(archive), (QMap<QString, QByteArray>{{"alink.txt", "real"},
                                                              {"hard1.txt", "shared"},
                                                              {"sub/hard2.txt", "shared"},
@@ -450,7 +450,7 @@ void TestZipEngine::links_kept_as_links_round_trip()
     ZipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}, {41, true}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}, {ZipEngine::StoreLinks, true}}, ZipEngine::Add), 0);
     QCOMPARE(log.itemTexts.filter(QStringLiteral("Skipped")), QStringList());
 
     // What Python's zipfile sees: the link entries' data is their target, their mode a link's.
@@ -499,7 +499,7 @@ void TestZipEngine::links_kept_as_links_round_trip()
 
     // An update finds the links up to date and leaves the archive as it was.
     const QByteArray before = ReadFile(archive);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}, {41, true}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}, {ZipEngine::StoreLinks, true}}, ZipEngine::Update), 0);
     QCOMPARE(ReadFile(archive), before);
 
     // A link named as an item, also one that leads nowhere, is a link entry.
@@ -531,7 +531,7 @@ void TestZipEngine::links_kept_as_links_round_trip()
         const QString out = dir.filePath(QStringLiteral("unlocked"));
         QCOMPARE(RunUnzip(unzip, {{UnzipEngine::ZipFile, locked}, {UnzipEngine::Entries, QStringLiteral("*.*")},
                                   {UnzipEngine::Destination, out}, {UnzipEngine::DropFolders, false},
-                                  {UnzipEngine::DropFoldersToo, false}, {20, true}, {21, QStringLiteral("pw7")}},
+                                  {UnzipEngine::DropFoldersToo, false}, {UnzipEngine::Decrypt, true}, {UnzipEngine::Password, QStringLiteral("pw7")}},
                            UnzipEngine::Extract), 0);
         QCOMPARE(QFileInfo(out + QStringLiteral("/filelink")).symLinkTarget(), out + QStringLiteral("/sub/real.txt"));
     }
@@ -585,16 +585,16 @@ void TestZipEngine::update_freshen_add()
     SetTime(source + QStringLiteral("/old.txt"), then);
     SetTime(source + QStringLiteral("/same.txt"), then);
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.*")}}, ZipEngine::Add), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + QStringLiteral("/*.*")}}, ZipEngine::Add), 0);
     // The archive's copy of same.txt differs from the file but is as new.
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("alt/same.txt")), "same"));
     SetTime(dir.filePath(QStringLiteral("alt/same.txt")), then);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("alt/same.txt"))}}, ZipEngine::Add), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("alt/same.txt"))}}, ZipEngine::Add), 0);
     QVERIFY(WriteFile(source + QStringLiteral("/old.txt"), "old, changed"));
     SetTime(source + QStringLiteral("/old.txt"), then + 600);
     QVERIFY(WriteFile(source + QStringLiteral("/new.txt"), "new"));
 
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.*")}}, action), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + QStringLiteral("/*.*")}}, action), 0);
     const auto read = PythonRead(archive);
     QStringList names = read.keys();
     QCOMPARE(names, expectedNames);
@@ -610,8 +610,8 @@ void TestZipEngine::delete_removes_only_matching_entries()
     MakeSampleTree(source);
     const QString archive = dir.filePath(QStringLiteral("d.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, QStringLiteral("\"docs/name with blank.txt\" *.bin")}}, ZipEngine::Delete), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Add), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, QStringLiteral("\"docs/name with blank.txt\" *.bin")}}, ZipEngine::Delete), 0);
     QStringList expected{QStringLiteral("docs/deeper/report.csv"), QString::fromUtf8("docs/Grüße.txt"),
                          QStringLiteral("empty.dat"), QStringLiteral("readme.txt")};
     expected.sort();
@@ -619,7 +619,7 @@ void TestZipEngine::delete_removes_only_matching_entries()
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
     // Nothing that matches: nothing to do, archive as it was.
     const QByteArray before = ReadFile(archive);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, QStringLiteral("nothing.here")}}, ZipEngine::Delete), int(ZR::NothingToDo));
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, QStringLiteral("nothing.here")}}, ZipEngine::Delete), int(ZR::NothingToDo));
     QCOMPARE(ReadFile(archive), before);
 }
 
@@ -629,13 +629,13 @@ void TestZipEngine::deleting_the_last_entry_leaves_an_empty_archive()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("one.txt")), "only entry"));
     const QString archive = dir.filePath(QStringLiteral("e.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("one.txt"))}}, 4), 0);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, QStringLiteral("*.*")}}, ZipEngine::Delete), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("one.txt"))}}, ZipEngine::Add), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, QStringLiteral("*.*")}}, ZipEngine::Delete), 0);
     QVERIFY(QFileInfo::exists(archive));  // libzip alone would remove the file
     QCOMPARE(QFileInfo(archive).size(), qint64(22));
     QCOMPARE(PythonNames(archive), QStringList());
     // An empty archive can be added to again.
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("one.txt"))}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("one.txt"))}}, ZipEngine::Update), 0);
     QCOMPARE(PythonNames(archive), QStringList{QStringLiteral("one.txt")});
 }
 
@@ -650,7 +650,7 @@ void TestZipEngine::info_zip_archive_is_updated()
     QCOMPARE(Run(QStringLiteral("zip"), {QStringLiteral("-qr"), archive, QStringLiteral(".")}, source).exitCode, 0);
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("extra/added.txt")), "added by the engine"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("extra/added.txt"))}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("extra/added.txt"))}}, ZipEngine::Update), 0);
     files.insert(QStringLiteral("added.txt"), "added by the engine");
     // An entry Info-ZIP wrote (with its own time stamp) replaced by a newer file.
     const QString readme = source + QStringLiteral("/readme.txt");
@@ -659,7 +659,7 @@ void TestZipEngine::info_zip_archive_is_updated()
     QVERIFY(WriteFile(readme, "readme, rewritten"));
     const time_t rewritten = time(nullptr) - 60;
     SetTime(readme, rewritten);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, readme}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, readme}}, ZipEngine::Update), 0);
     files.insert(QStringLiteral("readme.txt"), "readme, rewritten");
     QCOMPARE(Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive}).exitCode, 0);
     // Info-ZIP keeps the UTF-8 name in its own extra field, which Python
@@ -677,12 +677,12 @@ void TestZipEngine::self_extractor_stub_is_kept()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("b.txt")), "second"));
     const QString plain = dir.filePath(QStringLiteral("plain.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, plain}, {2, dir.filePath(QStringLiteral("a.txt"))}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, plain}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("a.txt"))}}, ZipEngine::Add), 0);
     // A stub put in front without adjusting the offsets, as a plain copy does.
     const QByteArray stub = QByteArray("#!/bin/sh\necho self-extractor\nexit 0\n") + QByteArray(4000, 'x');
     const QString sfx = dir.filePath(QStringLiteral("sfx.zip"));
     QVERIFY(WriteFile(sfx, stub + ReadFile(plain)));
-    QCOMPARE(RunZip(engine, {{1, sfx}, {2, dir.filePath(QStringLiteral("b.txt"))}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, sfx}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("b.txt"))}}, ZipEngine::Update), 0);
     QVERIFY(ReadFile(sfx).startsWith(stub));
     const RunResult test = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), sfx});
     QVERIFY2(test.output.contains("a.txt") && test.output.contains("b.txt") && test.output.contains("No errors"),
@@ -736,7 +736,7 @@ void TestZipEngine::entries_an_update_keeps_are_copied_as_they_were()
     const QStringList before = QString::fromUtf8(Python(rawOf, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
     QVERIFY(before.size() >= 60);
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source}, {7, true}, {17, false}, {28, false}, {37, 3}}, ZipEngine::Update), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Update), 0);
     QVERIFY(ReadFile(archive).startsWith(stub));
     const QStringList after = QString::fromUtf8(Python(rawOf, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(after.size(), before.size());
@@ -789,7 +789,7 @@ void TestZipEngine::result_codes()
     QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a"));
     QVERIFY(WriteFile(source + QStringLiteral("/sub/a.txt"), "another a"));
     QString archive = dir.filePath(QStringLiteral("r.zip"));
-    Properties properties{{1, archive}, {2, source + QStringLiteral("/*.*")}};
+    Properties properties{{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + QStringLiteral("/*.*")}};
     int action = ZipEngine::Add;
     ZipEngine engine;
     EventLog log;
@@ -809,7 +809,7 @@ void TestZipEngine::result_codes()
     } else if (situation == QLatin1String("no-folder")) {
         properties[0].second = dir.filePath(QStringLiteral("no/such/folder/r.zip"));
     } else if (situation == QLatin1String("duplicates")) {
-        properties << qMakePair(7, QVariant(true));  // sub-folders, names stripped: a.txt twice
+        properties << qMakePair(ZipEngine::SubFolders, QVariant(true));  // sub-folders, names stripped: a.txt twice
     } else if (situation == QLatin1String("missing-input")) {
         properties[1].second = source + QStringLiteral("/a.txt ") + source + QStringLiteral("/gone.txt");
     } else if (situation == QLatin1String("damaged")) {
@@ -820,13 +820,13 @@ void TestZipEngine::result_codes()
     } else if (situation == QLatin1String("cancel")) {
         log.cancelWhen = [](const QString &, int) { return true; };
     } else if (situation == QLatin1String("spanning")) {
-        properties << qMakePair(36, QVariant(1792));
+        properties << qMakePair(ZipEngine::Spanning, QVariant(1792));
     } else if (situation == QLatin1String("no-temp")) {
-        properties << qMakePair(10, QVariant(true)) << qMakePair(11, QVariant(dir.filePath(QStringLiteral("no-such-temp"))));
+        properties << qMakePair(ZipEngine::UseTempFolder, QVariant(true)) << qMakePair(ZipEngine::TempFolder, QVariant(dir.filePath(QStringLiteral("no-such-temp"))));
     } else if (situation == QLatin1String("no-password")) {
-        properties << qMakePair(33, QVariant(true));
+        properties << qMakePair(ZipEngine::Encrypt, QVariant(true));
     } else if (situation == QLatin1String("repair")) {
-        properties << qMakePair(12, QVariant(true));
+        properties << qMakePair(ZipEngine::RepairFirstPass, QVariant(true));
     }
     const QByteArray before = ReadFile(archive);
     QCOMPARE(RunZip(engine, properties, action), expected);
@@ -858,8 +858,8 @@ void TestZipEngine::permission_results()
     const bool ran = testsupport::RunUnprivileged(
         [&] {
             ZipEngine engine;
-            const int unreadable = RunZip(engine, {{1, out + QStringLiteral("/r.zip")}, {2, source + QStringLiteral("/locked.txt")}}, 4);
-            const int notWritable = RunZip(engine, {{1, readOnly + QStringLiteral("/r.zip")}, {2, source + QStringLiteral("/a.txt")}}, 4);
+            const int unreadable = RunZip(engine, {{ZipEngine::ZipFile, out + QStringLiteral("/r.zip")}, {ZipEngine::ItemList, source + QStringLiteral("/locked.txt")}}, ZipEngine::Add);
+            const int notWritable = RunZip(engine, {{ZipEngine::ZipFile, readOnly + QStringLiteral("/r.zip")}, {ZipEngine::ItemList, source + QStringLiteral("/a.txt")}}, ZipEngine::Add);
             return QByteArray::number(unreadable) + ',' + QByteArray::number(notWritable);
         },
         &results, &why);
@@ -915,7 +915,7 @@ void TestZipEngine::failed_input_is_named()
             ZipEngine engine;
             EventLog log;
             log.Attach(engine);
-            const int code = RunZip(engine, {{1, out + QStringLiteral("/r.zip")}, {2, items}, {7, subFolders}}, 4);
+            const int code = RunZip(engine, {{ZipEngine::ZipFile, out + QStringLiteral("/r.zip")}, {ZipEngine::ItemList, items}, {ZipEngine::SubFolders, subFolders}}, ZipEngine::Add);
             const QStringList notices = log.itemTexts.filter(QRegularExpression(QStringLiteral("^Cannot ")));
             return (QStringList{QString::number(code), engine.FailedInput()} + notices).join(u'\n').toUtf8();
         },
@@ -947,7 +947,7 @@ void TestZipEngine::update_reads_only_the_files_it_takes()
     const QString archive = out + QStringLiteral("/u.zip");
     {
         ZipEngine engine;
-        QCOMPARE(RunZip(engine, {{1, archive}, {2, source}}, 4), 0);
+        QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}}, ZipEngine::Add), 0);
     }
     QVERIFY(chmod(QFile::encodeName(locked).constData(), 0000) == 0);
     QVERIFY(WriteFile(source + QStringLiteral("/a.txt"), "a changed"));
@@ -961,7 +961,7 @@ void TestZipEngine::update_reads_only_the_files_it_takes()
                 ZipEngine engine;
                 EventLog log;
                 log.Attach(engine);
-                const int code = RunZip(engine, {{1, archive}, {2, source}}, 3);
+                const int code = RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}}, ZipEngine::Update);
                 const QStringList notices = log.itemTexts.filter(QRegularExpression(QStringLiteral("^Cannot ")));
                 return (QStringList{QString::number(code), engine.FailedInput()} + notices).join(u'\n').toUtf8();
             },
@@ -989,15 +989,15 @@ void TestZipEngine::duplicate_names_leave_archive_unchanged()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/one/x.txt")), "x1"));
     const QString archive = dir.filePath(QStringLiteral("dup.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/x.txt"))}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/x.txt"))}}, ZipEngine::Add), 0);
     const QByteArray before = ReadFile(archive);
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src"))}, {7, true}}, 4), int(ZR::InvalidParameters));
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src"))}, {ZipEngine::SubFolders, true}}, ZipEngine::Add), int(ZR::InvalidParameters));
     QCOMPARE(ReadFile(archive), before);
     QVERIFY(log.itemTexts.contains(QStringLiteral("Duplicate name x.txt")));
     // With folder names stored the same files zip fine.
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src"))}, {7, true}, {17, false}, {28, false}, {37, 3}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src"))}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Add), 0);
     QCOMPARE(PythonNames(archive), (QStringList{QStringLiteral("one/x.txt"), QStringLiteral("x.txt")}));
 }
 
@@ -1017,7 +1017,7 @@ void TestZipEngine::work_file_lies_in_temporary_folder()
         return false;
     };
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/data.bin"))}, {10, true}, {11, temp}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/data.bin"))}, {ZipEngine::UseTempFolder, true}, {ZipEngine::TempFolder, temp}}, ZipEngine::Add), 0);
     QVERIFY(!seenInTemp.isEmpty());
     QVERIFY(seenInTemp.first().startsWith(QStringLiteral("_z")));
     QVERIFY(seenBesideTarget.isEmpty());
@@ -1025,7 +1025,7 @@ void TestZipEngine::work_file_lies_in_temporary_folder()
     QCOMPARE(PythonRead(archive).value(QStringLiteral("data.bin")).size(), 3 << 20);
     // Without the temporary folder the work file lies beside the target.
     seenInTemp.clear();
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/data.bin"))}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/data.bin"))}}, ZipEngine::Add), 0);
     QVERIFY(!seenBesideTarget.isEmpty());
     QVERIFY(seenInTemp.isEmpty());
 }
@@ -1036,7 +1036,7 @@ void TestZipEngine::cancel_during_large_update_leaves_original()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/small.txt")), "small"));
     const QString archive = dir.filePath(QStringLiteral("c.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/small.txt"))}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/small.txt"))}}, ZipEngine::Add), 0);
     const QByteArray before = ReadFile(archive);
     // 64 MB that compress: the cancel comes while one large file is deflated.
     QByteArray big;
@@ -1054,7 +1054,7 @@ void TestZipEngine::cancel_during_large_update_leaves_original()
         return text.startsWith(QStringLiteral("Including big.dat")) && percent >= 20;
     };
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/*.*"))}}, ZipEngine::Update), int(ZR::Cancelled));
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/*.*"))}}, ZipEngine::Update), int(ZR::Cancelled));
     // Seen within the file; how far the deflate threads got before the next
     // event reached the window depends on how busy the machine is.
     QVERIFY2(lastItemPercent < 90, qPrintable(QString::number(lastItemPercent)));
@@ -1069,14 +1069,14 @@ void TestZipEngine::cancel_while_copying_kept_entries()
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("src/big.bin")), Noise(48 << 20, 21)));
     const QString archive = dir.filePath(QStringLiteral("keep.zip"));
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/big.bin"))}, {8, 0}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/big.bin"))}, {ZipEngine::CompressionLevel, 0}}, ZipEngine::Add), 0);
     const QByteArray before = ReadFile(archive);
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("more/small.txt")), "small"));
     EventLog log;
     int progressEvents = 0;
     log.cancelWhen = [&](const QString &text, int) { return text.startsWith(QStringLiteral("Writing")) && ++progressEvents > 3; };
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("more/small.txt"))}}, ZipEngine::Update), int(ZR::Cancelled));
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("more/small.txt"))}}, ZipEngine::Update), int(ZR::Cancelled));
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(dir.path(), QStringLiteral("_z*")), QStringList());
 }
@@ -1092,11 +1092,11 @@ void TestZipEngine::move_files_deletes_only_after_success()
     EventLog log;
     log.cancelWhen = [](const QString &text, int) { return text.startsWith(QStringLiteral("Including m2")); };
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.txt")}, {15, true}}, 4), int(ZR::Cancelled));
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + QStringLiteral("/*.txt")}, {ZipEngine::MoveFiles, true}}, ZipEngine::Add), int(ZR::Cancelled));
     QVERIFY(QFileInfo::exists(source + QStringLiteral("/m1.txt")));
     QVERIFY(QFileInfo::exists(source + QStringLiteral("/m2.txt")));
     log.cancelWhen = nullptr;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, source + QStringLiteral("/*.txt")}, {15, true}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source + QStringLiteral("/*.txt")}, {ZipEngine::MoveFiles, true}}, ZipEngine::Add), 0);
     QVERIFY(!QFileInfo::exists(source + QStringLiteral("/m1.txt")));
     QVERIFY(!QFileInfo::exists(source + QStringLiteral("/m2.txt")));
     QCOMPARE(PythonRead(archive).value(QStringLiteral("m2.txt")), QByteArray("and me"));
@@ -1118,10 +1118,10 @@ void TestZipEngine::disk_full_gives_fourteen_and_keeps_original()
     QVERIFY(WriteFile(small + QStringLiteral("/a.txt"), "a"));
     const QString archive = small + QStringLiteral("/full.zip");
     ZipEngine engine;
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, small + QStringLiteral("/a.txt")}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, small + QStringLiteral("/a.txt")}}, ZipEngine::Add), 0);
     const QByteArray before = ReadFile(archive);
     QVERIFY(WriteFile(dir.filePath(QStringLiteral("big.bin")), Noise(400 << 10, 5)));
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("big.bin"))}}, 4), int(ZR::DiskFull));
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("big.bin"))}}, ZipEngine::Add), int(ZR::DiskFull));
     QCOMPARE(ReadFile(archive), before);
     QCOMPARE(FilesIn(small, QStringLiteral("_z*")), QStringList());
 
@@ -1129,7 +1129,7 @@ void TestZipEngine::disk_full_gives_fourteen_and_keeps_original()
     // fails: the work file stays for the recovery.
     const QString temp = dir.filePath(QStringLiteral("temp"));
     QDir().mkpath(temp);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("big.bin"))}, {10, true}, {11, temp}}, 4),
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("big.bin"))}, {ZipEngine::UseTempFolder, true}, {ZipEngine::TempFolder, temp}}, ZipEngine::Add),
              int(ZR::DiskFull));
     QCOMPARE(ReadFile(archive), before);
     const QStringList kept = FilesIn(temp, QStringLiteral("_z*"));
@@ -1148,7 +1148,7 @@ void TestZipEngine::events_report_progress()
     ZipEngine engine;
     EventLog log;
     log.Attach(engine);
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src"))}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src"))}}, ZipEngine::Add), 0);
     QVERIFY(log.itemTexts.contains(QStringLiteral("Including one.bin")));
     QVERIFY(log.itemTexts.contains(QStringLiteral("Including two.txt")));
     QVERIFY(log.progressTexts.contains(QStringLiteral("Writing ev.zip")));
@@ -1169,7 +1169,7 @@ void TestZipEngine::handlers_cannot_change_a_running_action()
                   && !engine.SetProperty(ZipEngine::Action, 4);
         engine.Reset();
     });
-    QCOMPARE(RunZip(engine, {{1, archive}, {2, dir.filePath(QStringLiteral("src/a.txt"))}}, 4), 0);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, dir.filePath(QStringLiteral("src/a.txt"))}}, ZipEngine::Add), 0);
     QVERIFY(refused);
     QCOMPARE(PythonNames(archive), QStringList{QStringLiteral("a.txt")});
     QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("other.zip"))));

@@ -84,7 +84,8 @@ int main(int argc, char **argv)
             if (code != 0)
                 break;
             ++entries;
-            bytes += engine.Property(32).toString().size() + engine.Property(31).toString().size();
+            bytes += engine.Property(zipengine::UnzipEngine::EntryName).toString().size()
+                     + engine.Property(zipengine::UnzipEngine::EntryDateTime).toString().size();
         }
         if (code == 25)
             code = 0;

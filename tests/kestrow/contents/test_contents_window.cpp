@@ -166,7 +166,7 @@ private slots:
         QCOMPARE(w.ZipFile->text(), zipFile);
         QCOMPARE(w.ZipFile->isVisible(), zipFileShown);
         QCOMPARE(w.cmdDoZip->text(), caption);
-        QCOMPARE(App().SourceKind, sourceKind);
+        QCOMPARE(int(App().SourceKind), sourceKind);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         frmExpand *left = ContentsWindowIfLoaded();
         QCOMPARE(left != nullptr, stillLoaded);

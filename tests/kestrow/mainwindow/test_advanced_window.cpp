@@ -41,7 +41,7 @@ private slots:
         QCOMPARE(adv.ListFile->text(), QString("zip_file.lst"));
         QCOMPARE(adv.IncPassword->text(), QString("Pass&word  Encryption Active"));
         QCOMPARE(adv.cmdExitAdv->text(), QString("&Hide"));
-        QVERIFY(adv.findChild<QLabel *>("Password")->isHidden());
+        QVERIFY(!adv.findChild<QLabel *>("Password"));  // the password is held in no control
         QVERIFY(adv.findChild<QLabel *>("ListPath")->isHidden());
         QCOMPARE(adv.findChild<QLabel *>("lblMangle")->text(), QString("Maximum Compatibility"));
         QCOMPARE(adv.StoreLinks->text(), QString("Keep Symbolic Lin&ks as Links"));
@@ -222,7 +222,7 @@ private slots:
         }
         adv.AutoRefresh->setChecked(false);
         adv.DragAccept->setChecked(false);
-        adv.Password->setText("secret");
+        App().Password = "secret";
         adv.ListFile->setText("other.lst");
         adv.ListPath->setText("/elsewhere");
         adv.cmdReset->click();
@@ -232,7 +232,7 @@ private slots:
             QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
         QVERIFY(adv.AutoRefresh->isChecked());
         QVERIFY(adv.DragAccept->isChecked());
-        QVERIFY(adv.Password->text().isEmpty());
+        QVERIFY(App().Password.isEmpty());
         QCOMPARE(adv.ListFile->text(), QString("zip_file.lst"));
         QCOMPARE(adv.ListPath->text(), f.root + "/prog");
     }

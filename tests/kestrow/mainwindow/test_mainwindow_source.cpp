@@ -95,7 +95,7 @@ private slots:
         QCOMPARE(App().SourceNamePattern, name);
         QCOMPARE(App().SourceExtPattern, ext);
         QCOMPARE(App().SourcePattern, pattern);
-        QCOMPARE(App().SourceKind, 0);
+        QCOMPARE(App().SourceKind, Source::Folder);
         QCOMPARE(w.ZipFile->text(), target);
         QCOMPARE(w.Mode(), mode);
         QStringList expected = listed;
@@ -189,7 +189,7 @@ private slots:
         frmKestrow &w = f.open();
         w.SourceSpec->setEditText("*.zip");
         w.SourceSpec->setEditText("{ Selected Files }");
-        QCOMPARE(App().SourceKind, 1);
+        QCOMPARE(App().SourceKind, Source::FileSelector);
         QCOMPARE(App().SourceNamePattern, QString("{ Selected Files }"));
         QCOMPARE(w.ZipFile->text(), QString("*.*"));  // the zip extension still decides the mode
         QCOMPARE(w.Mode(), Mode::UnZip);
@@ -214,7 +214,7 @@ private slots:
         w.ZipFile->setText("weekly");
         w.SourceSpec->setEditText("{ Selected Files }");
         QCOMPARE(w.ZipFile->text(), QString("weekly"));
-        QCOMPARE(App().SourceKind, 1);
+        QCOMPARE(App().SourceKind, Source::FileSelector);
         QVERIFY(w.cmdDoZip->isEnabled());
     }
 
@@ -438,15 +438,15 @@ private slots:
         frmKestrow &w = f.open();
         w.SourceSpec->setEditText("*.doc");
         w.ZipFile->setText("{Selected Files}");
-        QCOMPARE(App().SourceKind, 2);
+        QCOMPARE(App().SourceKind, Source::ContentsEntries);
         const int before = unloads;
         w.ZipFile->setText("other");
-        QCOMPARE(App().SourceKind, 0);
+        QCOMPARE(App().SourceKind, Source::Folder);
         QCOMPARE(unloads, before + 1);
         // Search results stay the source while the target changes.
-        App().SourceKind = 3;
+        App().SourceKind = Source::SearchResults;
         w.ZipFile->setText("again");
-        QCOMPARE(App().SourceKind, 3);
+        QCOMPARE(App().SourceKind, Source::SearchResults);
     }
 
     void target_browse_by_mode()
@@ -466,10 +466,10 @@ private slots:
         QCOMPARE(chooserName, QString("src"));
         QVERIFY(contentsOf.isEmpty());
         w.SourceSpec->setEditText("a.zip");
-        App().SourceKind = 3;
+        App().SourceKind = Source::SearchResults;
         QTest::mouseClick(w.ZTargLab, Qt::LeftButton);
         QCOMPARE(contentsOf, QString("a.zip"));
-        QCOMPARE(App().SourceKind, 0);
+        QCOMPARE(App().SourceKind, Source::Folder);
     }
 
     void free_space_of_the_target_place()

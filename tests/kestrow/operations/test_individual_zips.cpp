@@ -117,8 +117,8 @@ private slots:
         f.touch("src/one.txt", "1");
         f.touch("other/two words.txt", "2");
         frmKestrow &w = Prepare(f, "*.*");
-        App().SourceKind = 1;
-        OperationHandOver().BuildSelection = [&f](int) {
+        App().SourceKind = Source::FileSelector;
+        OperationHandOver().BuildSelection = [&f](Source) {
             QFile list(App().SelListPath);
             if (!list.open(QIODevice::WriteOnly | QIODevice::Text))
                 return -1;
@@ -139,7 +139,7 @@ private slots:
         f.touch("src/found one.txt", "1");
         f.touch("other/found2.txt", "2");
         frmKestrow &w = Prepare(f, "*.*");
-        App().SourceKind = 3;
+        App().SourceKind = Source::SearchResults;
         App().SelectionCount = 2;
         App().SelectionString = "\"" + f.drive + "/src/found one.txt\" " + f.drive + "/other/found2.txt";
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);

@@ -113,7 +113,7 @@ private slots:
     {
         OperationFixture f;
         f.openWithDriver();
-        AdvancedWindow().Password->setText("Secret12");
+        App().Password = "Secret12";
         App().PasswordMaxLength = 6;
         App().PasswordUppercase = 1;
         {
@@ -123,7 +123,7 @@ private slots:
             QCOMPARE(window.Password->selectedText(), QString("Secret12"));
             QVERIFY(window.cmdOK->isEnabled());
             window.cmdOK->click();
-            QCOMPARE(AdvancedWindow().Password->text(), QString("Secret12"));
+            QCOMPARE(App().Password, QString("Secret12"));
         }
         frmGetPword window;
         window.show();
@@ -207,7 +207,7 @@ private slots:
         QVERIFY(seen->shown);
         QCOMPARE(seen->text, QString());
         QVERIFY(adv.IncPassword->isChecked());
-        QCOMPARE(adv.Password->text(), QString("Secret7"));
+        QCOMPARE(App().Password, QString("Secret7"));
 
         adv.IncPassword->setChecked(false);
         seen = AnswerPassword(QString(), true);
@@ -215,14 +215,14 @@ private slots:
         QVERIFY(seen->shown);
         QCOMPARE(seen->text, QString("Secret7"));
         QCOMPARE(seen->selected, QString("Secret7"));
-        QCOMPARE(adv.Password->text(), QString("Secret7"));
+        QCOMPARE(App().Password, QString("Secret7"));
 
         adv.IncPassword->setChecked(false);
         seen = AnswerPassword("Other1", false);
         adv.IncPassword->setChecked(true);
         QVERIFY(seen->shown);
         QVERIFY(!adv.IncPassword->isChecked());
-        QCOMPARE(adv.Password->text(), QString());
+        QCOMPARE(App().Password, QString());
     }
 
     // With AES-256 chosen any printable character goes in, and the rules of
@@ -263,7 +263,7 @@ private slots:
         window.Password->setText("ok-ok-ok-ok-ok");
         window.cmdOK->click();
         QCOMPARE(App().PasswordAes, 1);
-        QCOMPARE(AdvancedWindow().Password->text(), QString("ok-ok-ok-ok-ok"));
+        QCOMPARE(App().Password, QString("ok-ok-ok-ok-ok"));
         frmGetPword again;
         QVERIFY(again.PwAes->isChecked());
     }

@@ -292,7 +292,7 @@ private slots:
         QVERIFY(zip.waitForFinished(30000) && zip.exitCode() == 0);
         frmKestrow &w = OpenOn(f, "locked.zip");
         w.Advanced->setChecked(true);
-        AdvancedWindow().Password->setText(password);
+        App().Password = password;
         AdvancedWindow().IncPassword->setChecked(true);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.status2(), status);

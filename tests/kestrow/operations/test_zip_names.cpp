@@ -179,8 +179,8 @@ private slots:
         // program's own selection step (the window is not open).
         QString selection;
         QCOMPARE(WriteSelectionFile(App().SetFolder, App().SelListName, paths, selection), ListWrite::Written);
-        App().SourceKind = 1;
-        OperationHandOver().BuildSelection = [](int kind) { return BuildSelection(kind); };
+        App().SourceKind = Source::FileSelector;
+        OperationHandOver().BuildSelection = [](Source kind) { return BuildSelection(int(kind)); };
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.services.messages.texts(), QStringList());
         QCOMPARE(f.status2(), Complete);

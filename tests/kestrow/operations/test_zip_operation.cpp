@@ -314,7 +314,7 @@ private slots:
         w.ZipFile->setText("secret");
         w.Advanced->setChecked(true);
         AdvancedWindow().MoveFiles->setChecked(true);
-        AdvancedWindow().Password->setText("pw42");
+        App().Password = "pw42";
         AdvancedWindow().IncPassword->setChecked(true);
         auto seen = f.answerWarning(false);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
@@ -339,7 +339,7 @@ private slots:
         w.SourceSpec->setEditText("*.*");
         w.ZipFile->setText("secret");
         w.Advanced->setChecked(true);
-        AdvancedWindow().Password->setText("pw42");
+        App().Password = "pw42";
         AdvancedWindow().IncPassword->setChecked(true);
         f.services.messages.answers = {platform::MessageAnswer::OK};
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
@@ -348,7 +348,7 @@ private slots:
         QVERIFY(!OperationFixture::infoZipTests(f.target("Secret.zip"), "wrong"));
         QCOMPARE(OperationFixture::pythonRead(f.target("Secret.zip"), "pw42"), (QStringList{"OK", "a.txt"}));
         QVERIFY(!AdvancedWindow().IncPassword->isChecked());
-        QCOMPARE(AdvancedWindow().Password->text(), QString());
+        QCOMPARE(App().Password, QString());
     }
 
     // "Keep Symbolic Lin&ks as Links" on the Advanced window: links go in as
@@ -426,7 +426,7 @@ private slots:
         App().AccessFlags = 1;
         App().PasswordConfirm = 1;
         w.Advanced->setChecked(true);
-        AdvancedWindow().Password->setText("pw");
+        App().Password = "pw";
         AdvancedWindow().IncPassword->setChecked(true);
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.services.messages.texts(),
@@ -482,7 +482,7 @@ private slots:
         w.ZipFile->setText("found");
         w.SubStruct->setChecked(true);
         // As the Search window's Select leaves them.
-        App().SourceKind = 3;
+        App().SourceKind = Source::SearchResults;
         App().SelectionCount = 2;
         App().SelectionString = f.drive + "/src/one/same.txt " + f.drive + "/src/two/same.txt";
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
@@ -540,12 +540,12 @@ private slots:
         frmKestrow &w = f.openWithDriver();
         w.SourceSpec->setEditText("*.*");
         w.ZipFile->setText("sel");
-        App().SourceKind = 1;
+        App().SourceKind = Source::FileSelector;
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);  // no list writer: the list cannot be written
-        App().SourceKind = 1;
-        OperationHandOver().BuildSelection = [](int kind) {
+        App().SourceKind = Source::FileSelector;
+        OperationHandOver().BuildSelection = [](Source kind) {
             App().SelectionString.clear();
-            return kind == 1 ? 0 : -1;
+            return kind == Source::FileSelector ? 0 : -1;
         };
         QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
         QCOMPARE(f.services.messages.texts(), (QStringList{"Cannot write selected files list", "No files selected"}));
@@ -553,8 +553,8 @@ private slots:
         QVERIFY(!QFileInfo::exists(f.target("Sel.zip")));
         QVERIFY(!App().Busy);
 
-        App().SourceKind = 1;
-        OperationHandOver().BuildSelection = [&f](int) {
+        App().SourceKind = Source::FileSelector;
+        OperationHandOver().BuildSelection = [&f](Source) {
             App().SelectionString = "\"" + f.drive + "/src/a.txt\"";
             return 1;
         };
@@ -570,9 +570,9 @@ private slots:
         frmKestrow &w = f.openWithDriver();
         w.SourceSpec->setEditText("*.*");
         w.ZipFile->setText("sel");
-        App().SourceKind = 1;
+        App().SourceKind = Source::FileSelector;
         // A file chosen in the File Selector that is gone by the time of the zip.
-        OperationHandOver().BuildSelection = [&f](int) {
+        OperationHandOver().BuildSelection = [&f](Source) {
             App().SelectionString = "\"" + f.drive + "/src/a.txt\" \"" + f.drive + "/src/gone.txt\"";
             return 2;
         };

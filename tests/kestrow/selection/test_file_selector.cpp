@@ -96,7 +96,7 @@ private slots:
         QTest::mouseClick(s.FileList[1]->viewport(), Qt::LeftButton, {}, s.FileList[1]->visualItemRect(item).center());
         QCOMPARE(MainWindowFixture::items(s.SelFiles), QStringList{f->drive + "/src/x/note.txt"});
         QCOMPARE(MainWindow().SourceSpec->currentText(), SelectedFiles);
-        QCOMPARE(App().SourceKind, 1);
+        QCOMPARE(App().SourceKind, Source::FileSelector);
     }
 
     void all_files_caption_names_the_folder_data()
@@ -192,7 +192,7 @@ private slots:
         QCOMPARE(s.SelFiles->count(), 0);
         QCOMPARE(s.lblSelLength->text(), QString());
         QCOMPARE(MainWindow().SourceSpec->currentText(), AllFilesSpec);
-        QCOMPARE(App().SourceKind, 0);
+        QCOMPARE(App().SourceKind, Source::Folder);
     }
 
     void counting_switched_in_the_options_window_recounts_the_list()

@@ -132,7 +132,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s, 5000);
         QCOMPARE(MainWindow().SourceDir->path(), f->drive + "/src/sub");
         QCOMPARE(MainWindow().SourceSpec->currentText(), QString("c.txt"));
-        QCOMPARE(App().SourceKind, 0);
+        QCOMPARE(App().SourceKind, Source::Folder);
     }
 
     void three_highlighted_matches_show_their_size_and_zip_as_the_selection()
@@ -150,7 +150,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!s, 5000);
         frmKestrow &main = MainWindow();
         QCOMPARE(main.SourceSpec->currentText(), QString("{ Selected Files }"));
-        QCOMPARE(App().SourceKind, 3);
+        QCOMPARE(App().SourceKind, Source::SearchResults);
         QFile list(App().SelListPath);
         QVERIFY(list.open(QIODevice::ReadOnly));
         QCOMPARE(list.readAll(), (src + "a.txt\r\n" + src + "sub/big.txt\r\n" + src + "sub/c.txt\r\n").toUtf8());
