@@ -1,6 +1,7 @@
 #include "zipengine/ZipRecords.h"
 
 #include <array>
+#include <cstring>
 
 namespace zipengine::records {
 
@@ -23,50 +24,6 @@ void AppendLe64(QByteArray &out, uint64_t v)
     char b[8];
     PutLe64(b, v);
     out.append(b, 8);
-}
-
-std::optional<LocalHeader> ReadLocalHeader(Bytes bytes, uint64_t at)
-{
-    if (!bytes.Holds(at, LocalHeader::Size) || !bytes.SignatureAt(at, LocalHeaderSignature))
-        return std::nullopt;
-    const unsigned char *h = bytes.data() + at;
-    LocalHeader r;
-    r.versionNeeded = Le16(h + 4);
-    r.flags = Le16(h + 6);
-    r.method = Le16(h + 8);
-    r.time = Le16(h + 10);
-    r.date = Le16(h + 12);
-    r.crc = Le32(h + 14);
-    r.compressedSize = Le32(h + 18);
-    r.size = Le32(h + 22);
-    r.nameLength = Le16(h + 26);
-    r.extraLength = Le16(h + 28);
-    return r;
-}
-
-std::optional<CentralHeader> ReadCentralHeader(Bytes bytes, uint64_t at)
-{
-    if (!bytes.Holds(at, CentralHeader::Size) || !bytes.SignatureAt(at, CentralHeaderSignature))
-        return std::nullopt;
-    const unsigned char *h = bytes.data() + at;
-    CentralHeader r;
-    r.madeBy = Le16(h + 4);
-    r.versionNeeded = Le16(h + 6);
-    r.flags = Le16(h + 8);
-    r.method = Le16(h + 10);
-    r.time = Le16(h + 12);
-    r.date = Le16(h + 14);
-    r.crc = Le32(h + 16);
-    r.compressedSize = Le32(h + 20);
-    r.size = Le32(h + 24);
-    r.nameLength = Le16(h + 28);
-    r.extraLength = Le16(h + 30);
-    r.commentLength = Le16(h + 32);
-    r.diskStart = Le16(h + 34);
-    r.internal = Le16(h + 36);
-    r.external = Le32(h + 38);
-    r.localOffset = Le32(h + 42);
-    return r;
 }
 
 void AppendCentralHeader(QByteArray &out, const CentralHeader &header)
@@ -298,9 +255,16 @@ std::vector<FoundEndRecord> FindEndRecords(Bytes tail, uint64_t fileSize, Commen
     if (tail.size() < EndRecord::Size || tail.size() > fileSize)
         return found;
     const uint64_t tailStart = fileSize - tail.size();
-    for (uint64_t i = tail.size() - EndRecord::Size + 1; i-- > 0;) {
+    // Candidates start in [0, before); each "P" is found by memrchr, which
+    // passes over the bytes between much faster than a loop does.
+    for (uint64_t before = tail.size() - EndRecord::Size + 1; before > 0;) {
+        const void *hit = memrchr(tail.data(), 'P', size_t(before));
+        if (!hit)
+            break;
+        const uint64_t i = uint64_t(static_cast<const unsigned char *>(hit) - tail.data());
+        before = i;
         const unsigned char *p = tail.data() + i;
-        if (p[0] != 'P' || p[1] != 'K' || p[2] != 5 || p[3] != 6)
+        if (p[1] != 'K' || p[2] != 5 || p[3] != 6)
             continue;
         const std::optional<EndRecord> record = ReadEndRecord(tail, i);
         const uint64_t commentEnd = tailStart + i + EndRecord::Size + record->commentLength;

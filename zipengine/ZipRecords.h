@@ -113,7 +113,26 @@ struct LocalHeader {
     // The header with its name and extra field: where the data begins.
     uint64_t Length() const { return Size + uint64_t(nameLength) + extraLength; }
 };
-std::optional<LocalHeader> ReadLocalHeader(Bytes bytes, uint64_t at = 0);
+// The two header readers are inline: the directory walks read a header per
+// entry and most use a few of its fields.
+[[gnu::always_inline]] inline std::optional<LocalHeader> ReadLocalHeader(Bytes bytes, uint64_t at = 0)
+{
+    if (!bytes.Holds(at, LocalHeader::Size) || !bytes.SignatureAt(at, LocalHeaderSignature))
+        return std::nullopt;
+    const unsigned char *h = bytes.data() + at;
+    LocalHeader r;
+    r.versionNeeded = Le16(h + 4);
+    r.flags = Le16(h + 6);
+    r.method = Le16(h + 8);
+    r.time = Le16(h + 10);
+    r.date = Le16(h + 12);
+    r.crc = Le32(h + 14);
+    r.compressedSize = Le32(h + 18);
+    r.size = Le32(h + 22);
+    r.nameLength = Le16(h + 26);
+    r.extraLength = Le16(h + 28);
+    return r;
+}
 
 struct CentralHeader {
     static constexpr uint64_t Size = 46;
@@ -127,7 +146,30 @@ struct CentralHeader {
     // The whole record: the fixed part, name, extra field and comment.
     uint64_t Length() const { return Size + uint64_t(nameLength) + extraLength + commentLength; }
 };
-std::optional<CentralHeader> ReadCentralHeader(Bytes bytes, uint64_t at = 0);
+[[gnu::always_inline]] inline std::optional<CentralHeader> ReadCentralHeader(Bytes bytes, uint64_t at = 0)
+{
+    if (!bytes.Holds(at, CentralHeader::Size) || !bytes.SignatureAt(at, CentralHeaderSignature))
+        return std::nullopt;
+    const unsigned char *h = bytes.data() + at;
+    CentralHeader r;
+    r.madeBy = Le16(h + 4);
+    r.versionNeeded = Le16(h + 6);
+    r.flags = Le16(h + 8);
+    r.method = Le16(h + 10);
+    r.time = Le16(h + 12);
+    r.date = Le16(h + 14);
+    r.crc = Le32(h + 16);
+    r.compressedSize = Le32(h + 20);
+    r.size = Le32(h + 24);
+    r.nameLength = Le16(h + 28);
+    r.extraLength = Le16(h + 30);
+    r.commentLength = Le16(h + 32);
+    r.diskStart = Le16(h + 34);
+    r.internal = Le16(h + 36);
+    r.external = Le32(h + 38);
+    r.localOffset = Le32(h + 42);
+    return r;
+}
 // The fixed part; the name, extra field and comment are the caller's to append.
 void AppendCentralHeader(QByteArray &out, const CentralHeader &header);
 
