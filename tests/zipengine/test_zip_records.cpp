@@ -114,6 +114,7 @@ private slots:
                   anywhere = int(CommentReach::Anywhere);
         QTest::newRow("no comment, file end") << head + EndRecordBytes(0) << fileEnd << QList<qulonglong>{12};
         QTest::newRow("comment to the end") << head + EndRecordBytes(3) + "abc" << fileEnd << QList<qulonglong>{12};
+        QTest::newRow("comment to the end, inside") << head + EndRecordBytes(3) + "abc" << inside << QList<qulonglong>{12};
         // A comment length that runs past the end of the file.
         QTest::newRow("comment past the end, file end") << head + EndRecordBytes(40) + "abc" << fileEnd << none;
         QTest::newRow("comment past the end, inside") << head + EndRecordBytes(40) + "abc" << inside << none;
