@@ -1,26 +1,29 @@
 #!/usr/bin/env bash
 # Fuzzes the zip engine with libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer for a bounded time: the layout scan
-# (fuzz_archive_layout), the unzip engine's count, step, test and extract
-# (fuzz_unzip_engine), the zip repair's two passes (fuzz_zip_repair), the
-# split-set joins (fuzz_split_join) or the Deflate64 decoder alone
-# (fuzz_deflate64). Seeded with archives written by Info-ZIP zip, 7-Zip (in
+# UndefinedBehaviorSanitizer for a bounded time: the zip record module alone
+# (fuzz_zip_records), the layout scan (fuzz_archive_layout), the contents
+# window's directory reader (fuzz_zip_directory), the unzip engine's count,
+# step, test and extract (fuzz_unzip_engine), the zip repair's two passes
+# (fuzz_zip_repair), the split-set joins (fuzz_split_join) or the Deflate64
+# decoder alone (fuzz_deflate64). Seeded with archives written by Info-ZIP zip, 7-Zip (in
 # every method it writes), Python's zipfile and the engine itself, so that
 # runs get past the layout scan; the repair also with those archives damaged
 # (cut, without their directory), the joins with them cut into parts and with
 # split sets of zip -s; both with their kept regression inputs
 # (tests/zipengine/fuzz-regressions); the decoder with 7-Zip's Deflate64
 # streams. Crashing inputs are left in the work folder (crash-*). Not run by CI.
-#   scripts/fuzz-zipengine.sh layout|engine|repair|split-join|deflate64 [seconds (default 60)] [work folder]
+#   scripts/fuzz-zipengine.sh records|layout|directory|engine|repair|split-join|deflate64 [seconds (default 60)] [work folder]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 case "${1:-}" in
+    records) target=fuzz_zip_records ;;
     layout) target=fuzz_archive_layout ;;
+    directory) target=fuzz_zip_directory ;;
     engine) target=fuzz_unzip_engine ;;
     repair) target=fuzz_zip_repair ;;
     split-join) target=fuzz_split_join ;;
     deflate64) target=fuzz_deflate64 ;;
-    *) echo "usage: $0 layout|engine|repair|split-join|deflate64 [seconds] [work folder]" >&2; exit 2 ;;
+    *) echo "usage: $0 records|layout|directory|engine|repair|split-join|deflate64 [seconds] [work folder]" >&2; exit 2 ;;
 esac
 seconds="${2:-60}"
 work="${3:-$root/build-fuzz/fuzz-work-$1}"

@@ -1,6 +1,7 @@
 #include "zipengine/ArchiveLayout.h"
 
 #include "zipengine/ResultCodes.h"
+#include "zipengine/ZipRecords.h"
 
 #include <QFile>
 
@@ -16,9 +17,9 @@ namespace zipengine {
 
 namespace {
 
-uint16_t U16(const unsigned char *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const unsigned char *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint64_t U64(const unsigned char *p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
+using records::Le16;
+using records::Le32;
+using records::Le64;
 
 class Reader {
 public:
@@ -153,7 +154,8 @@ bool UnnamedHeaderAt(const Reader &read, uint64_t end, uint64_t limit, const std
 {
     unsigned char sig[4];
     for (const uint64_t skip : {uint64_t(0), uint64_t(12), uint64_t(16), uint64_t(20), uint64_t(24)})
-        if (end + skip + 30 <= limit && read.At(end + skip, sig, 4) && U32(sig) == 0x04034b50
+        if (end + skip + records::LocalHeader::Size <= limit && read.At(end + skip, sig, 4)
+            && Le32(sig) == records::LocalHeaderSignature
             && std::find(named.cbegin(), named.cend(), end + skip) == named.cend())
             return true;
     return false;
@@ -166,7 +168,7 @@ bool IsApkSigningBlock(const Reader &read, uint64_t begin, uint64_t end)
     unsigned char tail[24];
     if (end - begin < 32 || !read.At(end - 24, tail, 24) || std::memcmp(tail + 8, "APK Sig Block 42", 16) != 0)
         return false;
-    return U64(tail) == end - begin - 8;
+    return Le64(tail) == end - begin - 8;
 }
 
 // How much of an extra field of `length` bytes is a run of whole records;
@@ -174,47 +176,51 @@ bool IsApkSigningBlock(const Reader &read, uint64_t begin, uint64_t end)
 // (which libzip takes).
 uint32_t ParsableExtra(const unsigned char *x, uint32_t length)
 {
-    uint32_t k = 0;
-    while (length - k >= 4) {
-        const uint32_t record = U16(x + k + 2);
-        if (record > length - k - 4)
-            return k;
-        k += 4 + record;
-    }
+    const records::ExtraFields fields{records::Bytes(x, length)};
+    const uint32_t k = uint32_t(fields.WholeLength());
+    if (fields.CutRecordId())
+        return k;
     for (uint32_t i = k; i < length; ++i)
         if (x[i] != 0)
             return k;
     return length;
 }
 
-ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const unsigned char *e,
+ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const records::EndRecord &end,
                             ScanDepth depth)
 {
-    uint64_t entries = U16(e + 10), cdSize = U32(e + 12), cdOffset = U32(e + 16);
+    uint64_t entries = end.entries, cdSize = end.directorySize, cdOffset = end.directoryOffset;
     uint64_t cdEnd = eocdPos;  // where the central directory must end
     // A ZIP64 end record and its locator sit between the directory and the
     // end record whenever the writer used them (libzip does so also when the
     // plain end record's values fit).
-    unsigned char locator[20];
-    if (eocdPos >= 20 && read.At(eocdPos - 20, locator, 20) && U32(locator) == 0x07064b50) {
-        unsigned char z64[56];
-        const uint64_t declared = U64(locator + 8);
+    constexpr uint64_t LocatorSize = records::Zip64Locator::Size, Zip64Size = records::Zip64EndRecord::Size;
+    constexpr uint64_t Zip64Block = LocatorSize + Zip64Size;
+    unsigned char locatorBytes[LocatorSize];
+    const std::optional<records::Zip64Locator> locator =
+        eocdPos >= LocatorSize && read.At(eocdPos - LocatorSize, locatorBytes, LocatorSize)
+            ? records::ReadZip64Locator(records::Bytes(locatorBytes, LocatorSize))
+            : std::nullopt;
+    if (locator) {
+        unsigned char z64Bytes[Zip64Size];
+        std::optional<records::Zip64EndRecord> z64;
         uint64_t found = UINT64_MAX;
         // The locator's offset is shifted like the others by an unadjusted stub.
-        for (const uint64_t candidate : {declared, eocdPos >= 76 ? eocdPos - 76 : UINT64_MAX})
-            if (candidate != UINT64_MAX && eocdPos >= 76 && candidate <= eocdPos - 76 && read.At(candidate, z64, 56)
-                && U32(z64) == 0x06064b50) {
+        for (const uint64_t candidate : {locator->recordOffset, eocdPos >= Zip64Block ? eocdPos - Zip64Block : UINT64_MAX})
+            if (candidate != UINT64_MAX && eocdPos >= Zip64Block && candidate <= eocdPos - Zip64Block
+                && read.At(candidate, z64Bytes, Zip64Size)
+                && (z64 = records::ReadZip64EndRecord(records::Bytes(z64Bytes, Zip64Size)))) {
                 found = candidate;
                 break;
             }
         if (found == UINT64_MAX)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("ZIP64 end record not found"));
-        if (entries == 0xFFFF)
-            entries = U64(z64 + 32);
-        if (cdSize == 0xFFFFFFFF)
-            cdSize = U64(z64 + 40);
-        if (cdOffset == 0xFFFFFFFF)
-            cdOffset = U64(z64 + 48);
+        if (entries == records::Saturated16)
+            entries = z64->entries;
+        if (cdSize == records::Saturated32)
+            cdSize = z64->directorySize;
+        if (cdOffset == records::Saturated32)
+            cdOffset = z64->directoryOffset;
         cdEnd = found;
     }
     if (cdSize > cdEnd)
@@ -223,7 +229,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     if (cdOffset > cdStart)
         return Fail(layout, ArchiveLayout::Status::Truncated, QStringLiteral("central directory offset past the file"));
     // Each entry takes 46 bytes of the directory at least.
-    if (entries > cdSize / 46)
+    if (entries > cdSize / records::CentralHeader::Size)
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory too small for its entries"));
     layout.offsetShift = cdStart - cdOffset;
     layout.directoryOffset = cdOffset;
@@ -232,7 +238,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     ReadBytes cd(cdSize);
     if (cdSize > 0 && !read.At(cdStart, cd.data(), cdSize))
         return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
-    if (entries > 0 && (cdSize < 4 || U32(cd.data()) != 0x02014b50)) {
+    const records::Bytes directory(cd.data(), cdSize);
+    if (entries > 0 && !directory.SignatureAt(0, records::CentralHeaderSignature)) {
         // Offsets may count from a stub whose length we cannot see from the end;
         // the only other sane reading is that they are right as they stand.
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory not found"));
@@ -242,11 +249,13 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     // counted ones up to the directory's end, in whole multiples of 65,536,
     // are entries too (unzip counts them the same way). Only a directory with
     // room for 65,536 more records than counted is walked for them.
-    if (!layout.zip64 && cdSize / 46 >= entries + 65536) {
+    if (!layout.zip64 && cdSize / records::CentralHeader::Size >= entries + 65536) {
         uint64_t more = 0;
-        for (uint64_t pos = 0, seen = 0; cdSize - pos >= 46 && U32(cd.data() + pos) == 0x02014b50; ++seen) {
-            const unsigned char *c = cd.data() + pos;
-            const uint64_t recordLength = 46 + uint64_t(U16(c + 28)) + U16(c + 30) + U16(c + 32);
+        for (uint64_t pos = 0, seen = 0;; ++seen) {
+            const std::optional<records::CentralHeader> record = records::ReadCentralHeader(directory, pos);
+            if (!record)
+                break;
+            const uint64_t recordLength = record->Length();
             if (recordLength > cdSize - pos)
                 break;
             pos += recordLength;
@@ -270,12 +279,13 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     std::vector<uint64_t> damagedLocals;  // local headers of entries found damaged
     uint64_t lastDamaged = 0;
     for (uint64_t i = 0; i < entries; ++i) {
-        if (cdSize - pos < 46 || U32(cd.data() + pos) != 0x02014b50)
+        const std::optional<records::CentralHeader> record = records::ReadCentralHeader(directory, pos);
+        if (!record)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
         const unsigned char *c = cd.data() + pos;
-        uint64_t compSize = U32(c + 20), size = U32(c + 24), localOffset = U32(c + 42);
-        const uint32_t nameLength = U16(c + 28), extraLength = U16(c + 30), commentLength = U16(c + 32);
-        const uint64_t recordLength = 46 + uint64_t(nameLength) + extraLength + commentLength;
+        uint64_t compSize = record->compressedSize, size = record->size, localOffset = record->localOffset;
+        const uint32_t nameLength = record->nameLength, extraLength = record->extraLength;
+        const uint64_t recordLength = record->Length();
         if (recordLength > cdSize - pos)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
         // ZIP64 extra field: the values that read all ones follow in order.
@@ -284,42 +294,33 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         const unsigned char *x = c + 46 + nameLength;
         const uint32_t extraKept = ParsableExtra(x, extraLength);
         int64_t utc = ArchiveLayout::NoTime;
-        const uint16_t flags = U16(c + 8), method = U16(c + 10);
+        const uint16_t flags = record->flags, method = record->method;
         bool plain = (flags & ~uint16_t(0x0002 | 0x0004 | 0x0008 | 0x0800)) == 0 && (method == 0 || method == 8)
-                     && NameReadsAsUtf8(c + 46, nameLength) && U16(c + 34) != 0xFFFF;
+                     && NameReadsAsUtf8(c + records::CentralHeader::Size, nameLength)
+                     && record->diskStart != records::Saturated16;
         int faultCode = 0;
         QString faultReason;
-        for (uint32_t k = 0; extraKept - k >= 4;) {
-            const uint16_t id = U16(x + k);
-            const uint32_t length = U16(x + k + 2);
-            const unsigned char *v = x + k + 4;
-            if (id == 0x5455 && length >= 5 && (v[0] & 1))
-                utc = int32_t(U32(v + 1));  // Info-ZIP's time stamp: UTC seconds
-            if (id == 0x7075)
+        for (const records::ExtraField &field : records::ExtraFields(records::Bytes(x, extraKept))) {
+            const uint64_t length = field.data.size();
+            const unsigned char *v = field.data.data();
+            if (field.id == records::ExtendedTimeExtraId && length >= 5 && (v[0] & 1))
+                utc = int32_t(Le32(v + 1));  // Info-ZIP's time stamp: UTC seconds
+            if (field.id == records::UnicodePathExtraId)
                 plain = false;  // Info-ZIP's Unicode path, which libzip reads in place of the name
-            if (id == 0x0001) {
-                uint32_t left = length;
-                auto take = [&](uint64_t &field, uint64_t marker) {
-                    if (field == marker && left >= 8) {
-                        field = U64(v);
-                        v += 8;
-                        left -= 8;
-                    }
-                };
-                take(size, 0xFFFFFFFF);
-                take(compSize, 0xFFFFFFFF);
-                take(localOffset, 0xFFFFFFFF);
-            }
+            if (field.id == records::Zip64ExtraId)
+                records::ReadZip64Values(field.data, size == records::Saturated32 ? &size : nullptr,
+                                         compSize == records::Saturated32 ? &compSize : nullptr,
+                                         localOffset == records::Saturated32 ? &localOffset : nullptr);
             // WinZip AES: vendor version, "AE", strength, method. libzip
             // refuses the whole directory for one it does not know; here
             // only that entry is refused.
-            if (id == 0x9901 && method == 99 && length >= 7) {
-                const uint16_t vendor = U16(x + k + 4);
-                const unsigned char strength = x[k + 8];
+            if (field.id == records::WinZipAesExtraId && method == 99 && length >= 7) {
+                const uint16_t vendor = Le16(v);
+                const unsigned char strength = v[4];
                 if (vendor != 1 && vendor != 2) {
                     faultCode = UnzipResult::SkippedEncrypted;
                     faultReason = QStringLiteral("unknown AES vendor version %1").arg(vendor);
-                } else if (x[k + 6] != 'A' || x[k + 7] != 'E') {
+                } else if (v[2] != 'A' || v[3] != 'E') {
                     faultCode = UnzipResult::SkippedEncrypted;
                     faultReason = QStringLiteral("unknown AES vendor");
                 } else if (strength < 1 || strength > 3) {
@@ -327,31 +328,31 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                     faultReason = QStringLiteral("unknown AES strength %1").arg(strength);
                 }
             }
-            k += 4 + length;
         }
         if (extraKept < extraLength) {
             layout.extraTrimmed = true;
             // A value left to the ZIP64 record that the cut-off part held.
-            if (size == 0xFFFFFFFF || compSize == 0xFFFFFFFF || localOffset == 0xFFFFFFFF) {
+            if (size == records::Saturated32 || compSize == records::Saturated32 || localOffset == records::Saturated32) {
                 faultCode = UnzipResult::InvalidStructure;
                 faultReason = QStringLiteral("damaged ZIP64 extra field");
             }
         }
-        plain = plain && size != 0xFFFFFFFF && compSize != 0xFFFFFFFF && localOffset != 0xFFFFFFFF;
+        plain = plain && size != records::Saturated32 && compSize != records::Saturated32
+                && localOffset != records::Saturated32;
         ArchiveLayout::Entry entry;
         entry.size = size;
         entry.compressedSize = compSize;
         entry.utcTime = utc;
-        entry.nameOffset = uint32_t(pos + 46);
+        entry.nameOffset = uint32_t(pos + records::CentralHeader::Size);
         entry.nameLength = uint16_t(nameLength);
         entry.extraKept = uint16_t(extraKept);
         entry.flags = flags;
         entry.method = method;
-        entry.dosTime = U16(c + 12);
-        entry.dosDate = U16(c + 14);
-        entry.crc = U32(c + 16);
-        entry.external = U32(c + 38);
-        entry.system = c[5];
+        entry.dosTime = record->time;
+        entry.dosDate = record->date;
+        entry.crc = record->crc;
+        entry.external = record->external;
+        entry.system = record->System();
         entry.plain = plain;
         layout.declaredBytes = size > UINT64_MAX - layout.declaredBytes ? UINT64_MAX : layout.declaredBytes + size;
         pos += recordLength;
@@ -382,14 +383,18 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             }
             spanEnd = localPos + 30 + compSize;
         } else {
-            unsigned char local[30];
-            if (!read.At(localPos, local, 30) || U32(local) != 0x04034b50) {
+            unsigned char localBytes[records::LocalHeader::Size];
+            const std::optional<records::LocalHeader> local =
+                read.At(localPos, localBytes, sizeof localBytes)
+                    ? records::ReadLocalHeader(records::Bytes(localBytes, sizeof localBytes))
+                    : std::nullopt;
+            if (!local) {
                 damaged(QStringLiteral("local header not found"), localPos);
                 continue;
             }
             const uint64_t room = cdStart - localPos - 30;  // what lies between the header and the directory
-            const uint32_t localNameLength = U16(local + 26);
-            const uint64_t headerRest = uint64_t(localNameLength) + U16(local + 28);
+            const uint32_t localNameLength = local->nameLength;
+            const uint64_t headerRest = local->Length() - records::LocalHeader::Size;
             if (headerRest > room || compSize > room - headerRest) {
                 damaged(QStringLiteral("data runs into the directory"), localPos);
                 continue;
@@ -397,7 +402,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             // The local name is read only when the lengths agree; otherwise they differ anyway.
             bool sameName = localNameLength == nameLength;
             if (sameName && nameLength > 0)
-                sameName = read.Equals(localPos + 30, c + 46, nameLength);
+                sameName = read.Equals(localPos + 30, c + records::CentralHeader::Size, nameLength);
             if (!sameName)
                 layout.nameMismatches.push_back(i);
             entry.dataStart = localPos + 30 + headerRest;
@@ -434,7 +439,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     const QString unaccounted = QStringLiteral("local headers that the directory does not name (an inner archive, or damage)");
     if (!spans.empty()) {
         unsigned char head[4];
-        if (spans.front().begin >= 30 && read.At(0, head, 4) && U32(head) == 0x04034b50
+        if (spans.front().begin >= 30 && read.At(0, head, 4) && Le32(head) == records::LocalHeaderSignature
             && std::find(damagedLocals.cbegin(), damagedLocals.cend(), 0) == damagedLocals.cend())
             return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
         for (size_t i = 1; i < spans.size(); ++i) {
@@ -446,10 +451,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                 // fields are shorter than a header, so most gaps are not).
                 if (spans[i].begin - end <= uint64_t(spans[i - 1].nameLength) + 30)
                     continue;
-                unsigned char local[30];
-                if (!read.At(spans[i - 1].begin, local, 30) || U32(local) != 0x04034b50)
+                unsigned char localBytes[records::LocalHeader::Size];
+                const std::optional<records::LocalHeader> local =
+                    read.At(spans[i - 1].begin, localBytes, sizeof localBytes)
+                        ? records::ReadLocalHeader(records::Bytes(localBytes, sizeof localBytes))
+                        : std::nullopt;
+                if (!local)
                     continue;
-                end += uint64_t(U16(local + 26)) + U16(local + 28);
+                end += local->Length() - records::LocalHeader::Size;
                 if (end > spans[i].begin)
                     continue;
             }
@@ -461,10 +470,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         uint64_t dataEnd = spans.back().end;
         const ArchiveLayout::Entry &last = layout.entries[lastEntry];
         if (depth == ScanDepth::DirectoryOnly) {
-            unsigned char local[30];
+            unsigned char localBytes[records::LocalHeader::Size];
             dataEnd = 0;
-            if (read.At(lastLocal, local, 30) && U32(local) == 0x04034b50) {
-                const uint64_t end = lastLocal + 30 + uint64_t(U16(local + 26)) + U16(local + 28);
+            const std::optional<records::LocalHeader> local =
+                read.At(lastLocal, localBytes, sizeof localBytes)
+                    ? records::ReadLocalHeader(records::Bytes(localBytes, sizeof localBytes))
+                    : std::nullopt;
+            if (local) {
+                const uint64_t end = lastLocal + local->Length();
                 if (end <= cdStart && last.compressedSize <= cdStart - end)
                     dataEnd = end + last.compressedSize;
             }
@@ -514,51 +527,35 @@ void ArchiveLayout::AddFault(uint64_t index, int code, const QString &reason)
 QByteArray ArchiveLayout::DirectoryOf(const std::vector<uint64_t> &chosen) const
 {
     QByteArray out;
-    const auto put16 = [&](uint64_t v) { out += char(v & 0xFF); out += char((v >> 8) & 0xFF); };
-    const auto put32 = [&](uint64_t v) { put16(v & 0xFFFF); put16((v >> 16) & 0xFFFF); };
-    const auto put64 = [&](uint64_t v) { put32(v & 0xFFFFFFFF); put32(v >> 32); };
     // Each record as the scan read it (the records lie one after the other
     // in `directory`; each was checked to fit), its extra field cut to the
     // part that parses.
     const auto *bytes = reinterpret_cast<const char *>(directory.data());
     for (const uint64_t i : chosen) {
         const Entry &entry = entries[i];
-        const char *record = bytes + entry.nameOffset - 46;
-        const auto u16 = [&](int at) { return uint32_t(uchar(record[at]) | (uchar(record[at + 1]) << 8)); };
-        const uint32_t extra = u16(30), comment = u16(32);
+        constexpr uint64_t Fixed = records::CentralHeader::Size;
+        const char *record = bytes + entry.nameOffset - Fixed;
+        const std::optional<records::CentralHeader> header = records::ReadCentralHeader(records::Bytes(record, Fixed));
         const qsizetype start = out.size();
-        out.append(record, 46 + entry.nameLength + entry.extraKept);
-        out.append(record + 46 + entry.nameLength + extra, comment);
-        out[start + 30] = char(entry.extraKept & 0xFF);
-        out[start + 31] = char(entry.extraKept >> 8);
+        out.append(record, qsizetype(Fixed + entry.nameLength + entry.extraKept));
+        out.append(record + Fixed + entry.nameLength + header->extraLength, header->commentLength);
+        records::PutLe16(out.data() + start + records::CentralHeader::ExtraLengthAt, entry.extraKept);
     }
     const uint64_t size = uint64_t(out.size()), count = chosen.size();
     const bool wide = count >= 0xFFFF || size >= 0xFFFFFFFF || directoryOffset >= 0xFFFFFFFF;
     if (wide) {
-        const uint64_t record = directoryOffset + size;
-        put32(0x06064b50);
-        put64(44);
-        put16(45);
-        put16(45);
-        put32(0);
-        put32(0);
-        put64(count);
-        put64(count);
-        put64(size);
-        put64(directoryOffset);
-        put32(0x07064b50);
-        put32(0);
-        put64(record);
-        put32(1);
+        records::Zip64EndRecord z64;
+        z64.entriesHere = z64.entries = count;
+        z64.directorySize = size;
+        z64.directoryOffset = directoryOffset;
+        records::AppendZip64EndRecord(out, z64);
+        records::AppendZip64Locator(out, records::Zip64Locator{0, directoryOffset + size, 1});
     }
-    put32(0x06054b50);
-    put16(0);
-    put16(0);
-    put16(wide ? 0xFFFF : count);
-    put16(wide ? 0xFFFF : count);
-    put32(wide ? 0xFFFFFFFF : size);
-    put32(wide ? 0xFFFFFFFF : directoryOffset);
-    put16(0);
+    records::EndRecord end;
+    end.entriesHere = end.entries = wide ? records::Saturated16 : uint16_t(count);
+    end.directorySize = wide ? records::Saturated32 : uint32_t(size);
+    end.directoryOffset = wide ? records::Saturated32 : uint32_t(directoryOffset);
+    records::AppendEndRecord(out, end);
     return out;
 }
 
@@ -591,7 +588,7 @@ ArchiveLayout ScanArchiveLayout(const QString &path, ScanDepth depth)
     const Reader read(fd);
 
     // The end record sits in the last 22 + 65535 bytes.
-    const uint64_t tail = std::min<uint64_t>(layout.fileSize, 22 + 65535);
+    const uint64_t tail = records::EndRecordSearchLength(layout.fileSize);
     std::vector<unsigned char> end(tail);
     if (tail > 0 && !read.At(layout.fileSize - tail, end.data(), tail))
         return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
@@ -606,11 +603,9 @@ ArchiveLayout ScanArchiveLayout(const QString &path, ScanDepth depth)
     ArchiveLayout chosen, first;
     bool haveChosen = false, haveFirst = false;
     std::vector<std::pair<uint64_t, uint64_t>> sound;  // (entry count, offset shift)
-    for (int64_t i = int64_t(tail) - 22; i >= 0; --i) {
-        if (!(end[i] == 'P' && end[i + 1] == 'K' && end[i + 2] == 5 && end[i + 3] == 6))
-            continue;
-        const uint64_t eocdPos = layout.fileSize - tail + uint64_t(i);
-        ArchiveLayout result = ScanDirectory(layout, read, eocdPos, end.data() + i, depth);
+    for (const records::FoundEndRecord &found :
+         records::FindEndRecords(records::Bytes(end.data(), tail), layout.fileSize, records::CommentReach::Anywhere)) {
+        ArchiveLayout result = ScanDirectory(layout, read, found.at, found.record, depth);
         if (result.status == ArchiveLayout::Status::Overlapping)
             return result;
         const bool firstSeen = !haveFirst;
@@ -635,8 +630,8 @@ ArchiveLayout ScanArchiveLayout(const QString &path, ScanDepth depth)
     if (haveFirst)
         return first;
     unsigned char head[4] = {};
-    const bool looksLikeZip = layout.fileSize >= 4 && read.At(0, head, 4) && head[0] == 'P' && head[1] == 'K'
-                              && head[2] == 3 && head[3] == 4;
+    const bool looksLikeZip = layout.fileSize >= 4 && read.At(0, head, 4)
+                              && Le32(head) == records::LocalHeaderSignature;
     return Fail(layout, looksLikeZip ? ArchiveLayout::Status::Truncated : ArchiveLayout::Status::Invalid,
                 QStringLiteral("end of central directory not found"));
 }

@@ -1,6 +1,7 @@
 #include "zipengine/EntryNameFlags.h"
 
 #include "zipengine/ArchiveLayout.h"
+#include "zipengine/ZipRecords.h"
 
 #include <QFile>
 
@@ -13,13 +14,15 @@ namespace {
 
 constexpr uint16_t Utf8Flag = 0x0800;
 
-uint32_t U32(const unsigned char *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+// Where the general purpose flags lie in each header.
+constexpr off_t CentralFlagsAt = 8, LocalFlagsAt = 6;
 
 // Clears the flag in the 2 bytes at `at`, when the header there has `signature`.
 bool ClearAt(int fd, off_t header, uint32_t signature, off_t flagsAt)
 {
     unsigned char head[4], flags[2];
-    if (pread(fd, head, 4, header) != 4 || U32(head) != signature || pread(fd, flags, 2, header + flagsAt) != 2)
+    if (pread(fd, head, 4, header) != 4 || records::Le32(head) != signature
+        || pread(fd, flags, 2, header + flagsAt) != 2)
         return false;
     flags[1] &= uchar(~(Utf8Flag >> 8));
     return pwrite(fd, flags, 2, header + flagsAt) == 2;
@@ -76,12 +79,12 @@ bool ClearUtf8Flags(const QString &path, const QSet<QByteArray> &names)
         const unsigned char *name = layout.directory.data() + entry.nameOffset;
         if (!names.contains(QByteArray(reinterpret_cast<const char *>(name), entry.nameLength)))
             continue;
-        const off_t record = directory + off_t(entry.nameOffset) - 46;
-        ok = ok && ClearAt(fd, record, 0x02014b50, 8);
+        const off_t record = directory + off_t(entry.nameOffset) - off_t(records::CentralHeader::Size);
+        ok = ok && ClearAt(fd, record, records::CentralHeaderSignature, CentralFlagsAt);
         // The local header, where the record names it without ZIP64.
-        const uint32_t local = U32(name - 46 + 42);
-        if (local != 0xFFFFFFFF)
-            ok = ok && ClearAt(fd, off_t(layout.offsetShift + local), 0x04034b50, 6);
+        const uint32_t local = records::Le32(name - records::CentralHeader::Size + records::CentralHeader::LocalOffsetAt);
+        if (local != records::Saturated32)
+            ok = ok && ClearAt(fd, off_t(layout.offsetShift + local), records::LocalHeaderSignature, LocalFlagsAt);
     }
     ok = fsync(fd) == 0 && ok;
     return close(fd) == 0 && ok;

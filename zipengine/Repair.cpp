@@ -4,6 +4,7 @@
 #include "zipengine/ResultCodes.h"
 #include "zipengine/ArchiveVerify.h"
 #include "zipengine/UnzipEngine.h"
+#include "zipengine/ZipRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,18 +28,15 @@ namespace zipengine {
 
 namespace {
 
-constexpr uint32_t LocalSignature = 0x04034b50;
-constexpr uint32_t CentralSignature = 0x02014b50;
-constexpr uint32_t EndSignature = 0x06054b50;
-constexpr uint32_t End64Signature = 0x06064b50;
-constexpr uint32_t End64LocatorSignature = 0x07064b50;
-constexpr uint32_t DescriptorSignature = 0x08074b50;
+using records::CentralHeaderSignature;
+using records::DataDescriptorSignature;
+using records::EndRecordSignature;
+using records::Le32;
+using records::Le64;
+using records::LocalHeaderSignature;
+using records::Saturated32;
+using records::Zip64EndRecordSignature;
 constexpr uint16_t EncryptedFlag = 0x0001, DescriptorFlag = 0x0008;
-constexpr uint32_t Saturated32 = 0xFFFFFFFFu;
-
-uint16_t U16(const uchar *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uchar *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
-uint64_t U64(const uchar *p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
 
 // The archive file, mapped for reading.
 struct MappedFile {
@@ -62,16 +60,15 @@ struct MappedFile {
         return data ? ZipResult::Ok : ZipResult::FileNotFound;
     }
 
-    bool SignatureAt(uint64_t offset, uint32_t signature) const
-    {
-        return offset + 4 <= size && U32(data + offset) == signature;
-    }
+    records::Bytes Whole() const { return records::Bytes(data, size); }
+    bool SignatureAt(uint64_t offset, uint32_t signature) const { return Whole().SignatureAt(offset, signature); }
     // A record of an archive begins at `offset`, or the file ends there.
     bool BoundaryAt(uint64_t offset) const
     {
         if (offset == size)
             return true;
-        for (uint32_t s : {LocalSignature, CentralSignature, EndSignature, End64Signature, DescriptorSignature})
+        for (uint32_t s : {LocalHeaderSignature, CentralHeaderSignature, EndRecordSignature, Zip64EndRecordSignature,
+                           DataDescriptorSignature})
             if (SignatureAt(offset, s))
                 return true;
         return false;
@@ -162,30 +159,11 @@ bool InflateFrom(const MappedFile &file, uint64_t start, uint64_t limit, uint64_
 bool ReadZip64Sizes(const QByteArray &extra, bool sizeSaturated, bool compressedSaturated, uint64_t *size,
                     uint64_t *compressedSize)
 {
-    const auto *p = reinterpret_cast<const uchar *>(extra.constData());
-    qsizetype at = 0;
-    while (at + 4 <= extra.size()) {
-        const uint16_t id = U16(p + at), length = U16(p + at + 2);
-        if (at + 4 + length > extra.size())
-            return false;
-        if (id == 0x0001) {
-            qsizetype field = at + 4;
-            if (sizeSaturated) {
-                if (field + 8 > at + 4 + length)
-                    return false;
-                *size = U64(p + field);
-                field += 8;
-            }
-            if (compressedSaturated) {
-                if (field + 8 > at + 4 + length)
-                    return false;
-                *compressedSize = U64(p + field);
-            }
-            return true;
-        }
-        at += 4 + length;
-    }
-    return false;
+    const std::optional<records::ExtraField> zip64 =
+        records::ExtraFields(records::Bytes(extra)).Find(records::Zip64ExtraId);
+    return zip64
+           && records::ReadZip64Values(zip64->data, sizeSaturated ? size : nullptr,
+                                       compressedSaturated ? compressedSize : nullptr, nullptr);
 }
 
 // The descriptor after data that ends at `dataEnd`, checked against what the
@@ -197,24 +175,18 @@ uint64_t DescriptorAt(const MappedFile &file, uint64_t dataEnd, uint64_t compres
     for (int round = 0; round < 2; ++round) {
         const bool wide = (round == 0) == zip64First;
         for (bool signature : {true, false}) {
-            const uint64_t head = signature ? 4 : 0;
-            const uint64_t length = head + 4 + (wide ? 16 : 8);
-            if (dataEnd + length > file.size)
+            const std::optional<records::DataDescriptor> d =
+                records::ReadDataDescriptor(file.Whole(), dataEnd, signature, wide);
+            if (!d)
                 continue;
-            const uchar *p = file.data + dataEnd;
-            if (signature && U32(p) != DescriptorSignature)
+            if (d->compressedSize != compressedSize || (size != UINT64_MAX && d->size != size))
                 continue;
-            const uint32_t storedCrc = U32(p + head);
-            const uint64_t storedCompressed = wide ? U64(p + head + 4) : U32(p + head + 4);
-            const uint64_t storedSize = wide ? U64(p + head + 12) : U32(p + head + 8);
-            if (storedCompressed != compressedSize || (size != UINT64_MAX && storedSize != size))
+            if (checkCrc && d->crc != crc)
                 continue;
-            if (checkCrc && storedCrc != crc)
-                continue;
-            entry->crc = storedCrc;
-            entry->compressedSize = storedCompressed;
-            entry->size = storedSize;
-            return length;
+            entry->crc = d->crc;
+            entry->compressedSize = d->compressedSize;
+            entry->size = d->size;
+            return d->length;
         }
     }
     return 0;
@@ -241,17 +213,13 @@ bool AesFormKnown(const FoundEntry &e)
 {
     if (e.method != 99)
         return true;
-    const auto *p = reinterpret_cast<const uchar *>(e.localExtra.constData());
-    for (qsizetype at = 0; at + 4 <= e.localExtra.size();) {
-        const uint16_t id = U16(p + at), length = U16(p + at + 2);
-        if (at + 4 + length > e.localExtra.size())
-            return false;
-        if (id == 0x9901)
-            return length == 7 && (U16(p + at + 4) == 1 || U16(p + at + 4) == 2) && p[at + 6] == 'A'
-                   && p[at + 7] == 'E' && p[at + 8] >= 1 && p[at + 8] <= 3;
-        at += 4 + length;
-    }
-    return false;
+    const std::optional<records::ExtraField> aes =
+        records::ExtraFields(records::Bytes(e.localExtra)).Find(records::WinZipAesExtraId);
+    if (!aes)
+        return false;
+    const unsigned char *v = aes->data.data();
+    return aes->data.size() == 7 && (records::Le16(v) == 1 || records::Le16(v) == 2) && v[2] == 'A' && v[3] == 'E'
+           && v[4] >= 1 && v[4] <= 3;
 }
 
 // Where the data of a damaged entry with a data descriptor ends, found by a
@@ -263,9 +231,9 @@ uint64_t DescriptorBound(const MappedFile &file, const FoundEntry &e, bool zip64
     for (uint64_t p = e.dataStart; p + 12 <= file.size; ++p) {
         const uint64_t length = p - e.dataStart;
         const uchar *q = file.data + p;
-        const bool candidate = (U32(q) == DescriptorSignature && p + 16 <= file.size
-                                && (U32(q + 8) == uint32_t(length) || (p + 24 <= file.size && U64(q + 8) == length)))
-                               || U32(q + 4) == uint32_t(length);
+        const bool candidate = (Le32(q) == DataDescriptorSignature && p + 16 <= file.size
+                                && (Le32(q + 8) == uint32_t(length) || (p + 24 <= file.size && Le64(q + 8) == length)))
+                               || Le32(q + 4) == uint32_t(length);
         if (!candidate)
             continue;
         const uint64_t found = DescriptorAt(file, p, length, UINT64_MAX, 0, false, zip64, &scratch);
@@ -279,22 +247,23 @@ uint64_t DescriptorBound(const MappedFile &file, const FoundEntry &e, bool zip64
 // plausible header there.
 std::optional<FoundEntry> ReadEntryAt(const MappedFile &file, uint64_t offset, const std::function<bool(double)> &progress)
 {
-    if (offset + 30 > file.size || !file.SignatureAt(offset, LocalSignature))
+    const std::optional<records::LocalHeader> header = records::ReadLocalHeader(file.Whole(), offset);
+    if (!header)
         return std::nullopt;
     const uchar *h = file.data + offset;
     FoundEntry e;
     e.offset = offset;
-    e.versionNeeded = U16(h + 4);
-    e.flags = U16(h + 6);
-    e.method = U16(h + 8);
-    e.time = U16(h + 10);
-    e.date = U16(h + 12);
-    e.crc = U32(h + 14);
-    const uint32_t compressed32 = U32(h + 18), size32 = U32(h + 22);
-    const uint16_t nameLength = U16(h + 26), extraLength = U16(h + 28);
+    e.versionNeeded = header->versionNeeded;
+    e.flags = header->flags;
+    e.method = header->method;
+    e.time = header->time;
+    e.date = header->date;
+    e.crc = header->crc;
+    const uint32_t compressed32 = header->compressedSize, size32 = header->size;
+    const uint16_t nameLength = header->nameLength, extraLength = header->extraLength;
     if ((e.versionNeeded & 0xFF) > 100 || nameLength == 0)
         return std::nullopt;
-    e.dataStart = offset + 30 + nameLength + extraLength;
+    e.dataStart = offset + header->Length();
     if (e.dataStart > file.size)
         return std::nullopt;
     e.name = QByteArray(reinterpret_cast<const char *>(h + 30), nameLength);
@@ -372,9 +341,9 @@ std::optional<FoundEntry> ReadEntryAt(const MappedFile &file, uint64_t offset, c
     for (uint64_t p = e.dataStart; p + 12 <= file.size; ++p) {
         const uint64_t length = p - e.dataStart;
         const uchar *q = file.data + p;
-        const bool candidate = (U32(q) == DescriptorSignature && p + 16 <= file.size
-                                && (U32(q + 8) == uint32_t(length) || (p + 24 <= file.size && U64(q + 8) == length)))
-                               || U32(q + 4) == uint32_t(length);
+        const bool candidate = (Le32(q) == DataDescriptorSignature && p + 16 <= file.size
+                                && (Le32(q + 8) == uint32_t(length) || (p + 24 <= file.size && Le64(q + 8) == length)))
+                               || Le32(q + 4) == uint32_t(length);
         if (!candidate)
             continue;
         if (readable) {
@@ -508,40 +477,25 @@ struct CancelWatch {
 QByteArray CentralExtra(const QByteArray &local)
 {
     QByteArray central;
-    const auto *p = reinterpret_cast<const uchar *>(local.constData());
-    qsizetype at = 0;
-    while (at + 4 <= local.size()) {
-        const uint16_t id = U16(p + at), length = U16(p + at + 2);
-        if (at + 4 + length > local.size())
-            return QByteArray();  // malformed: none is kept
-        if (id == 0x5455 && length >= 5) {
+    const records::ExtraFields fields{records::Bytes(local)};
+    if (fields.CutRecordId())
+        return QByteArray();  // malformed: none is kept
+    for (const records::ExtraField &field : fields) {
+        const qsizetype at = qsizetype(field.at), length = qsizetype(field.data.size());
+        if (field.id == records::ExtendedTimeExtraId && length >= 5) {
             central.append(local.mid(at, 2));
             const char five[2] = {5, 0};
             central.append(five, 2);
             central.append(local.mid(at + 4, 5));
-        } else if (id != 0x0001) {
+        } else if (field.id != records::Zip64ExtraId) {
             central.append(local.mid(at, 4 + length));
         }
-        at += 4 + length;
     }
     return central;
 }
 
-void Put16(QByteArray &b, uint32_t v)
-{
-    b.append(char(v & 0xFF));
-    b.append(char((v >> 8) & 0xFF));
-}
-void Put32(QByteArray &b, uint32_t v)
-{
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
-void Put64(QByteArray &b, uint64_t v)
-{
-    Put32(b, uint32_t(v));
-    Put32(b, uint32_t(v >> 32));
-}
+using records::AppendLe16;
+using records::AppendLe64;
 
 // A record of an old central directory, as far as the repair keeps it.
 struct CentralRecord {
@@ -557,39 +511,36 @@ struct CentralRecord {
 // record gets its own); false when the fields are malformed.
 bool WithoutZip64(const QByteArray &extra, QByteArray *kept)
 {
-    const auto *p = reinterpret_cast<const uchar *>(extra.constData());
     kept->clear();
-    for (qsizetype at = 0; at < extra.size();) {
-        if (at + 4 > extra.size())
-            return false;
-        const uint16_t id = U16(p + at), length = U16(p + at + 2);
-        if (at + 4 + length > extra.size())
-            return false;
-        if (id != 0x0001)
-            kept->append(extra.mid(at, 4 + length));
-        at += 4 + length;
-    }
+    const records::ExtraFields fields{records::Bytes(extra)};
+    if (!fields.Whole())
+        return false;
+    for (const records::ExtraField &field : fields)
+        if (field.id != records::Zip64ExtraId)
+            kept->append(extra.mid(qsizetype(field.at), qsizetype(4 + field.data.size())));
     return true;
 }
 
 std::optional<CentralRecord> CentralRecordAt(const MappedFile &file, uint64_t at)
 {
-    if (at + 46 > file.size || !file.SignatureAt(at, CentralSignature))
+    const std::optional<records::CentralHeader> header = records::ReadCentralHeader(file.Whole(), at);
+    if (!header)
         return std::nullopt;
     const uchar *h = file.data + at;
     CentralRecord r;
     r.at = at;
-    r.madeBy = U16(h + 4);
-    r.versionNeeded = U16(h + 6);
-    r.method = U16(h + 10);
-    r.time = U16(h + 12);
-    r.date = U16(h + 14);
-    r.crc = U32(h + 16);
-    const uint32_t compressed32 = U32(h + 20), size32 = U32(h + 24), offset32 = U32(h + 42);
-    const uint16_t nameLength = U16(h + 28), extraLength = U16(h + 30), commentLength = U16(h + 32);
-    r.internal = U16(h + 36);
-    r.external = U32(h + 38);
-    r.end = at + 46 + nameLength + extraLength + commentLength;
+    r.madeBy = header->madeBy;
+    r.versionNeeded = header->versionNeeded;
+    r.method = header->method;
+    r.time = header->time;
+    r.date = header->date;
+    r.crc = header->crc;
+    const uint32_t compressed32 = header->compressedSize, size32 = header->size, offset32 = header->localOffset;
+    const uint16_t nameLength = header->nameLength, extraLength = header->extraLength;
+    const uint16_t commentLength = header->commentLength;
+    r.internal = header->internal;
+    r.external = header->external;
+    r.end = at + header->Length();
     if (nameLength == 0 || r.end > file.size)
         return std::nullopt;
     r.name = QByteArray(reinterpret_cast<const char *>(h + 46), nameLength);
@@ -601,24 +552,13 @@ std::optional<CentralRecord> CentralRecordAt(const MappedFile &file, uint64_t at
     r.compressedSize = compressed32;
     r.offset = offset32;
     // The Zip64 field holds, in this order, each value saturated above.
-    const auto *p = reinterpret_cast<const uchar *>(extra.constData());
-    for (qsizetype f = 0; f + 4 <= extra.size(); f += 4 + U16(p + f + 2)) {
-        if (U16(p + f) != 0x0001)
-            continue;
-        qsizetype v = f + 4;
-        const qsizetype end = v + U16(p + f + 2);
-        for (uint64_t *value : {size32 == Saturated32 ? &r.size : nullptr,
-                                compressed32 == Saturated32 ? &r.compressedSize : nullptr,
-                                offset32 == Saturated32 ? &r.offset : nullptr}) {
-            if (!value)
-                continue;
-            if (v + 8 > end)
-                return std::nullopt;
-            *value = U64(p + v);
-            v += 8;
-        }
-        break;
-    }
+    const std::optional<records::ExtraField> zip64 =
+        records::ExtraFields(records::Bytes(extra)).Find(records::Zip64ExtraId);
+    if (zip64
+        && !records::ReadZip64Values(zip64->data, size32 == Saturated32 ? &r.size : nullptr,
+                                     compressed32 == Saturated32 ? &r.compressedSize : nullptr,
+                                     offset32 == Saturated32 ? &r.offset : nullptr))
+        return std::nullopt;
     return r;
 }
 
@@ -689,19 +629,19 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
         const uint64_t offset = offsets[i];
         QByteArray zip64;
         if (e.size >= Saturated32)
-            Put64(zip64, e.size);
+            AppendLe64(zip64, e.size);
         if (e.compressedSize >= Saturated32)
-            Put64(zip64, e.compressedSize);
+            AppendLe64(zip64, e.compressedSize);
         if (offset >= Saturated32)
-            Put64(zip64, offset);
+            AppendLe64(zip64, offset);
         const CentralRecord *record = i < records.size() ? records[i] : nullptr;
         QByteArray extra = record ? record->extra : CentralExtra(e.localExtra);
         const QByteArray comment = record ? record->comment : QByteArray();
         if (!zip64.isEmpty()) {
             anyZip64 = true;
             QByteArray field;
-            Put16(field, 0x0001);
-            Put16(field, uint32_t(zip64.size()));
+            AppendLe16(field, records::Zip64ExtraId);
+            AppendLe16(field, uint32_t(zip64.size()));
             extra.prepend(field + zip64);
         }
         if (extra.size() > 0xFFFF)
@@ -710,24 +650,25 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
         uint16_t needed = record ? std::max(record->versionNeeded, e.versionNeeded) : e.versionNeeded;
         if (!zip64.isEmpty())
             needed = std::max<uint16_t>(needed, 45);
-        Put32(directory, CentralSignature);
+        records::CentralHeader header;
         // Made by: the old record's system, else MS-DOS attributes.
-        Put16(directory, record ? record->madeBy : std::max<uint16_t>(needed & 0xFF, 20));
-        Put16(directory, needed);
-        Put16(directory, e.flags);
-        Put16(directory, e.method);
-        Put16(directory, record ? record->time : e.time);
-        Put16(directory, record ? record->date : e.date);
-        Put32(directory, e.crc);
-        Put32(directory, uint32_t(std::min<uint64_t>(e.compressedSize, Saturated32)));
-        Put32(directory, uint32_t(std::min<uint64_t>(e.size, Saturated32)));
-        Put16(directory, uint32_t(e.name.size()));
-        Put16(directory, uint32_t(extra.size()));
-        Put16(directory, uint32_t(comment.size()));
-        Put16(directory, 0);  // disk
-        Put16(directory, record ? record->internal : 0);
-        Put32(directory, record ? record->external : folder ? 0x10 : 0x20);
-        Put32(directory, uint32_t(std::min<uint64_t>(offset, Saturated32)));
+        header.madeBy = record ? record->madeBy : std::max<uint16_t>(needed & 0xFF, 20);
+        header.versionNeeded = needed;
+        header.flags = e.flags;
+        header.method = e.method;
+        header.time = record ? record->time : e.time;
+        header.date = record ? record->date : e.date;
+        header.crc = e.crc;
+        header.compressedSize = uint32_t(std::min<uint64_t>(e.compressedSize, Saturated32));
+        header.size = uint32_t(std::min<uint64_t>(e.size, Saturated32));
+        header.nameLength = uint16_t(e.name.size());
+        header.extraLength = uint16_t(extra.size());
+        header.commentLength = uint16_t(comment.size());
+        header.diskStart = 0;
+        header.internal = record ? record->internal : 0;
+        header.external = record ? record->external : folder ? 0x10 : 0x20;
+        header.localOffset = uint32_t(std::min<uint64_t>(offset, Saturated32));
+        records::AppendCentralHeader(directory, header);
         directory.append(e.name);
         directory.append(extra);
         directory.append(comment);
@@ -735,30 +676,18 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
     const uint64_t directorySize = uint64_t(directory.size());
     const uint64_t count = entries.size();
     if (anyZip64 || directorySize >= Saturated32) {
-        const uint64_t end64Offset = directoryOffset + directorySize;
-        Put32(directory, End64Signature);
-        Put64(directory, 44);
-        Put16(directory, 45);
-        Put16(directory, 45);
-        Put32(directory, 0);
-        Put32(directory, 0);
-        Put64(directory, count);
-        Put64(directory, count);
-        Put64(directory, directorySize);
-        Put64(directory, directoryOffset);
-        Put32(directory, End64LocatorSignature);
-        Put32(directory, 0);
-        Put64(directory, end64Offset);
-        Put32(directory, 1);
+        records::Zip64EndRecord z64;
+        z64.entriesHere = z64.entries = count;
+        z64.directorySize = directorySize;
+        z64.directoryOffset = directoryOffset;
+        records::AppendZip64EndRecord(directory, z64);
+        records::AppendZip64Locator(directory, records::Zip64Locator{0, directoryOffset + directorySize, 1});
     }
-    Put32(directory, EndSignature);
-    Put16(directory, 0);
-    Put16(directory, 0);
-    Put16(directory, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
-    Put16(directory, uint32_t(std::min<uint64_t>(count, 0xFFFF)));
-    Put32(directory, uint32_t(std::min<uint64_t>(directorySize, Saturated32)));
-    Put32(directory, uint32_t(std::min<uint64_t>(directoryOffset, Saturated32)));
-    Put16(directory, 0);
+    records::EndRecord end;
+    end.entriesHere = end.entries = uint16_t(std::min<uint64_t>(count, 0xFFFF));
+    end.directorySize = uint32_t(std::min<uint64_t>(directorySize, Saturated32));
+    end.directoryOffset = uint32_t(std::min<uint64_t>(directoryOffset, Saturated32));
+    records::AppendEndRecord(directory, end);
     return directory;
 }
 
@@ -858,8 +787,8 @@ int WriteCentralDirectory(const QString &path, const QString &workFolder, const 
     while (position < file.size) {
         if (!watch.poll(double(position) / double(file.size)))
             return ZipResult::Cancelled;
-        if (file.SignatureAt(position, CentralSignature) || file.SignatureAt(position, EndSignature)
-            || file.SignatureAt(position, End64Signature))
+        if (file.SignatureAt(position, CentralHeaderSignature) || file.SignatureAt(position, EndRecordSignature)
+            || file.SignatureAt(position, Zip64EndRecordSignature))
             break;  // the old directory: replaced
         const std::optional<FoundEntry> entry = ReadEntryAt(file, position, watch.poll);
         if (watch.cancelled)

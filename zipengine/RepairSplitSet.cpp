@@ -2,6 +2,7 @@
 
 #include "zipengine/ResultCodes.h"
 #include "zipengine/Spanning.h"
+#include "zipengine/ZipRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,11 @@ namespace zipengine {
 
 namespace {
 
-uint16_t U16(const uchar *p) { return uint16_t(p[0] | (p[1] << 8)); }
-uint32_t U32(const uchar *p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
+// Whether four bytes are the split signature a set's first part begins with.
+bool IsSplitSignature(records::Bytes head)
+{
+    return head.SignatureAt(0, records::SplitSignature) || head.SignatureAt(0, records::OnePartSplitSignature);
+}
 
 bool BeginsWithSplitSignature(const QString &path)
 {
@@ -29,7 +33,7 @@ bool BeginsWithSplitSignature(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QByteArray head = file.read(4);
-    return head == QByteArray("PK\x07\x08", 4) || head == QByteArray("PK00", 4);
+    return head.size() == 4 && IsSplitSignature(records::Bytes(head));
 }
 
 // The number of parts the last end record in the file's tail names (its own
@@ -40,20 +44,25 @@ uint32_t PartsNamedByEndRecord(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     const qint64 size = file.size();
-    const qint64 tail = std::min<qint64>(size, 22 + 65535 + 20);
-    if (tail < 22 || !file.seek(size - tail))
+    // The end record's search reach and the ZIP64 locator before it.
+    const qint64 tail = std::min<qint64>(size, qint64(records::EndRecordSearchLength(uint64_t(size)) + records::Zip64Locator::Size));
+    if (tail < qint64(records::EndRecord::Size) || !file.seek(size - tail))
         return 0;
     const QByteArray bytes = file.read(tail);
-    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-    for (qsizetype i = bytes.size() - 22; i >= 0; --i) {
-        if (U32(p + i) != 0x06054b50)
-            continue;
-        uint32_t parts = uint32_t(std::max(U16(p + i + 4), U16(p + i + 6))) + 1;
-        if (i >= 20 && U32(p + i - 20) == 0x07064b50)
-            parts = std::max(parts, U32(p + i - 20 + 16));
-        return parts;
-    }
-    return 0;
+    const records::Bytes view(bytes);
+    const uint64_t start = uint64_t(size - tail);
+    const std::vector<records::FoundEndRecord> found =
+        records::FindEndRecords(view, start + view.size(), records::CommentReach::Anywhere);
+    if (found.empty())
+        return 0;
+    const records::EndRecord &end = found.front().record;
+    const uint64_t at = found.front().at - start;
+    uint32_t parts = uint32_t(std::max(end.thisDisk, end.directoryDisk)) + 1;
+    if (at >= records::Zip64Locator::Size)
+        if (const std::optional<records::Zip64Locator> locator =
+                records::ReadZip64Locator(view, at - records::Zip64Locator::Size))
+            parts = std::max(parts, locator->totalDisks);
+    return parts;
 }
 
 bool WriteAll(int fd, const char *data, size_t length)
@@ -138,8 +147,7 @@ int JoinPartsForRepair(const QStringList &parts, const QString &joinedPath)
         off_t from = 0;
         if (i == 0) {
             char head[4] = {};
-            if (pread(in, head, 4, 0) == 4
-                && (memcmp(head, "PK\x07\x08", 4) == 0 || memcmp(head, "PK00", 4) == 0))
+            if (pread(in, head, 4, 0) == 4 && IsSplitSignature(records::Bytes(head, 4)))
                 from = 4;
         }
         if (!CopyRest(in, from, out))

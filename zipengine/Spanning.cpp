@@ -4,6 +4,7 @@
 #include "zipengine/FdWriting.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SplitSetCommit.h"
+#include "zipengine/ZipRecords.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,41 +24,9 @@ namespace zipengine {
 
 namespace {
 
-constexpr uint32_t SplitSignature = 0x08074b50;
-constexpr uint32_t OnePartSignature = 0x30304b50;  // "PK00": a set that needed one part
-constexpr uint32_t CentralSignature = 0x02014b50;
-constexpr uint32_t EndSignature = 0x06054b50;
-constexpr uint32_t Zip64EndSignature = 0x06064b50;
-constexpr uint32_t Zip64LocatorSignature = 0x07064b50;
-constexpr uint32_t LocalSignature = 0x04034b50;
-
-uint16_t U16(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return uint16_t(u[0] | (u[1] << 8));
-}
-uint32_t U32(const char *p)
-{
-    const auto *u = reinterpret_cast<const unsigned char *>(p);
-    return uint32_t(u[0]) | (uint32_t(u[1]) << 8) | (uint32_t(u[2]) << 16) | (uint32_t(u[3]) << 24);
-}
-uint64_t U64(const char *p) { return uint64_t(U32(p)) | (uint64_t(U32(p + 4)) << 32); }
-
-void Put16(char *p, uint64_t v)
-{
-    for (int i = 0; i < 2; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
-void Put32(char *p, uint64_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
-void Put64(char *p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = char((v >> (8 * i)) & 0xFF);
-}
+using records::PutLe16;
+using records::PutLe32;
+using records::PutLe64;
 
 bool ReadAt(int fd, uint64_t offset, char *out, size_t length)
 {
@@ -105,48 +74,51 @@ struct EndRecords {
 bool ReadEndRecords(int fd, EndRecords &end, const std::function<bool(uint64_t, uint64_t, char *)> &readZip64 = {})
 {
     const uint64_t size = FileSize(fd);
-    const uint64_t tail = std::min<uint64_t>(size, 22 + 65535);
-    if (tail < 22)
+    const uint64_t tail = records::EndRecordSearchLength(size);
+    if (tail < records::EndRecord::Size)
         return false;
     QByteArray buffer(qsizetype(tail), '\0');
     if (!ReadAt(fd, size - tail, buffer.data(), size_t(tail)))
         return false;
-    qsizetype at = -1;
-    for (qsizetype i = qsizetype(tail) - 22; i >= 0; --i)
-        if (U32(buffer.constData() + i) == EndSignature
-            && i + 22 + U16(buffer.constData() + i + 20) <= qsizetype(tail)) {
-            at = i;
-            break;
-        }
-    if (at < 0)
+    const std::vector<records::FoundEndRecord> found =
+        records::FindEndRecords(records::Bytes(buffer), size, records::CommentReach::InsideFile);
+    if (found.empty())
         return false;
-    const char *e = buffer.constData() + at;
-    end.eocdPos = size - tail + uint64_t(at);
-    end.thisDisk = U16(e + 4);
-    end.cdDisk = U16(e + 6);
-    end.entriesHere = U16(e + 8);
-    end.entries = U16(e + 10);
-    end.cdSize = U32(e + 12);
-    end.cdOffset = U32(e + 16);
-    end.comment = QByteArray(e + 22, U16(e + 20));
+    const records::EndRecord &e = found.front().record;
+    end.eocdPos = found.front().at;
+    end.thisDisk = e.thisDisk;
+    end.cdDisk = e.directoryDisk;
+    end.entriesHere = e.entriesHere;
+    end.entries = e.entries;
+    end.cdSize = e.directorySize;
+    end.cdOffset = e.directoryOffset;
+    end.comment = buffer.mid(qsizetype(end.eocdPos - (size - tail) + records::EndRecord::Size), e.commentLength);
     end.totalDisks = end.thisDisk + 1;
-    char locator[20];
-    if (end.eocdPos >= 20 && ReadAt(fd, end.eocdPos - 20, locator, 20) && U32(locator) == Zip64LocatorSignature) {
+    char locatorBytes[records::Zip64Locator::Size];
+    std::optional<records::Zip64Locator> locator;
+    if (end.eocdPos >= records::Zip64Locator::Size
+        && ReadAt(fd, end.eocdPos - records::Zip64Locator::Size, locatorBytes, sizeof locatorBytes))
+        locator = records::ReadZip64Locator(records::Bytes(locatorBytes, sizeof locatorBytes));
+    if (locator) {
         end.zip64 = true;
-        end.zip64Disk = U32(locator + 4);
-        end.zip64Offset = U64(locator + 8);
-        end.totalDisks = U32(locator + 16);
+        end.zip64Disk = locator->recordDisk;
+        end.zip64Offset = locator->recordOffset;
+        end.totalDisks = locator->totalDisks;
         if (!readZip64)
             return true;
-        char z64[56];
-        if (!readZip64(end.zip64Disk, end.zip64Offset, z64) || U32(z64) != Zip64EndSignature)
+        char z64Bytes[records::Zip64EndRecord::Size];
+        if (!readZip64(end.zip64Disk, end.zip64Offset, z64Bytes))
             return false;
-        end.thisDisk = U32(z64 + 16);
-        end.cdDisk = U32(z64 + 20);
-        end.entriesHere = U64(z64 + 24);
-        end.entries = U64(z64 + 32);
-        end.cdSize = U64(z64 + 40);
-        end.cdOffset = U64(z64 + 48);
+        const std::optional<records::Zip64EndRecord> z64 =
+            records::ReadZip64EndRecord(records::Bytes(z64Bytes, sizeof z64Bytes));
+        if (!z64)
+            return false;
+        end.thisDisk = z64->thisDisk;
+        end.cdDisk = z64->directoryDisk;
+        end.entriesHere = z64->entriesHere;
+        end.entries = z64->entries;
+        end.cdSize = z64->directorySize;
+        end.cdOffset = z64->directoryOffset;
     }
     return true;
 }
@@ -156,60 +128,53 @@ bool ReadEndRecords(int fd, EndRecords &end, const std::function<bool(uint64_t, 
 // or its ZIP64 extra field when they are saturated).
 struct Location {
     uint64_t disk = 0, offset = 0;
-    qsizetype diskAt = 34, offsetAt = 42;
+    qsizetype diskAt = records::CentralHeader::DiskStartAt, offsetAt = records::CentralHeader::LocalOffsetAt;
     bool diskWide = false, offsetWide = false;  // the ZIP64 field: 4 and 8 bytes
 };
 
-// The record's length from its fixed part; 0 when it is not a record.
-qsizetype CentralRecordLength(const char *fixed)
+// The record's length from its fixed part at `at`; 0 when there is no
+// record there.
+qsizetype CentralRecordLength(const QByteArray &directory, qsizetype at)
 {
-    if (U32(fixed) != CentralSignature)
-        return 0;
-    return 46 + U16(fixed + 28) + U16(fixed + 30) + U16(fixed + 32);
+    const std::optional<records::CentralHeader> header = records::ReadCentralHeader(records::Bytes(directory), uint64_t(at));
+    return header ? qsizetype(header->Length()) : 0;
 }
 
+// `record` is a whole central record (its length checked).
 bool ReadLocation(const QByteArray &record, Location &where)
 {
-    const char *r = record.constData();
-    const uint32_t compressed = U32(r + 20), size = U32(r + 24), offset = U32(r + 42);
-    const uint16_t disk = U16(r + 34);
+    const std::optional<records::CentralHeader> header = records::ReadCentralHeader(records::Bytes(record));
+    if (!header)
+        return false;
+    const uint32_t compressed = header->compressedSize, size = header->size, offset = header->localOffset;
+    const uint16_t disk = header->diskStart;
     where = Location{};
     where.disk = disk;
     where.offset = offset;
-    if (offset != 0xFFFFFFFF && disk != 0xFFFF)
+    if (offset != records::Saturated32 && disk != records::Saturated16)
         return true;
-    const qsizetype extraAt = 46 + U16(r + 28), extraEnd = extraAt + U16(r + 30);
-    for (qsizetype p = extraAt; p + 4 <= extraEnd;) {
-        const uint16_t tag = U16(r + p), length = U16(r + p + 2);
-        if (p + 4 + length > extraEnd)
-            return false;
-        if (tag == 0x0001) {
-            qsizetype q = p + 4;
-            const qsizetype fieldEnd = q + length;
-            if (size == 0xFFFFFFFF)
-                q += 8;
-            if (compressed == 0xFFFFFFFF)
-                q += 8;
-            if (offset == 0xFFFFFFFF) {
-                if (q + 8 > fieldEnd)
-                    return false;
-                where.offset = U64(r + q);
-                where.offsetAt = q;
-                where.offsetWide = true;
-                q += 8;
-            }
-            if (disk == 0xFFFF) {
-                if (q + 4 > fieldEnd)
-                    return false;
-                where.disk = U32(r + q);
-                where.diskAt = q;
-                where.diskWide = true;
-            }
-            return true;
-        }
-        p += 4 + length;
+    const uint64_t extraAt = records::CentralHeader::Size + header->nameLength;
+    const records::ExtraFields fields{records::Bytes(record).Sub(extraAt, header->extraLength)};
+    // The first ZIP64 field among the whole records (one cut short before it counts as none).
+    const std::optional<records::ExtraField> zip64 = fields.Find(records::Zip64ExtraId);
+    if (!zip64)
+        return false;  // saturated values without their ZIP64 field
+    const records::Zip64Slots placed =
+        records::FindZip64Slots(zip64->data.size(), size == records::Saturated32, compressed == records::Saturated32,
+                                offset == records::Saturated32, disk == records::Saturated16);
+    const qsizetype dataAt = qsizetype(extraAt + zip64->at + 4);
+    if (placed.localOffset >= 0) {
+        where.offsetAt = dataAt + qsizetype(placed.localOffset);
+        where.offset = records::Le64(zip64->data.data() + placed.localOffset);
+        where.offsetWide = true;
     }
-    return false;  // saturated values without their ZIP64 field
+    if (placed.diskStart >= 0) {
+        where.diskAt = dataAt + qsizetype(placed.diskStart);
+        where.disk = records::Le32(zip64->data.data() + placed.diskStart);
+        where.diskWide = true;
+    }
+    return (offset != records::Saturated32 || placed.localOffset >= 0)
+           && (disk != records::Saturated16 || placed.diskStart >= 0);
 }
 
 // Writes a new location into the record; false when it does not fit the
@@ -218,17 +183,17 @@ bool WriteLocation(QByteArray &record, const Location &where, uint64_t disk, uin
 {
     char *r = record.data();
     if (where.offsetWide)
-        Put64(r + where.offsetAt, offset);
+        PutLe64(r + where.offsetAt, offset);
     else if (offset >= 0xFFFFFFFF)
         return false;
     else
-        Put32(r + where.offsetAt, offset);
+        PutLe32(r + where.offsetAt, offset);
     if (where.diskWide)
-        Put32(r + where.diskAt, disk);
+        PutLe32(r + where.diskAt, disk);
     else if (disk >= 0xFFFF)
         return false;
     else
-        Put16(r + where.diskAt, disk);
+        PutLe16(r + where.diskAt, disk);
     return true;
 }
 
@@ -241,37 +206,25 @@ QByteArray EndBlock(const EndRecords &source, uint64_t thisDisk, uint64_t cdDisk
                       || entries >= 0xFFFF || cdSize >= 0xFFFFFFFF || cdOffset >= 0xFFFFFFFF;
     QByteArray block;
     if (wide) {
-        QByteArray z64(56, '\0');
-        char *z = z64.data();
-        Put32(z, Zip64EndSignature);
-        Put64(z + 4, 44);
-        Put16(z + 12, 45);
-        Put16(z + 14, 45);
-        Put32(z + 16, thisDisk);
-        Put32(z + 20, cdDisk);
-        Put64(z + 24, entriesHere);
-        Put64(z + 32, entries);
-        Put64(z + 40, cdSize);
-        Put64(z + 48, cdOffset);
-        QByteArray locator(20, '\0');
-        char *l = locator.data();
-        Put32(l, Zip64LocatorSignature);
-        Put32(l + 4, thisDisk);
-        Put64(l + 8, blockOffset);
-        Put32(l + 16, thisDisk + 1);
-        block = z64 + locator;
+        records::Zip64EndRecord z64;
+        z64.thisDisk = uint32_t(thisDisk);
+        z64.directoryDisk = uint32_t(cdDisk);
+        z64.entriesHere = entriesHere;
+        z64.entries = entries;
+        z64.directorySize = cdSize;
+        z64.directoryOffset = cdOffset;
+        records::AppendZip64EndRecord(block, z64);
+        records::AppendZip64Locator(block, records::Zip64Locator{uint32_t(thisDisk), blockOffset, uint32_t(thisDisk + 1)});
     }
-    QByteArray eocd(22, '\0');
-    char *e = eocd.data();
-    Put32(e, EndSignature);
-    Put16(e + 4, std::min<uint64_t>(thisDisk, 0xFFFF));
-    Put16(e + 6, std::min<uint64_t>(cdDisk, 0xFFFF));
-    Put16(e + 8, std::min<uint64_t>(entriesHere, 0xFFFF));
-    Put16(e + 10, std::min<uint64_t>(entries, 0xFFFF));
-    Put32(e + 12, std::min<uint64_t>(cdSize, 0xFFFFFFFF));
-    Put32(e + 16, std::min<uint64_t>(cdOffset, 0xFFFFFFFF));
-    Put16(e + 20, uint64_t(source.comment.size()));
-    return block + eocd + source.comment;
+    records::EndRecord eocd;
+    eocd.thisDisk = uint16_t(std::min<uint64_t>(thisDisk, 0xFFFF));
+    eocd.directoryDisk = uint16_t(std::min<uint64_t>(cdDisk, 0xFFFF));
+    eocd.entriesHere = uint16_t(std::min<uint64_t>(entriesHere, 0xFFFF));
+    eocd.entries = uint16_t(std::min<uint64_t>(entries, 0xFFFF));
+    eocd.directorySize = uint32_t(std::min<uint64_t>(cdSize, 0xFFFFFFFF));
+    eocd.directoryOffset = uint32_t(std::min<uint64_t>(cdOffset, 0xFFFFFFFF));
+    records::AppendEndRecord(block, eocd, source.comment);
+    return block;
 }
 
 // The parts of the set (or archive) whose last part is at `path`: 1 for an
@@ -641,7 +594,7 @@ int WriteSplitSet(const QString &archivePath, const QString &lastPartPath, const
             || !ReadAt(source.fd, end.cdOffset + shift, directory.data(), size_t(end.cdSize)))
             return ZipResult::InvalidStructure;
         for (qsizetype at = 0; at < directory.size();) {
-            const qsizetype length = at + 46 <= directory.size() ? CentralRecordLength(directory.constData() + at) : 0;
+            const qsizetype length = CentralRecordLength(directory, at);
             if (length == 0 || at + length > directory.size())
                 return ZipResult::InvalidStructure;
             SourceEntry entry;
@@ -705,17 +658,21 @@ int WriteSplitSet(const QString &archivePath, const QString &lastPartPath, const
         const int partCount = int(std::min<uint64_t>((setBytes + room - 1) / (room - 1024), 1 << 20));
         parts.SetOneMedium(target.holdsWholeSet && target.holdsWholeSet(setBytes + uint64_t(partCount) * 1024, partCount));
         char signature[4];
-        Put32(signature, SplitSignature);
+        PutLe32(signature, records::SplitSignature);
         if (const int code = parts.Put(signature, 4); code != ZipResult::Ok)
             return failed(code);
         parts.MarkPartStart();
 
         for (SourceEntry *entry : inFileOrder) {
-            char local[30];
-            if (entry->position + 30 > entry->end || !ReadAt(source.fd, entry->position, local, 30)
-                || U32(local) != LocalSignature)
+            char localBytes[records::LocalHeader::Size];
+            if (entry->position + records::LocalHeader::Size > entry->end
+                || !ReadAt(source.fd, entry->position, localBytes, sizeof localBytes))
                 return failed(ZipResult::InvalidStructure);
-            const uint64_t headerLength = 30 + uint64_t(U16(local + 26)) + U16(local + 28);
+            const std::optional<records::LocalHeader> local =
+                records::ReadLocalHeader(records::Bytes(localBytes, sizeof localBytes));
+            if (!local)
+                return failed(ZipResult::InvalidStructure);
+            const uint64_t headerLength = local->Length();
             QByteArray header(qsizetype(headerLength), '\0');
             if (entry->position + headerLength > entry->end
                 || !ReadAt(source.fd, entry->position, header.data(), size_t(headerLength)))
@@ -855,7 +812,11 @@ int JoinSplitSet(const QString &lastPartPath, const QString &joinedPath)
     char head[4] = {};
     if (!ReadAt(parts[0].fd, 0, head, 4))
         return UnzipResult::UnexpectedEnd;
-    const uint64_t skip = (U32(head) == SplitSignature || U32(head) == OnePartSignature) ? 4 : 0;
+    const records::Bytes headBytes(head, 4);
+    const uint64_t skip = headBytes.SignatureAt(0, records::SplitSignature)
+                                  || headBytes.SignatureAt(0, records::OnePartSplitSignature)
+                              ? 4
+                              : 0;
     // Where each part begins in the joined archive.
     std::vector<uint64_t> begins(parts.size());
     uint64_t at = 0;
@@ -878,7 +839,7 @@ int JoinSplitSet(const QString &lastPartPath, const QString &joinedPath)
     QByteArray joinedDirectory;
     uint64_t count = 0;
     for (qsizetype p = 0; p < directory.size();) {
-        const qsizetype length = p + 46 <= directory.size() ? CentralRecordLength(directory.constData() + p) : 0;
+        const qsizetype length = CentralRecordLength(directory, p);
         if (length == 0 || p + length > directory.size())
             return UnzipResult::InvalidStructure;
         QByteArray record = directory.mid(p, length);

@@ -1,17 +1,19 @@
 #include "kestrow/contents/ZipDirectory.h"
 
 #include "kestrow/contents/EntryItems.h"
+#include "zipengine/ZipRecords.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
-#include <array>
 #include <optional>
 
 namespace kestrow {
 
 namespace {
+
+namespace records = zipengine::records;
 
 // Inside ReadRecordSignature only: why four bytes are no record signature.
 // Both end as the result -1.
@@ -23,36 +25,9 @@ constexpr qint16 LocalHeaderRecord = 3;
 constexpr qint16 EndRecord = 5;
 constexpr qint16 SpanningMarker = 7;
 
-// Fixed parts of the records, as the ZIP format lays them out.
-constexpr qint64 CentralHeaderSize = 46;
-constexpr qint64 EndRecordSize = 22;
-constexpr qint64 LongestArchiveComment = 0xFFFF;
-constexpr qint64 Zip64LocatorSize = 20;
-constexpr qint64 Zip64EndRecordSize = 56;
 // A directory header is only taken when at least this much of the file
 // follows it: the header, a name and the end record.
 constexpr qint64 LeastBytesAfterHeader = 67;
-
-quint16 Le16(QByteArrayView b, qint64 at)
-{
-    return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
-}
-
-quint32 Le32(QByteArrayView b, qint64 at)
-{
-    return quint32(Le16(b, at)) | quint32(Le16(b, at + 2)) << 16;
-}
-
-quint64 Le64(QByteArrayView b, qint64 at)
-{
-    return quint64(Le32(b, at)) | quint64(Le32(b, at + 4)) << 32;
-}
-
-bool HasSignature(QByteArrayView b, qint64 at, char third, char fourth)
-{
-    return at >= 0 && at + 4 <= b.size() && b[at] == 'P' && b[at + 1] == 'K' && b[at + 2] == third
-        && b[at + 3] == fourth;
-}
 
 // Where the central directory lies: from start up to end, where the end of
 // central directory record (or the ZIP64 one) begins.
@@ -74,39 +49,38 @@ qint64 DiskStart(const ZipBytes &bytes, qint64 disk, qint64 lastDisk)
 }
 
 // The place a ZIP64 end of central directory record gives, when the locator
-// right before the end record at `endRecord` leads to one that agrees.
+// right before the end record leads to one that agrees.
 // An error code in `code` when the bytes cannot be read.
-std::optional<DirectoryPlace> Zip64Place(ZipBytes &bytes, QByteArrayView locator, qint64 locatorAt, int *code)
+std::optional<DirectoryPlace> Zip64Place(ZipBytes &bytes, const records::Zip64Locator &locator, qint64 locatorAt,
+                                         int *code)
 {
-    const quint32 recordDisk = Le32(locator, 4);
     // Some writers count no part at all in an archive of one.
-    const qint64 lastDisk = std::max<qint64>(Le32(locator, 16), 1) - 1;
-    const qint64 recordBase = DiskStart(bytes, recordDisk, lastDisk);
-    const quint64 recordOffset = Le64(locator, 8);
-    const qint64 room = locatorAt - Zip64EndRecordSize - recordBase;
-    if (recordBase < 0 || room < 0 || recordOffset > quint64(room))
+    const qint64 lastDisk = std::max<qint64>(locator.totalDisks, 1) - 1;
+    const qint64 recordBase = DiskStart(bytes, locator.recordDisk, lastDisk);
+    const qint64 room = locatorAt - qint64(records::Zip64EndRecord::Size) - recordBase;
+    if (recordBase < 0 || room < 0 || locator.recordOffset > quint64(room))
         return std::nullopt;
-    const quint64 recordAt = quint64(recordBase) + recordOffset;
-    QByteArrayView record;
-    if (!bytes.read(qint64(recordAt), Zip64EndRecordSize, &record)) {
+    const quint64 recordAt = quint64(recordBase) + locator.recordOffset;
+    QByteArrayView view;
+    if (!bytes.read(qint64(recordAt), records::Zip64EndRecord::Size, &view)) {
         *code = DeviceIoCode;
         return std::nullopt;
     }
-    if (!HasSignature(record, 0, 6, 6))
+    const std::optional<records::Zip64EndRecord> record = records::ReadZip64EndRecord(view);
+    if (!record)
         return std::nullopt;
-    const qint64 startBase = DiskStart(bytes, Le32(record, 20), lastDisk);
-    const quint64 count = Le64(record, 32);
-    const quint64 size = Le64(record, 40);
-    const quint64 offset = Le64(record, 48);
+    const qint64 startBase = DiskStart(bytes, record->directoryDisk, lastDisk);
+    const quint64 offset = record->directoryOffset;
     if (startBase < 0 || offset > recordAt - quint64(startBase))
         return std::nullopt;
     const quint64 start = quint64(startBase) + offset;
-    if (size != recordAt - start)
+    if (record->directorySize != recordAt - start)
         return std::nullopt;
     DirectoryPlace place;
     place.start = qint64(start);
     place.end = qint64(recordAt);
-    place.entriesRecorded = qint64(std::min<quint64>(count, quint64(place.end - place.start) / CentralHeaderSize));
+    place.entriesRecorded = qint64(
+        std::min<quint64>(record->entries, quint64(place.end - place.start) / records::CentralHeader::Size));
     place.lastDisk = lastDisk;
     return place;
 }
@@ -122,50 +96,48 @@ std::optional<DirectoryPlace> Zip64Place(ZipBytes &bytes, QByteArrayView locator
 int FindDirectory(ZipBytes &bytes, DirectoryPlace *place)
 {
     const qint64 length = bytes.size();
-    if (length < EndRecordSize)
+    if (length < qint64(records::EndRecord::Size))
         return NoDirectoryOffsetCode;
-    const qint64 tailStart = std::max<qint64>(0, length - EndRecordSize - LongestArchiveComment);
+    const qint64 tailStart = length - qint64(records::EndRecordSearchLength(quint64(length)));
     QByteArrayView view;
     if (!bytes.read(tailStart, length - tailStart, &view))
         return DeviceIoCode;
     // Later reads may reuse the buffer behind the view.
     const QByteArray tail = view.toByteArray();
-    for (qint64 at = tail.size() - EndRecordSize; at >= 0; --at) {
-        if (!HasSignature(tail, at, 5, 6))
-            continue;
-        const qint64 endRecordAt = tailStart + at;
-        const qint64 commentLength = Le16(tail, at + 20);
-        if (endRecordAt + EndRecordSize + commentLength != length)
-            continue;
-        const qint64 locatorAt = endRecordAt - Zip64LocatorSize;
+    for (const records::FoundEndRecord &found :
+         records::FindEndRecords(QByteArrayView(tail), quint64(length), records::CommentReach::FileEnd)) {
+        const qint64 endRecordAt = qint64(found.at);
+        const records::EndRecord &end = found.record;
+        const qint64 locatorAt = endRecordAt - qint64(records::Zip64Locator::Size);
         if (locatorAt >= 0) {
-            QByteArrayView locator;
-            if (!bytes.read(locatorAt, Zip64LocatorSize, &locator))
+            QByteArrayView locatorBytes;
+            if (!bytes.read(locatorAt, records::Zip64Locator::Size, &locatorBytes))
                 return DeviceIoCode;
-            if (HasSignature(locator, 0, 6, 7)) {
+            if (const std::optional<records::Zip64Locator> locator = records::ReadZip64Locator(locatorBytes)) {
                 int code = ReadingSucceeded;
-                const std::optional<DirectoryPlace> zip64 = Zip64Place(bytes, locator.toByteArray(), locatorAt, &code);
+                const std::optional<DirectoryPlace> zip64 = Zip64Place(bytes, *locator, locatorAt, &code);
                 if (code != ReadingSucceeded)
                     return code;
                 if (zip64) {
                     *place = *zip64;
-                    place->archiveCommentLength = commentLength;
+                    place->archiveCommentLength = end.commentLength;
                     return ReadingSucceeded;
                 }
                 continue;
             }
         }
-        // 0xFFFFFFFF in these fields means "see the ZIP64 record", which is missing here.
-        const qint64 lastDisk = Le16(tail, at + 4);
-        const qint64 base = DiskStart(bytes, Le16(tail, at + 6), lastDisk);
-        const quint32 size = Le32(tail, at + 12);
-        const quint32 start = Le32(tail, at + 16);
-        if (base < 0 || start == 0xFFFFFFFFu || size == 0xFFFFFFFFu || base + qint64(start) + qint64(size) != endRecordAt)
+        // Saturated fields mean "see the ZIP64 record", which is missing here.
+        const qint64 lastDisk = end.thisDisk;
+        const qint64 base = DiskStart(bytes, end.directoryDisk, lastDisk);
+        const quint32 size = end.directorySize;
+        const quint32 start = end.directoryOffset;
+        if (base < 0 || start == records::Saturated32 || size == records::Saturated32
+            || base + qint64(start) + qint64(size) != endRecordAt)
             continue;
         place->start = base + start;
         place->end = endRecordAt;
-        place->entriesRecorded = std::min<qint64>(Le16(tail, at + 10), size / CentralHeaderSize);
-        place->archiveCommentLength = commentLength;
+        place->entriesRecorded = std::min<qint64>(end.entries, size / records::CentralHeader::Size);
+        place->archiveCommentLength = end.commentLength;
         place->lastDisk = lastDisk;
         return ReadingSucceeded;
     }
@@ -177,16 +149,15 @@ int FindDirectory(ZipBytes &bytes, DirectoryPlace *place)
 qint64 LastDiskNumber(ZipBytes &bytes)
 {
     const qint64 length = bytes.size();
-    if (length < EndRecordSize)
+    if (length < qint64(records::EndRecord::Size))
         return -1;
-    const qint64 tailStart = std::max<qint64>(0, length - EndRecordSize - LongestArchiveComment);
+    const qint64 tailStart = length - qint64(records::EndRecordSearchLength(quint64(length)));
     QByteArrayView tail;
     if (!bytes.read(tailStart, length - tailStart, &tail))
         return -1;
-    for (qint64 at = tail.size() - EndRecordSize; at >= 0; --at)
-        if (HasSignature(tail, at, 5, 6) && tailStart + at + EndRecordSize + Le16(tail, at + 20) == length)
-            return Le16(tail, at + 4);
-    return -1;
+    const std::vector<records::FoundEndRecord> found =
+        records::FindEndRecords(tail, quint64(length), records::CommentReach::FileEnd);
+    return found.empty() ? -1 : found.front().record.thisDisk;
 }
 
 // The extra fields that nearly every zip writer adds and that say nothing
@@ -207,62 +178,25 @@ bool IsUsualExtraField(quint16 id)
     }
 }
 
-// True when the extra field block holds a field of another kind. Bytes at its
-// end too short to form a field are not one.
+// True when the extra field block holds a field of another kind, a record
+// cut off by the block's end too. Bytes at its end too short to form a field
+// are not one.
 bool HasUnusualExtraField(QByteArrayView extra)
 {
-    qint64 at = 0;
-    while (extra.size() - at >= 4) {
-        if (!IsUsualExtraField(Le16(extra, at)))
+    const records::ExtraFields fields{records::Bytes(extra)};
+    for (const records::ExtraField &field : fields)
+        if (!IsUsualExtraField(field.id))
             return true;
-        at += 4 + Le16(extra, at + 2);
-    }
-    return false;
+    const std::optional<quint16> cut = fields.CutRecordId();
+    return cut && !IsUsualExtraField(*cut);
 }
 
-// CRC-32 as the ZIP format uses it (the Unicode Path field checks the name
-// it stands for with one).
-quint32 Crc32(QByteArrayView bytes)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 crc = 0xFFFFFFFFu;
-    for (const char b : bytes)
-        crc = table[(crc ^ quint8(b)) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
-// The name an Info-ZIP Unicode Path field (0x7075) in `extra` gives the
-// entry, taken as libzip and Info-ZIP take it: version 1, the CRC-32 of the
-// stored name it stands for, and UTF-8 text. Empty when there is none.
+// The name an Info-ZIP Unicode Path field in `extra` gives the entry, where
+// it is valid and UTF-8. Empty when there is none.
 QByteArray UnicodePathName(QByteArrayView extra, QByteArrayView storedName)
 {
-    qint64 at = 0;
-    while (extra.size() - at >= 4) {
-        const quint16 id = Le16(extra, at);
-        const qint64 length = Le16(extra, at + 2);
-        if (length > extra.size() - at - 4)
-            return {};
-        if (id == 0x7075) {
-            const QByteArrayView field = extra.sliced(at + 4, length);
-            if (field.size() < 5 || field[0] != 1 || Le32(field, 1) != Crc32(storedName))
-                return {};
-            const QByteArrayView name = field.sliced(5);
-            if (name.isEmpty())
-                return {};
-            return IsUtf8(name) ? name.toByteArray() : QByteArray();
-        }
-        at += 4 + length;
-    }
-    return {};
+    const QByteArrayView name = records::UnicodePathName(extra, storedName);
+    return !name.isEmpty() && IsUtf8(name) ? name.toByteArray() : QByteArray();
 }
 
 struct LastHeader {
@@ -289,19 +223,22 @@ int WalkDirectory(ZipBytes &bytes, const DirectoryPlace &place, ZipDirectoryRead
             return UnexpectedRecordCode;
         if (length - p < LeastBytesAfterHeader)
             return HeaderPastEndCode;
-        QByteArrayView header;
-        if (!bytes.read(p, CentralHeaderSize, &header))
+        QByteArrayView headerBytes;
+        if (!bytes.read(p, records::CentralHeader::Size, &headerBytes))
             return DeviceIoCode;
-        const NameCharset charset = EntryNameCharset(Le16(header, 8), Le16(header, 4));
-        const qint64 nameLength = Le16(header, 28);
-        const qint64 extraLength = Le16(header, 30);
-        const qint64 commentLength = Le16(header, 32);
-        const qint64 next = p + CentralHeaderSize + nameLength + extraLength + commentLength;
+        const std::optional<records::CentralHeader> header = records::ReadCentralHeader(headerBytes);
+        if (!header)
+            return UnexpectedRecordCode;
+        const NameCharset charset = EntryNameCharset(header->flags, header->madeBy);
+        const qint64 nameLength = header->nameLength;
+        const qint64 extraLength = header->extraLength;
+        const qint64 commentLength = header->commentLength;
+        const qint64 next = p + qint64(header->Length());
         if (next > place.end)
             return HeaderPastEndCode;
         // The name and its extra field, read together.
         QByteArrayView nameAndExtra;
-        if (!bytes.read(p + CentralHeaderSize, nameLength + extraLength, &nameAndExtra))
+        if (!bytes.read(p + qint64(records::CentralHeader::Size), nameLength + extraLength, &nameAndExtra))
             return DeviceIoCode;
         const QByteArrayView stored = nameAndExtra.first(nameLength);
         const QByteArray unicode = extraLength > 0 ? UnicodePathName(nameAndExtra.sliced(nameLength), stored) : QByteArray();
@@ -309,7 +246,7 @@ int WalkDirectory(ZipBytes &bytes, const DirectoryPlace &place, ZipDirectoryRead
         longestItem = std::max(longestItem, item.size());
         reading->entryItems.append(std::move(item));
         reading->entryNames.append(unicode.isEmpty() ? stored : QByteArrayView(unicode));
-        *last = LastHeader{p + CentralHeaderSize + nameLength, extraLength, commentLength};
+        *last = LastHeader{p + qint64(records::CentralHeader::Size) + nameLength, extraLength, commentLength};
         p = next;
     }
     reading->entryCount = reading->entryItems.size();
