@@ -237,10 +237,18 @@ inline time_t DosToUnixTime(uint16_t dosTime, uint16_t dosDate)
     return lastTime;
 }
 
+// The stored name of a scanned entry, as bytes.
+inline QByteArray ScannedName(const ArchiveLayout &layout, const ArchiveLayout::Entry &scanned)
+{
+    return QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + scanned.nameOffset, scanned.nameLength);
+}
+
 // An entry's details: from our scan of the directory when libzip does not
 // have the archive open, otherwise from libzip, with the scan's central time
 // stamps and data starts (which save libzip a read of each local header).
-inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
+// `named` false leaves the name out of an entry read from the scan alone
+// (made into text only where it is shown); libzip's entries always have it.
+inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index, bool named = true)
 {
     EntryInfo info;
     const ArchiveLayout &layout = archive.layout;
@@ -249,8 +257,8 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
     if (zipIndex < 0) {
         if (!scanned)
             return info;
-        info.name = NameFromBytes(QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
-                                             scanned->nameLength));
+        if (named)
+            info.name = NameFromBytes(ScannedName(layout, *scanned));
         info.size = qint64(scanned->size);
         info.compressedSize = qint64(scanned->compressedSize);
         info.mtime = scanned->utcTime != ArchiveLayout::NoTime ? time_t(scanned->utcTime)
