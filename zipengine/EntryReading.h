@@ -246,9 +246,12 @@ inline QByteArray ScannedName(const ArchiveLayout &layout, const ArchiveLayout::
 // An entry's details: from our scan of the directory when libzip does not
 // have the archive open, otherwise from libzip, with the scan's central time
 // stamps and data starts (which save libzip a read of each local header).
-// `named` false leaves the name out of an entry read from the scan alone
-// (made into text only where it is shown); libzip's entries always have it.
-inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index, bool named = true)
+// How much of an entry's details is read: all, or only what reading its data
+// needs (a test: no name, made into text only where it is shown, and no
+// time). Entries read through libzip always get all.
+enum class EntryDetail { All, DataOnly };
+
+inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index, EntryDetail detail = EntryDetail::All)
 {
     EntryInfo info;
     const ArchiveLayout &layout = archive.layout;
@@ -257,12 +260,14 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index, bool n
     if (zipIndex < 0) {
         if (!scanned)
             return info;
-        if (named)
+        const bool all = detail == EntryDetail::All;
+        if (all)
             info.name = NameFromBytes(ScannedName(layout, *scanned));
         info.size = qint64(scanned->size);
         info.compressedSize = qint64(scanned->compressedSize);
-        info.mtime = scanned->utcTime != ArchiveLayout::NoTime ? time_t(scanned->utcTime)
-                                                               : DosToUnixTime(scanned->dosTime, scanned->dosDate);
+        if (all)
+            info.mtime = scanned->utcTime != ArchiveLayout::NoTime ? time_t(scanned->utcTime)
+                                                                   : DosToUnixTime(scanned->dosTime, scanned->dosDate);
         info.crc = scanned->crc;
         info.method = scanned->method;
         info.dataStart = scanned->dataStart > 0 ? qint64(scanned->dataStart) : -1;

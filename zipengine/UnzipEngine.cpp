@@ -489,6 +489,8 @@ int UnzipEngine::Extraction::Run()
 // damaged: it fails alone, named, and the others are still read.
 bool UnzipEngine::Extraction::NoteDamage(qsizetype k)
 {
+    if (archive.layout.faults.empty() && archive.layout.nameMismatches.empty())
+        return false;  // the common case, for every entry
     const ArchiveLayout::Fault *fault = archive.layout.FaultOf(plan.chosen[k]);
     const bool otherName = archive.layout.HasNameMismatch(plan.chosen[k]);
     if (!fault && !otherName)
@@ -510,7 +512,7 @@ bool UnzipEngine::Extraction::NoteDamage(qsizetype k)
 // a damaged entry. Small entries are checked here, in order.
 void UnzipEngine::Extraction::TestEntry(qsizetype k)
 {
-    entry = ReadInfo(archive, plan.chosen[k], false);
+    entry = ReadInfo(archive, plan.chosen[k], EntryDetail::DataOnly);
     if (itemDue.Due(0) || k + 1 == plan.chosen.size()) {
         engine.RaiseItem(verb + EntryName(k), 0, true);
         engine.RaiseProgress(progressText, plan.totalBytes > 0 ? int(workers->BytesDone() * 100 / plan.totalBytes) : 100);
