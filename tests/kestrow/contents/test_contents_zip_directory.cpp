@@ -227,6 +227,13 @@ private slots:
         QCOMPARE(Sorted(items), expected);
         std::reverse(items.begin(), items.end());
         QCOMPARE(Sorted(items), expected);
+        // A list in order stays; one pair out of order anywhere is sorted.
+        QCOMPARE(Sorted(expected), expected);
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QStringList nearly = expected;
+            nearly.swapItemsAt(i - 1, i);
+            QCOMPARE(Sorted(nearly), expected);
+        }
     }
 
     void items_shown_alike_go_by_their_names_bytes()
