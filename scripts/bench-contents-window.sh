@@ -4,6 +4,8 @@
 # its list is filled and painted, side by side with Info-ZIP's `unzip -Z1`
 # listing the same archive, and the peak memory of both. Not a test.
 #   scripts/bench-contents-window.sh [work folder]   (default: a new temporary folder)
+# Environment: COUNTS (entry counts, default "100000 1000000"), ORDERS
+# ("sorted walk": archives in sorted order and in a directory walk's order).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTROW_BUILD_DIR:-$root/build}"
@@ -14,16 +16,25 @@ mkdir -p "$work"
 export QT_QPA_PLATFORM=offscreen
 
 # Writes the archive record by record (stored, empty entries, ZIP64 end
-# records when the count needs them), as Info-ZIP would lay it out.
+# records when the count needs them), as Info-ZIP would lay it out: in
+# sorted order, or ("walk") in the order a directory walk gives, each
+# folder's files unsorted, which the window must sort.
 make_archive() {
-    python3 - "$1" "$2" <<'PY'
-import struct, sys
-path, count = sys.argv[1], int(sys.argv[2])
+    python3 - "$1" "$2" "$3" <<'PY'
+import random, struct, sys
+path, count, order = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+indexes = list(range(count))
+if order == 'walk':
+    rng = random.Random(11)
+    for start in range(0, count, 1000):
+        files = indexes[start + 1:start + 1000]
+        rng.shuffle(files)
+        indexes[start + 1:start + 1000] = files
 with open(path, 'wb') as f:
     central = bytearray()
     offset = 0
     local = bytearray()
-    for i in range(count):
+    for i in indexes:
         name = (b'folder%03d/' % (i // 1000)) if i % 1000 == 0 else (b'folder%03d/File%07d.TXT' % (i // 1000, i))
         local += struct.pack('<4sHHHHHIIIHH', b'PK\x03\x04', 10, 0, 0, 0, 0x21, 0, 0, 0, len(name), 0) + name
         central += struct.pack('<4sHHHHHHIIIHHHHHII', b'PK\x01\x02', 0x031e, 10, 0, 0, 0, 0x21, 0, 0, 0,
@@ -67,10 +78,12 @@ peak_mb() {
 
 unzip_list() { unzip -Z1 "$1" >/dev/null; }
 
-printf '%-10s %12s %13s %14s %10s %11s\n' "entries" "window (s)" "process (s)" "unzip -Z1 (s)" "ours (MB)" "unzip (MB)"
-for count in 100000 1000000; do
+printf '%-10s %-7s %12s %13s %14s %10s %11s\n' "entries" "order" "window (s)" "process (s)" "unzip -Z1 (s)" "ours (MB)" "unzip (MB)"
+for count in ${COUNTS:-100000 1000000}; do
+  for order in ${ORDERS:-sorted walk}; do
     archive="$work/entries-$count.zip"
-    [ -f "$archive" ] || make_archive "$archive" "$count"
+    [ "$order" = sorted ] || archive="$work/entries-$count-$order.zip"
+    [ -f "$archive" ] || make_archive "$archive" "$count" "$order"
     line=$("$bench" "$archive")
     read -r _ _ _ entries _ _ <<< "$line"
     [ "$entries" = "$count" ] || { echo "the window listed $entries entries of $count" >&2; exit 1; }
@@ -84,6 +97,7 @@ for count in 100000 1000000; do
     theirs=$(best_of unzip_list "$archive")
     our_mb=$(peak_mb "$bench" "$archive")
     unzip_mb=$(peak_mb unzip -Z1 "$archive")
-    printf '%-10s %12.3f %13s %14s %10s %11s\n' "$count" "$best" "$ours" "$theirs" "$our_mb" "$unzip_mb"
+    printf '%-10s %-7s %12.3f %13s %14s %10s %11s\n' "$count" "$order" "$best" "$ours" "$theirs" "$our_mb" "$unzip_mb"
+  done
 done
 echo "archives in $work; window = Browse until the list is painted, process = the whole program with Qt's start, best of 3"

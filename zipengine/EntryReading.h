@@ -237,10 +237,21 @@ inline time_t DosToUnixTime(uint16_t dosTime, uint16_t dosDate)
     return lastTime;
 }
 
+// The stored name of a scanned entry, as bytes.
+inline QByteArray ScannedName(const ArchiveLayout &layout, const ArchiveLayout::Entry &scanned)
+{
+    return QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + scanned.nameOffset, scanned.nameLength);
+}
+
 // An entry's details: from our scan of the directory when libzip does not
 // have the archive open, otherwise from libzip, with the scan's central time
 // stamps and data starts (which save libzip a read of each local header).
-inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
+// How much of an entry's details is read: all, or only what reading its data
+// needs (a test: no name, made into text only where it is shown, and no
+// time). Entries read through libzip always get all.
+enum class EntryDetail { All, DataOnly };
+
+inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index, EntryDetail detail = EntryDetail::All)
 {
     EntryInfo info;
     const ArchiveLayout &layout = archive.layout;
@@ -249,12 +260,14 @@ inline EntryInfo ReadInfo(const OpenArchive &archive, zip_uint64_t index)
     if (zipIndex < 0) {
         if (!scanned)
             return info;
-        info.name = NameFromBytes(QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
-                                             scanned->nameLength));
+        const bool all = detail == EntryDetail::All;
+        if (all)
+            info.name = NameFromBytes(ScannedName(layout, *scanned));
         info.size = qint64(scanned->size);
         info.compressedSize = qint64(scanned->compressedSize);
-        info.mtime = scanned->utcTime != ArchiveLayout::NoTime ? time_t(scanned->utcTime)
-                                                               : DosToUnixTime(scanned->dosTime, scanned->dosDate);
+        if (all)
+            info.mtime = scanned->utcTime != ArchiveLayout::NoTime ? time_t(scanned->utcTime)
+                                                                   : DosToUnixTime(scanned->dosTime, scanned->dosDate);
         info.crc = scanned->crc;
         info.method = scanned->method;
         info.dataStart = scanned->dataStart > 0 ? qint64(scanned->dataStart) : -1;

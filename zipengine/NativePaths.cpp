@@ -133,9 +133,15 @@ int Utf8SequenceAt(const QByteArray &bytes, qsizetype i)
 
 QString NameFromBytes(const QByteArray &bytes)
 {
+    // Most names are ASCII: one conversion, no sequence at a time.
+    qsizetype i = 0;
+    while (i < bytes.size() && uchar(bytes[i]) < 0x80)
+        ++i;
+    if (i == bytes.size())
+        return QString::fromLatin1(bytes);
     QString name;
     name.reserve(bytes.size());
-    qsizetype i = 0;
+    name += QLatin1String(bytes.constData(), i);
     while (i < bytes.size()) {
         const int length = Utf8SequenceAt(bytes, i);
         if (length == 0) {

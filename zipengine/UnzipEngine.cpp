@@ -262,6 +262,15 @@ struct UnzipEngine::Extraction {
     // An entry's details, read again from the archive when needed: the
     // details of every entry are not kept, only those of the entry at hand.
     EntryInfo InfoOf(qsizetype k) const { return ReadInfo(archive, plan.chosen[k]); }
+    // The name of the entry at hand, made when first asked for.
+    const QString &EntryName(qsizetype k)
+    {
+        if (entry.name.isEmpty())
+            entry.name = InfoOf(k).name;
+        return entry.name;
+    }
+    bool NoteDamage(qsizetype k);
+    void TestEntry(qsizetype k);
     void CollectOutcomes();
     bool Pump();
     int Finish(int code);
@@ -274,6 +283,7 @@ struct UnzipEngine::Extraction {
     const QByteArray password;
     const QString progressText, verb;
     EntryInfo entry;  // the entry at hand
+    EventThrottle itemDue;  // when a tested entry's name is next shown
 
     ~Extraction()
     {
@@ -393,26 +403,15 @@ int UnzipEngine::Extraction::Run()
         if (workers->DiskFull())
             break;
         workers->WaitForRoom(pump);
+        if (test) {
+            TestEntry(k);
+            continue;
+        }
         entry = InfoOf(k);
         const EntryInfo &info = entry;
         engine.RaiseItem(verb + info.name, 0, true);
-        // A damaged entry fails alone, named; the others are still read.
-        if (const ArchiveLayout::Fault *fault = archive.layout.FaultOf(plan.chosen[k])) {
-            engine.RaiseItem(ShownName(info.name) + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, fault->code)
-                                 + QStringLiteral(" (") + fault->reason + u')',
-                             0, true);
-            Note(k, info.name, fault->code, fault->reason);
+        if (NoteDamage(k))
             continue;
-        }
-        if (archive.layout.HasNameMismatch(plan.chosen[k]))
-            engine.RaiseItem(ShownName(info.name) + QStringLiteral(": local header holds another name"), 0, true);
-        if (test) {
-            if (WithoutData(info) || TestedHere(info))
-                workers->RunHere({k, plan.chosen[k], info, {}, QString()}, *reader);
-            else
-                workers->Submit({k, plan.chosen[k], info, {}, QString()});
-            continue;
-        }
         const EntryPath where = CheckEntryName(info.name, dropFolders, info.unixMade);
         if (where.controlsReplaced)
             engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(info.name)
@@ -452,6 +451,46 @@ int UnzipEngine::Extraction::Run()
     if (failures.isEmpty())
         return UnzipResult::Ok;
     return std::min_element(failures.cbegin(), failures.cend())->second;
+}
+
+// Names what the scan found wrong with the entry at hand; true when it is
+// damaged: it fails alone, named, and the others are still read.
+bool UnzipEngine::Extraction::NoteDamage(qsizetype k)
+{
+    if (archive.layout.faults.empty() && archive.layout.nameMismatches.empty())
+        return false;  // the common case, for every entry
+    const ArchiveLayout::Fault *fault = archive.layout.FaultOf(plan.chosen[k]);
+    const bool otherName = archive.layout.HasNameMismatch(plan.chosen[k]);
+    if (!fault && !otherName)
+        return false;
+    const QString &name = EntryName(k);
+    if (!fault) {
+        engine.RaiseItem(ShownName(name) + QStringLiteral(": local header holds another name"), 0, true);
+        return false;
+    }
+    engine.RaiseItem(ShownName(name) + QStringLiteral(": ") + GetResultText(ResultTable::Unzip, fault->code)
+                         + QStringLiteral(" (") + fault->reason + u')',
+                     0, true);
+    Note(k, name, fault->code, fault->reason);
+    return true;
+}
+
+// A test reads the entry without making its name into text: the name is
+// made only for the item shown (a few times a second, and the last) and for
+// a damaged entry. Small entries are checked here, in order.
+void UnzipEngine::Extraction::TestEntry(qsizetype k)
+{
+    entry = ReadInfo(archive, plan.chosen[k], EntryDetail::DataOnly);
+    if (itemDue.Due(0) || k + 1 == plan.chosen.size()) {
+        engine.RaiseItem(verb + EntryName(k), 0, true);
+        engine.RaiseProgress(progressText, plan.totalBytes > 0 ? int(workers->BytesDone() * 100 / plan.totalBytes) : 100);
+    }
+    if (NoteDamage(k))
+        return;
+    if (WithoutData(entry) || TestedHere(entry))
+        workers->RunHere({k, plan.chosen[k], std::move(entry), {}, QString()}, *reader);
+    else
+        workers->Submit({k, plan.chosen[k], std::move(entry), {}, QString()});
 }
 
 // The entry's folder, opened inside the destination (made where missing); none

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrow {
@@ -168,23 +170,126 @@ void EntryNames::clear()
     spans_.clear();
 }
 
+namespace {
+
+// Each item's sort key, made once: the item case-folded (as a comparison
+// ignoring case folds each character), one key after another in one buffer.
+// A list of ASCII items keeps its keys as bytes, any other as UTF-16 units;
+// both compare unit by unit, the shorter of two equal starts first.
+template <class Unit>
+struct SortKeys {
+    std::basic_string<Unit> units;
+    struct Row {
+        qsizetype start;
+        qint32 length;  // an item and a list row fit an int
+        qint32 row;
+    };
+    std::vector<Row> rows;
+
+    std::basic_string_view<Unit> Of(const Row &row) const
+    {
+        return std::basic_string_view<Unit>(units.data() + row.start, size_t(row.length));
+    }
+};
+
+SortKeys<char> AsciiKeys(const QStringList &items, qsizetype units)
+{
+    SortKeys<char> keys;
+    keys.units.resize(size_t(units));
+    keys.rows.reserve(size_t(items.size()));
+    char *out = keys.units.data();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString &item = items.at(i);
+        for (const QChar c : item) {
+            const char16_t u = c.unicode();
+            *out++ = char(u >= u'A' && u <= u'Z' ? u + (u'a' - u'A') : u);
+        }
+        keys.rows.push_back({start, qint32(item.size()), qint32(i)});
+        start += item.size();
+    }
+    return keys;
+}
+
+SortKeys<char16_t> FoldedKeys(const QStringList &items, qsizetype units)
+{
+    SortKeys<char16_t> keys;
+    keys.units.reserve(size_t(units));
+    keys.rows.reserve(size_t(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const QString folded = items.at(i).toCaseFolded();
+        keys.rows.push_back({qsizetype(keys.units.size()), qint32(folded.size()), qint32(i)});
+        keys.units.append(reinterpret_cast<const char16_t *>(folded.utf16()), size_t(folded.size()));
+    }
+    return keys;
+}
+
+// The rows in the order their keys give: ignoring case, then by case, then
+// by the names' bytes.
+template <class Unit>
+std::vector<qsizetype> SortedOrder(SortKeys<Unit> keys, const EntryRows &rows, bool named)
+{
+    using Row = typename SortKeys<Unit>::Row;
+    std::sort(keys.rows.begin(), keys.rows.end(), [&](const Row &a, const Row &b) {
+        if (const int blind = keys.Of(a).compare(keys.Of(b)))
+            return blind < 0;
+        const QStringView x = rows.items.at(a.row), y = rows.items.at(b.row);
+        if (const int exact = x.compare(y))
+            return exact < 0;
+        return named && rows.names.at(a.row) < rows.names.at(b.row);
+    });
+    std::vector<qsizetype> order;
+    order.reserve(keys.rows.size());
+    for (const Row &row : keys.rows)
+        order.push_back(row.row);
+    return order;
+}
+
+// Whether two items stand in the list's order; ASCII is folded here, the
+// rest by Qt's comparison ignoring case (the same folding as the keys').
+bool InOrder(const EntryRows &rows, bool named, qsizetype a, qsizetype b)
+{
+    const QString &x = rows.items.at(a), &y = rows.items.at(b);
+    const qsizetype common = std::min(x.size(), y.size());
+    int blind = 0;
+    for (qsizetype i = 0; i < common && blind == 0; ++i) {
+        const char16_t c = x.at(i).unicode(), d = y.at(i).unicode();
+        if (c >= 0x80 || d >= 0x80) {
+            blind = QStringView(x).sliced(i).compare(QStringView(y).sliced(i), Qt::CaseInsensitive);
+            break;
+        }
+        blind = int(c >= u'A' && c <= u'Z' ? c + 32 : c) - int(d >= u'A' && d <= u'Z' ? d + 32 : d);
+    }
+    if (blind == 0)
+        blind = x.size() < y.size() ? -1 : x.size() > y.size() ? 1 : 0;
+    if (blind != 0)
+        return blind < 0;
+    if (const int exact = x.compare(y))
+        return exact < 0;
+    return !named || !(rows.names.at(b) < rows.names.at(a));
+}
+
+} // namespace
+
 void SortEntryRows(EntryRows &rows)
 {
     const qsizetype count = rows.items.size();
     const bool named = rows.names.size() == count;
-    const auto before = [&rows, named](qsizetype a, qsizetype b) {
-        const QStringView x = rows.items.at(a), y = rows.items.at(b);
-        if (const int blind = x.compare(y, Qt::CaseInsensitive))
-            return blind < 0;
-        if (const int exact = x.compare(y))
-            return exact < 0;
-        return named && rows.names.at(a) < rows.names.at(b);
-    };
-    std::vector<qsizetype> order(static_cast<size_t>(count));
-    std::iota(order.begin(), order.end(), 0);
-    if (std::is_sorted(order.begin(), order.end(), before))
+    // An archive written in order is only checked: no keys are made.
+    qsizetype row = 1;
+    while (row < count && InOrder(rows, named, row - 1, row))
+        ++row;
+    if (row >= count)
         return;
-    std::sort(order.begin(), order.end(), before);
+    qsizetype units = 0;
+    bool ascii = true;
+    for (const QString &item : std::as_const(rows.items)) {
+        units += item.size();
+        for (const QChar c : item)
+            ascii = ascii && c.unicode() < 0x80;
+    }
+    const std::vector<qsizetype> order = ascii ? SortedOrder(AsciiKeys(rows.items, units), rows, named)
+                                               : SortedOrder(FoldedKeys(rows.items, units), rows, named);
     QStringList items;
     items.reserve(count);
     for (const qsizetype i : order)

@@ -10,6 +10,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,6 +99,7 @@ private slots:
     void whole_files_of_a_large_job_are_read_by_peers();
     void incompressible_chunks_cost_a_few_bytes_per_64_kb();
     void entries_without_data_are_tested_and_extracted();
+    void many_small_entries_are_tested_with_few_item_events();
     void plain_entries_are_read_and_checked_data();
     void plain_entries_are_read_and_checked();
     void entries_of_folders_in_turn_land_in_their_folders();
@@ -427,7 +429,8 @@ void TestParallelPaths::entries_without_data_are_tested_and_extracted()
              int(UR::CrcFailure));
     QVERIFY(log.itemTexts.contains(QStringLiteral("bad.txt: Failed CRC check")));
     QCOMPARE(log.itemTexts.filter(QStringLiteral("Failed")).size(), 1);
-    QVERIFY(log.itemTexts.contains(QStringLiteral("Inspecting e/d.txt")));
+    // The last entry's item is the one the test ends on.
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("Inspecting")).last(), QStringLiteral("Inspecting full.txt"));
 
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
@@ -438,6 +441,49 @@ void TestParallelPaths::entries_without_data_are_tested_and_extracted()
     QCOMPARE(TreeContents(out), (QMap<QString, QByteArray>{{"e/a.txt", {}}, {"e/f/b.txt", {}}, {"c.txt", {}},
                                                            {"e/d.txt", {}}, {"full.txt", QByteArray("data").repeated(100)}}));
     QCOMPARE(FilesIn(out, QStringLiteral(".~kw*")), QStringList());
+}
+
+// A test of many small entries names an item a few times a second, not once
+// for each entry; it still names the last entry and each damaged one, and
+// the progress moves while the entries are checked.
+void TestParallelPaths::many_small_entries_are_tested_with_few_item_events()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("small.zip"));
+    const RunResult made = Python(QStringLiteral(
+                                      "import sys, zipfile, struct\n"
+                                      "z = zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED)\n"
+                                      "for i in range(20000):\n"
+                                      "    z.writestr('s/%05d.txt' % i, b'small entry %d\\n' % i)\n"
+                                      "z.close()\n"
+                                      "d = bytearray(open(sys.argv[1], 'rb').read())\n"
+                                      "for sig, at, length, name in ((b'PK\\x03\\x04', 14, 26, 30), (b'PK\\x01\\x02', 16, 28, 46)):\n"
+                                      "    i = d.find(sig)\n"
+                                      "    while i >= 0:\n"
+                                      "        n = struct.unpack('<H', d[i + length:i + length + 2])[0]\n"
+                                      "        if d[i + name:i + name + n] == b's/12345.txt':\n"
+                                      "            d[i + at:i + at + 4] = struct.pack('<I', 0x12345678)\n"
+                                      "        i = d.find(sig, i + 4)\n"
+                                      "open(sys.argv[1], 'wb').write(d)\n"),
+                                  {archive});
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QElapsedTimer clock;
+    clock.start();
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}, {UnzipEngine::Entries, QStringLiteral("*.*")},
+                               {UnzipEngine::Destination, QStringLiteral("\\")}, {UnzipEngine::TestOnly, true}},
+                      UnzipEngine::Extract),
+             int(UR::CrcFailure));
+    const qint64 ms = clock.elapsed();
+    QCOMPARE(log.itemTexts.filter(QStringLiteral("Failed")), QStringList{QStringLiteral("s/12345.txt: Failed CRC check")});
+    const QStringList inspecting = log.itemTexts.filter(QStringLiteral("Inspecting"));
+    QVERIFY(!inspecting.isEmpty());
+    QCOMPARE(inspecting.last(), QStringLiteral("Inspecting s/19999.txt"));
+    // About one item every 50 ms, the first and the last.
+    QVERIFY2(inspecting.size() <= 3 + ms / 25, qPrintable(QStringLiteral("%1 items in %2 ms").arg(inspecting.size()).arg(ms)));
+    QCOMPARE(log.progressPercents.last(), 100);
 }
 
 void TestParallelPaths::plain_entries_are_read_and_checked_data()

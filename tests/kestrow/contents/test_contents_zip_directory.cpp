@@ -201,6 +201,51 @@ private slots:
                                                     "w/x/y/three.txt", "w/x/y/z/deep.txt"}));
     }
 
+    // The list's order is that of comparing the items ignoring case (ties by
+    // case, then by the names' bytes), whatever characters the names hold:
+    // ASCII alone, or letters whose case folds outside ASCII (Kelvin sign,
+    // final sigma, dotted I), letters past U+FFFF, and names shown alike.
+    void sorted_items_follow_a_comparison_ignoring_case_data()
+    {
+        QTest::addColumn<QStringList>("items");
+        QTest::newRow("ASCII") << QStringList{"   b.TXT", "   B.txt", "  a/*.*", "   a_b", "   A-B", "   a b", "   a",
+                                              "   A", "  Z/x", "   z~", "   Z[", "   1", "   _", "   ~"};
+        QTest::newRow("beyond ASCII")
+            << QStringList{"   \u00C4rger", "   \u00E4rger", "   arger", "   \u212Aelvin", "   kelvin", "   Kelvin",
+                           "   \u03A3\u03C3", "   \u03C3\u03C2", "   \u0130x", "   ix", "   \u0131x", "   \u00DF",
+                           "   ss", "   \U00010400", "   \U00010428", "   \uFFFD", "   \u65E5\u672C", "   Z"};
+    }
+    void sorted_items_follow_a_comparison_ignoring_case()
+    {
+        QFETCH(QStringList, items);
+        QStringList expected = items;
+        std::sort(expected.begin(), expected.end(), [](const QString &a, const QString &b) {
+            if (const int blind = a.compare(b, Qt::CaseInsensitive))
+                return blind < 0;
+            return a.compare(b) < 0;
+        });
+        QCOMPARE(Sorted(items), expected);
+        std::reverse(items.begin(), items.end());
+        QCOMPARE(Sorted(items), expected);
+        // A list in order stays; one pair out of order anywhere is sorted.
+        QCOMPARE(Sorted(expected), expected);
+        for (qsizetype i = 1; i < expected.size(); ++i) {
+            QStringList nearly = expected;
+            nearly.swapItemsAt(i - 1, i);
+            QCOMPARE(Sorted(nearly), expected);
+        }
+    }
+
+    void items_shown_alike_go_by_their_names_bytes()
+    {
+        EntryRows rows{{"   a_b", "   a_b", "   A"}, {}};
+        for (const QByteArray &name : {QByteArray("a\nb"), QByteArray("a\tb"), QByteArray("A")})
+            rows.names.append(name);
+        SortEntryRows(rows);
+        QCOMPARE(rows.items, (QStringList{"   A", "   a_b", "   a_b"}));
+        QCOMPARE(rows.names.toList(), (QList<QByteArray>{"A", "a\tb", "a\nb"}));
+    }
+
     void columns_follow_the_longest_item_data()
     {
         QTest::addColumn<int>("longest");
