@@ -97,6 +97,7 @@ private slots:
     void chunks_inflate_to_the_file_under_back_pressure_data();
     void chunks_inflate_to_the_file_under_back_pressure();
     void archive_written_under_back_pressure_is_read_by_peers();
+    void buffers_in_flight_stay_within_the_budget_on_many_threads();
     void one_thread_and_many_write_the_same_archive();
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
@@ -146,6 +147,39 @@ void TestParallelPaths::chunks_inflate_to_the_file_under_back_pressure()
     QCOMPARE(deflate.CompressedSize(file), uint64_t(stream.size()));
     QCOMPARE(deflate.Crc(file), uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size()))));
     QVERIFY(RawInflate(stream, data.size()) == data);
+}
+
+// Sixteen threads on files each deflated whole (the largest chunks there
+// are) and a slow writer: the buffers in flight stay within the fixed budget,
+// not one chunk per thread and more, and each file's stream is its data.
+void TestParallelPaths::buffers_in_flight_stay_within_the_budget_on_many_threads()
+{
+    QTemporaryDir dir;
+    ParallelDeflate deflate(5, [] { return true; }, 16);
+    QVector<int> order;
+    QList<QByteArray> contents;
+    for (int i = 0; i < 16; ++i) {
+        const QString path = dir.filePath(QStringLiteral("f%1.dat").arg(i));
+        contents << MixedData(4 << 20, quint32(i));
+        QVERIFY(WriteFile(path, contents.last()));
+        order << deflate.AddFile(QFile::encodeName(path), uint64_t(contents.last().size()));
+    }
+    deflate.Start(order);
+    for (int i = 0; i < order.size(); ++i) {
+        QByteArray stream;
+        std::vector<unsigned char> piece;
+        while (!deflate.Finished(order[i])) {
+            int error = 0;
+            QVERIFY(deflate.NextPiece(order[i], piece, &error));
+            stream.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size()));
+        }
+        QVERIFY(RawInflate(stream, contents[i].size()) == contents[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    QVERIFY2(deflate.PeakBytes() <= ParallelDeflate::MemoryBudget,
+             qPrintable(QStringLiteral("%1 bytes held").arg(deflate.PeakBytes())));
+    // More than one file was at work at a time.
+    QVERIFY(deflate.PeakBytes() > uint64_t(8 << 20));
 }
 
 void TestParallelPaths::archive_written_under_back_pressure_is_read_by_peers()
