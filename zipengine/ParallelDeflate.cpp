@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -150,6 +151,12 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
         file.chunkCount = chunks_.size() - file.firstChunk;
     }
     started_ = true;
+    // Chunk buffers (a few hundred KB and more) come from the system and go
+    // back to it when freed. glibc would otherwise raise that threshold after
+    // the first frees and keep freed buffers in each thread's arena: memory
+    // held that the budget no longer counts (about as much again).
+    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 256 << 10) == 1;
+    (void)fixedThreshold;
     const int count = threads_.empty() ? std::min(workers_ > 0 ? workers_ : UsableCores(), 16) : 0;
     // The buffers of the chunks in flight are bounded by one budget whatever
     // the number of threads and the size of the files.
