@@ -190,8 +190,9 @@ private:
             return self->deflate_ ? self->ReadDeflated(data, length) : self->ReadFile(data, length);
         case ZIP_SOURCE_CLOSE:
             self->CloseFile();
-            // Nothing of the data stays with the feed until libzip is done.
-            self->piece_ = {};
+            // Nothing of the data stays with the feed until libzip is done
+            // (clear() would keep the buffer).
+            std::vector<unsigned char>().swap(self->piece_);
             self->used_ = 0;
             return 0;
         case ZIP_SOURCE_STAT: {
