@@ -19,6 +19,12 @@ namespace {
 
 constexpr size_t WriteBufferSize = 1 << 20;
 constexpr size_t ReadAheadSize = 256 << 10;
+// A range of the archive's bytes smaller than that is copied with the pending
+// bytes (one write for many small entries); a larger one by the kernel.
+constexpr uint64_t KernelCopyMin = 64 << 10;
+// The kernel copies a range in steps of that many bytes, with a poll after
+// each (progress, cancel).
+constexpr uint64_t KernelCopyStep = 4 << 20;
 
 mode_t DefaultMode()
 {
@@ -98,6 +104,7 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
             return 0;
         const uint64_t want = std::min<uint64_t>(length, length_ - readPos_);
         if (overlaid_ && readPos_ >= overlayAt_) {
+            lastReadLength_ = 0;
             std::memcpy(data, overlay_.constData() + (readPos_ - overlayAt_), size_t(want));
             readPos_ += want;
             return zip_int64_t(want);
@@ -108,6 +115,7 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         // from one larger read of the archive.
         if (readPos_ < readAheadStart_ || readPos_ + n > readAheadStart_ + readAhead_.size()) {
             if (n >= ReadAheadSize) {
+                lastReadLength_ = 0;
                 ssize_t got;
                 do
                     got = pread(readFd_, data, n, off_t(readPos_ + shift_));
@@ -132,6 +140,8 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         const size_t from = size_t(readPos_ - readAheadStart_);
         const size_t copied = std::min(n, readAhead_.size() - from);
         std::memcpy(data, readAhead_.data() + from, copied);
+        lastReadAt_ = readPos_;
+        lastReadLength_ = copied;
         readPos_ += copied;
         return zip_int64_t(copied);
     }
@@ -164,11 +174,18 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         return zip_int64_t(readPos_);
     case ZIP_SOURCE_BEGIN_WRITE:
         return BeginWrite() ? 0 : -1;
+    case ZIP_SOURCE_BEGIN_WRITE_CLONING:
+        return BeginWriteKeeping(length) ? 0 : -1;
     case ZIP_SOURCE_WRITE:
-        return WriteAll(data, size_t(length)) ? zip_int64_t(length) : -1;
+        switch (TakeOver(data, size_t(length))) {
+        case Taken::Yes: return zip_int64_t(length);
+        case Taken::Failed: return -1;
+        case Taken::No: break;
+        }
+        return FlushCopy() && WriteAll(data, size_t(length)) ? zip_int64_t(length) : -1;
     case ZIP_SOURCE_SEEK_WRITE: {
         auto *args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &error_);
-        if (!args)
+        if (!args || !FlushCopy())
             return -1;
         int64_t base = args->whence == SEEK_SET ? 0 : args->whence == SEEK_CUR ? int64_t(writePos_) : int64_t(writeEnd_);
         const int64_t at = base + args->offset;
@@ -198,7 +215,7 @@ zip_int64_t ArchiveSource::Handle(void *data, zip_uint64_t length, zip_source_cm
         removeRequested_ = true;
         return 0;
     case ZIP_SOURCE_SUPPORTS:
-        return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        return ZIP_SOURCE_SUPPORTS_WRITABLE | zip_source_make_command_bitmap(ZIP_SOURCE_BEGIN_WRITE_CLONING, -1);
     default:
         return Fail(ZIP_ER_OPNOTSUPP, 0);
     }
@@ -245,25 +262,144 @@ bool ArchiveSource::BeginWrite()
     return true;
 }
 
+// libzip keeps the archive's first `keep` bytes (the entries before the first
+// one that changes) as they are: they are copied by the kernel.
+bool ArchiveSource::BeginWriteKeeping(uint64_t keep)
+{
+    if (keep > (overlaid_ ? overlayAt_ : length_) || !OpenForCopy())
+        return Fail(ZIP_ER_OPNOTSUPP, 0) == 0;  // libzip then writes it all
+    if (!BeginWrite())
+        return false;
+    // The range comes first, the pending bytes after it.
+    copyFrom_ = copyTo_ = bufferStart_ = 0;
+    copyLength_ = keep;
+    writePos_ = writeEnd_ = keep;
+    return true;
+}
+
+bool ArchiveSource::OpenForCopy()
+{
+    if (readFd_ < 0)
+        readFd_ = open(archivePath_.constData(), O_RDONLY | O_CLOEXEC);
+    return readFd_ >= 0;
+}
+
+// libzip copies an entry that stays by reading it and writing it back, a
+// few KB at a time: bytes written that are the archive's own bytes just read
+// (checked byte for byte) are not written but noted as a range of the
+// archive, which grows while libzip goes on copying, and is copied by the
+// kernel at once (copy_file_range: no pass through this process, shared
+// extents where the file system can).
+ArchiveSource::Taken ArchiveSource::TakeOver(const void *data, size_t length)
+{
+    if (writeFd_ < 0 || length == 0)
+        return Taken::No;
+    // The bytes just read, or the ones that follow the range noted so far
+    // (the local header libzip writes again the way it was).
+    const bool follows = copyLength_ > 0 && writePos_ == copyTo_ + copyLength_;
+    uint64_t from;
+    if (follows && ArchiveHolds(copyFrom_ + copyLength_, data, length))
+        from = copyFrom_ + copyLength_;
+    else if (lastReadLength_ == length && ArchiveHolds(lastReadAt_, data, length))
+        from = lastReadAt_;
+    else
+        return Taken::No;
+    if (follows && from == copyFrom_ + copyLength_) {
+        copyLength_ += length;
+    } else {
+        if (!FlushCopy() || (writePos_ != bufferStart_ + buffer_.size() && !FlushBuffer()) || !OpenForCopy())
+            return Taken::Failed;
+        // The range follows the pending bytes.
+        copyFrom_ = from;
+        copyTo_ = writePos_;
+        copyLength_ = length;
+    }
+    writePos_ += length;
+    writeEnd_ = std::max(writeEnd_, writePos_);
+    return Taken::Yes;
+}
+
+bool ArchiveSource::ArchiveHolds(uint64_t at, const void *data, size_t length) const
+{
+    return at >= readAheadStart_ && at + length <= readAheadStart_ + readAhead_.size()
+           && std::memcmp(readAhead_.data() + (at - readAheadStart_), data, length) == 0;
+}
+
+bool ArchiveSource::FlushCopy()
+{
+    if (copyLength_ == 0)
+        return true;
+    if (copyLength_ < KernelCopyMin && copyFrom_ >= readAheadStart_
+        && copyFrom_ + copyLength_ <= readAheadStart_ + readAhead_.size()) {
+        const auto *bytes = readAhead_.data() + (copyFrom_ - readAheadStart_);
+        buffer_.insert(buffer_.end(), bytes, bytes + copyLength_);
+        copyLength_ = 0;
+        return buffer_.size() < WriteBufferSize || FlushBuffer();
+    }
+    // The pending bytes before the range go first; the range then ends at
+    // writePos_, where the next pending bytes start.
+    if (!FlushBuffer())
+        return false;
+    bufferStart_ = writePos_;
+    while (copyLength_ > 0) {
+        if (copyPoll_ && !copyPoll_()) {
+            copyLength_ = 0;
+            return Fail(ZIP_ER_CANCELLED, 0) == 0;
+        }
+        loff_t in = loff_t(copyFrom_ + shift_), out = loff_t(copyTo_ + shift_);
+        const ssize_t n = copy_file_range(readFd_, &in, writeFd_, &out, size_t(std::min(copyLength_, KernelCopyStep)), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL))
+            return CopyThroughBuffer();
+        if (n <= 0) {
+            writeErrno_ = n == 0 ? EIO : errno;  // the archive became shorter
+            copyLength_ = 0;
+            return Fail(ZIP_ER_WRITE, writeErrno_) == 0;
+        }
+        copyFrom_ += uint64_t(n);
+        copyTo_ += uint64_t(n);
+        copyLength_ -= uint64_t(n);
+        kernelCopied_ += uint64_t(n);
+    }
+    return true;
+}
+
+// Where the kernel cannot copy between the two files: read and write.
+bool ArchiveSource::CopyThroughBuffer()
+{
+    std::vector<unsigned char> chunk(size_t(std::min<uint64_t>(copyLength_, WriteBufferSize)));
+    while (copyLength_ > 0) {
+        const size_t n = size_t(std::min<uint64_t>(copyLength_, chunk.size()));
+        ssize_t got;
+        do
+            got = pread(readFd_, chunk.data(), n, off_t(copyFrom_ + shift_));
+        while (got < 0 && errno == EINTR);
+        if (got <= 0) {
+            writeErrno_ = got == 0 ? EIO : errno;
+            copyLength_ = 0;
+            return Fail(ZIP_ER_READ, writeErrno_) == 0;
+        }
+        if (!WriteAllAt(writeFd_, chunk.data(), size_t(got), off_t(copyTo_ + shift_))) {
+            writeErrno_ = errno;
+            copyLength_ = 0;
+            return Fail(ZIP_ER_WRITE, writeErrno_) == 0;
+        }
+        copyFrom_ += uint64_t(got);
+        copyTo_ += uint64_t(got);
+        copyLength_ -= uint64_t(got);
+    }
+    return true;
+}
+
 bool ArchiveSource::FlushBuffer()
 {
     if (buffer_.empty())
         return true;
-    const unsigned char *p = buffer_.data();
-    size_t left = buffer_.size();
-    off_t at = off_t(bufferStart_ + shift_);
-    while (left > 0) {
-        const ssize_t n = pwrite(writeFd_, p, left, at);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            writeErrno_ = n == 0 ? ENOSPC : errno;
-            Fail(ZIP_ER_WRITE, writeErrno_);
-            return false;
-        }
-        p += n;
-        left -= size_t(n);
-        at += n;
+    if (!WriteAllAt(writeFd_, buffer_.data(), buffer_.size(), off_t(bufferStart_ + shift_))) {
+        writeErrno_ = errno;
+        Fail(ZIP_ER_WRITE, writeErrno_);
+        return false;
     }
     bufferStart_ = writePos_;
     buffer_.clear();
@@ -289,7 +425,7 @@ bool ArchiveSource::WriteAll(const void *data, size_t length)
 
 bool ArchiveSource::CommitWrite()
 {
-    if (!FlushBuffer())
+    if (!FlushCopy() || !FlushBuffer())
         return false;
     // The work file must be on disk before it can take the old archive's place.
     if (fchmod(writeFd_, mode_) != 0 || fsync(writeFd_) != 0) {
@@ -326,6 +462,7 @@ void ArchiveSource::DiscardWorkFile()
     }
     committed_ = false;
     buffer_.clear();
+    copyLength_ = 0;
 }
 
 bool SyncFolder(const QString &folder)

@@ -24,6 +24,8 @@ public:
     // Called at every read of the archive while libzip writes the new one
     // (copying the entries that stay); false cancels.
     void SetReadPoll(std::function<bool()> poll) { poll_ = std::move(poll); }
+    // Called before each step of a copy the kernel makes (a few MB); false cancels.
+    void SetCopyPoll(std::function<bool()> poll) { copyPoll_ = std::move(poll); }
 
     // Reads show `directory` from logical offset `at` on, and the archive's
     // end there: a central directory and end record put in place of the
@@ -39,6 +41,8 @@ public:
     bool RemoveRequested() const { return removeRequested_; }
     QString WorkPath() const { return workPath_; }
     int WriteErrno() const { return writeErrno_; }
+    // Bytes of the archive the kernel copied into the work file as they were.
+    uint64_t KernelCopied() const { return kernelCopied_; }
     bool WorkFileCreateFailed() const { return createFailed_; }
 
     // Writes an empty archive (only the end record) as the work file.
@@ -53,6 +57,13 @@ private:
     zip_int64_t Handle(void *data, zip_uint64_t length, zip_source_cmd_t command);
     zip_int64_t Fail(int zipError, int systemError);
     bool BeginWrite();
+    bool BeginWriteKeeping(uint64_t keep);
+    bool OpenForCopy();
+    enum class Taken { No, Yes, Failed };
+    Taken TakeOver(const void *data, size_t length);
+    bool ArchiveHolds(uint64_t at, const void *data, size_t length) const;
+    bool FlushCopy();
+    bool CopyThroughBuffer();
     bool FlushBuffer();
     bool WriteAll(const void *data, size_t length);
     bool CommitWrite();
@@ -66,6 +77,13 @@ private:
     uint64_t readPos_ = 0;
     std::vector<unsigned char> readAhead_;  // the archive's bytes from readAheadStart_ (logical)
     uint64_t readAheadStart_ = 0;
+    uint64_t lastReadAt_ = 0;      // the last read served from readAhead_
+    size_t lastReadLength_ = 0;
+    // Archive bytes the new archive takes as they are, not yet copied:
+    // copyLength_ bytes from logical copyFrom_ to the new archive's copyTo_.
+    uint64_t copyFrom_ = 0, copyTo_ = 0, copyLength_ = 0;
+    uint64_t kernelCopied_ = 0;
+    std::function<bool()> copyPoll_;
     bool exists_ = false;
     time_t mtime_ = 0;
     mode_t mode_ = 0;

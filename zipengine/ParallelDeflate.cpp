@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <libdeflate.h>
+#include <malloc.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -23,7 +24,7 @@ constexpr uint64_t Window = 32 << 10;
 // no thread waits long on the last whole file, and the cut depends on the
 // files alone, so the archive is the same on any number of threads.
 constexpr uint64_t WholeShare = 16;
-constexpr uint64_t WholeMax = 8 << 20;
+constexpr uint64_t WholeMax = 4 << 20;
 // A file of several chunks is stored whole when none of its first that many
 // chunks shrinks (media, archives, encrypted data).
 constexpr size_t DecidingChunks = 4;
@@ -34,6 +35,9 @@ constexpr size_t SmallPerChunk = 16;
 constexpr uint64_t StoredBlock = 65535;
 // The input a chunk's deflate takes between two looks at the stop flag.
 constexpr uint64_t DeflateSlice = 128 * 1024;
+// What a chunk at work may hold: its input with the dictionary, and its
+// output, at most the input plus deflate's worst-case growth.
+uint64_t WorkingBytes(uint64_t length) { return 2 * length + 2 * Window; }
 
 bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
 {
@@ -134,12 +138,10 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
     for (const int f : writeOrder)
         total += files_[size_t(f)].size;
     const uint64_t whole = std::clamp(total / WholeShare, ChunkSize, WholeMax);
-    uint64_t largest = 0;
     for (const int f : writeOrder) {
         File &file = files_[size_t(f)];
         file.firstChunk = chunks_.size();
         const uint64_t cut = file.size <= whole ? file.size : ChunkSize;
-        largest = std::max(largest, std::min(cut, file.size));
         for (uint64_t offset = 0; offset < file.size; offset += cut) {
             auto chunk = std::make_unique<Chunk>();
             chunk->file = f;
@@ -151,10 +153,16 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
         file.chunkCount = chunks_.size() - file.firstChunk;
     }
     started_ = true;
+    // Chunk buffers (a few hundred KB and more) come from the system and go
+    // back to it when freed. glibc would otherwise raise that threshold after
+    // the first frees and keep freed buffers in each thread's arena: memory
+    // held that the budget no longer counts (about as much again).
+    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 256 << 10) == 1;
+    (void)fixedThreshold;
     const int count = threads_.empty() ? std::min(workers_ > 0 ? workers_ : UsableCores(), 16) : 0;
-    // Room for every thread and the writer to hold one chunk of the largest
-    // kind, and for the chunks AheadLimit allows of 1 MB each.
-    aheadBytes_ = std::max<uint64_t>(std::max<size_t>(8, size_t(count) * 3) * ChunkSize, uint64_t(count + 1) * largest);
+    // The buffers of the chunks in flight are bounded by one budget whatever
+    // the number of threads and the size of the files.
+    aheadBytes_ = MemoryBudget;
     for (int i = 0; i < count; ++i)
         threads_.emplace_back([this] { Work(); });
     ScheduleAhead(0);
@@ -179,10 +187,12 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
             return;
         while (scheduled_ < chunks_.size()
                && ((aheadUnits_ + Units(*chunks_[scheduled_]) <= ahead
-                    && pendingBytes_ + chunks_[scheduled_]->length <= aheadBytes_)
+                    && pendingBytes_ + WorkingBytes(chunks_[scheduled_]->length) <= aheadBytes_)
                    || scheduled_ <= needed)) {
             aheadUnits_ += Units(*chunks_[scheduled_]);
-            pendingBytes_ += chunks_[scheduled_]->length;
+            chunks_[scheduled_]->charged = WorkingBytes(chunks_[scheduled_]->length);
+            pendingBytes_ += chunks_[scheduled_]->charged;
+            peakBytes_ = std::max(peakBytes_, pendingBytes_);
             queue_.push_back(scheduled_++);
             ++added;
         }
@@ -215,6 +225,11 @@ void ParallelDeflate::Work()
         Compress(chunk, raw);
         {
             std::lock_guard lock(mutex_);
+            // Once deflated a chunk holds only its output: the rest of its
+            // share of the budget goes back.
+            const uint64_t holds = std::min<uint64_t>(chunk.charged, chunk.output.capacity());
+            pendingBytes_ -= chunk.charged - holds;
+            chunk.charged = holds;
             chunk.done = true;
             peakHeld_ = std::max(peakHeld_, ++held_);
         }
@@ -416,8 +431,8 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     {
         std::lock_guard lock(mutex_);
         aheadUnits_ -= Units(*chunks_[index]);
+        pendingBytes_ -= chunk.charged;
         chunks_[index].reset();
-        pendingBytes_ -= length;
         --held_;
         consumed_ = std::max(consumed_, index + 1);
     }

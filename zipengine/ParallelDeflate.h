@@ -1,7 +1,7 @@
 #pragma once
 // Deflates the files of one zip action on several threads ahead of libzip,
 // which writes entries one after the other on the caller's thread. A file of
-// up to a sixteenth of the action's bytes (1 MB at least, 8 MB at most) is one
+// up to a sixteenth of the action's bytes (1 MB at least, 4 MB at most) is one
 // chunk, deflated whole by libdeflate. A larger file is cut into 1 MB chunks;
 // each is deflated by zlib with the 32 KB before it as dictionary and ends on
 // a byte boundary (a sync flush), so the chunks joined are one valid deflate
@@ -9,7 +9,8 @@
 // becomes stored deflate blocks (5 bytes per 64 KB), and a file whose first
 // chunks all do not shrink is stored whole. libzip takes the result as
 // already compressed data and only writes it. Chunks are started in the order
-// libzip will ask for them, a bounded number and a bounded size ahead.
+// libzip will ask for them, a bounded number ahead, their buffers within a
+// fixed budget (MemoryBudget).
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -39,6 +40,8 @@ public:
 
     // Registers a file (before Start); returns its number.
     int AddFile(const QByteArray &path, uint64_t size);
+    // Room for that many files, made at once.
+    void Reserve(qsizetype files) { files_.reserve(size_t(files)); }
     // Files in the order libzip writes them; starts the threads.
     void Start(const QVector<int> &writeOrder);
 
@@ -63,6 +66,12 @@ public:
     // The most chunk outputs held at one time so far (deflated, not yet
     // taken by libzip).
     size_t PeakHeld() const { return peakHeld_; }
+    // Bytes the chunks in flight may hold at most (inputs being deflated and
+    // outputs not yet taken), whatever the threads and the file sizes; a
+    // chunk the writer waits for is started even past it.
+    static constexpr uint64_t MemoryBudget = 64 << 20;
+    // The most bytes the chunks in flight held at one time so far.
+    uint64_t PeakBytes() const { return peakBytes_; }
 
 private:
     struct Chunk {
@@ -75,6 +84,7 @@ private:
         bool shrank = false;  // deflate made it smaller
         int error = 0;
         uint32_t crc = 0;
+        uint64_t charged = 0;  // bytes of the budget it holds
         std::vector<unsigned char> output;
     };
     struct File {
@@ -101,8 +111,9 @@ private:
     std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order
     bool started_ = false;
     size_t scheduled_ = 0;                        // chunks handed to the threads
-    uint64_t pendingBytes_ = 0;                   // file bytes of chunks handed out, not yet given to libzip
+    uint64_t pendingBytes_ = 0;                   // bytes held by chunks handed out, not yet given to libzip
     uint64_t aheadBytes_ = 0;                     // at most that many
+    uint64_t peakBytes_ = 0;
     size_t consumed_ = 0;                         // chunks given to libzip
     size_t aheadUnits_ = 0;                       // Units of the chunks handed out, not yet given to libzip
     std::vector<size_t> fileOrder_;

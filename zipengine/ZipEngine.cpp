@@ -91,17 +91,12 @@ namespace {
 // and writes as it comes.
 class EntryFeed {
 public:
-    // Reads the file at `path`.
-    EntryFeed(ZipEngine *engine, const SourceFile &file)
-        : engine_(engine), entryName_(ShownName(file.entryName)), mtime_(file.mtime), path_(file.path),
-          size_(file.size)
-    {
-        zip_error_init(&error_);
-    }
+    // Reads `file` (which outlives the feed: the collected list stays until
+    // libzip is done).
+    EntryFeed(ZipEngine *engine, const SourceFile &file) : engine_(engine), file_(&file) { zip_error_init(&error_); }
     // Hands out the chunks of file number `deflateFile` of `deflate`.
     EntryFeed(ZipEngine *engine, const SourceFile &file, ParallelDeflate *deflate, int deflateFile)
-        : engine_(engine), entryName_(ShownName(file.entryName)), mtime_(file.mtime), path_(file.path),
-          deflate_(deflate), deflateFile_(deflateFile)
+        : engine_(engine), file_(&file), deflate_(deflate), deflateFile_(deflateFile)
     {
         zip_error_init(&error_);
     }
@@ -114,7 +109,7 @@ public:
         za_ = za;
         index_ = index;
         stagedStored_ = stagedStored;
-        level_ = level;
+        level_ = uint8_t(level);
     }
 
     // Where the CRC-32 of the data read from the file goes.
@@ -149,12 +144,16 @@ private:
         case ZIP_SOURCE_OPEN:
             if (!(self->deflate_ ? self->OpenDeflated() : self->OpenFile()))
                 return -1;
-            ZipEngineAccess::Opened(self->engine_, self->entryName_);
+            ZipEngineAccess::Opened(self->engine_, ShownName(self->file_->entryName));
             return 0;
         case ZIP_SOURCE_READ:
             return self->deflate_ ? self->ReadDeflated(data, length) : self->ReadFile(data, length);
         case ZIP_SOURCE_CLOSE:
             self->CloseFile();
+            // Nothing of the data stays with the feed until libzip is done
+            // (clear() would keep the buffer).
+            std::vector<unsigned char>().swap(self->piece_);
+            self->used_ = 0;
             return 0;
         case ZIP_SOURCE_STAT: {
             auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
@@ -180,10 +179,10 @@ private:
     {
         if (crcOut_)
             *crcOut_ = 0;
-        fd_ = OpenNativePath(path_, O_RDONLY);
+        fd_ = OpenNativePath(file_->path, O_RDONLY);
         if (fd_ < 0) {
             zip_error_set(&error_, ZIP_ER_OPEN, errno);
-            ZipEngineAccess::ReadFailed(engine_, path_);
+            ZipEngineAccess::ReadFailed(engine_, file_->path);
             return false;
         }
         position_ = 0;
@@ -213,13 +212,13 @@ private:
         while (n < 0 && errno == EINTR);
         if (n < 0) {
             zip_error_set(&error_, ZIP_ER_READ, errno);
-            ZipEngineAccess::ReadFailed(engine_, path_);
+            ZipEngineAccess::ReadFailed(engine_, file_->path);
             return -1;
         }
         position_ += n;
         if (crcOut_)
             *crcOut_ = uint32_t(crc32(*crcOut_, static_cast<const Bytef *>(data), uInt(n)));
-        ZipEngineAccess::Read(engine_, entryName_, position_, size_);
+        ZipEngineAccess::Read(engine_, ShownName(file_->entryName), position_, file_->size);
         return n;
     }
 
@@ -233,11 +232,11 @@ private:
             if (!deflate.NextPiece(deflateFile_, piece_, &failure)) {
                 zip_error_set(&error_, failure == ECANCELED ? ZIP_ER_CANCELLED : ZIP_ER_READ, failure);
                 if (failure != ECANCELED)
-                    ZipEngineAccess::ReadFailed(engine_, path_);
+                    ZipEngineAccess::ReadFailed(engine_, file_->path);
                 return -1;
             }
             used_ = 0;
-            ZipEngineAccess::Read(engine_, entryName_, qint64(deflate.Delivered(deflateFile_)),
+            ZipEngineAccess::Read(engine_, ShownName(file_->entryName), qint64(deflate.Delivered(deflateFile_)),
                                   qint64(deflate.Size(deflateFile_)));
             if (ZipEngineAccess::Cancelled(engine_)) {
                 zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
@@ -253,10 +252,10 @@ private:
     void Stat(zip_stat_t *st)
     {
         zip_stat_init(st);
-        st->mtime = mtime_;
+        st->mtime = file_->mtime;
         st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
         if (!deflate_) {
-            st->size = zip_uint64_t(size_);
+            st->size = zip_uint64_t(file_->size);
             return;
         }
         st->size = deflate_->Size(deflateFile_);
@@ -291,26 +290,22 @@ private:
         fd_ = -1;
     }
 
+    // Kept from staging to the end of zip_close for every file: small.
     ZipEngine *engine_;
-    QString entryName_;
-    time_t mtime_;
+    const SourceFile *file_;
     zip_error_t error_;
-    // Read from the file:
-    QByteArray path_;
-    qint64 size_ = 0;
-    int fd_ = -1;
-    qint64 position_ = 0;
-    std::shared_ptr<uint32_t> crcOut_;
-    // Or deflated ahead:
-    ParallelDeflate *deflate_ = nullptr;
-    int deflateFile_ = -1;
-    std::vector<unsigned char> piece_;
-    size_t used_ = 0;
-    bool opened_ = false;
     zip_t *za_ = nullptr;
     zip_uint64_t index_ = 0;
-    bool decided_ = false, stored_ = false, stagedStored_ = false;
-    zip_uint32_t level_ = 0;
+    std::shared_ptr<uint32_t> crcOut_;  // of the file read (AES entries keep no CRC)
+    ParallelDeflate *deflate_ = nullptr;  // or the data is deflated ahead
+    int deflateFile_ = -1;
+    // While libzip reads the entry:
+    int fd_ = -1;
+    qint64 position_ = 0;
+    std::vector<unsigned char> piece_;
+    size_t used_ = 0;
+    bool opened_ = false, decided_ = false, stored_ = false, stagedStored_ = false;
+    uint8_t level_ = 0;
 };
 
 int FromLayout(ArchiveLayout::Status status)
@@ -465,6 +460,7 @@ int ZipEngine::Run(int action)
     failedInput_.clear();
     nameClash_.clear();
     movesKept_ = 0;
+    kernelCopied_ = 0;
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
@@ -630,8 +626,8 @@ struct ZipEngine::ChangeRun {
     CollectResult collected;
     // What the staging did, for the commit:
     struct Written {
-        SourceFile file;
-        QByteArray entryName;  // as the entry is named in the archive
+        const SourceFile *file;  // in `collected`, which stays as it is from staging on
+        QByteArray entryName;    // as the entry is named in the archive
         std::shared_ptr<uint32_t> fedCrc;  // of the data read for libzip (AES entries keep no CRC)
     };
     QVector<Written> written;                       // files whose data goes into the archive now
@@ -709,6 +705,8 @@ int ZipEngine::ChangeRun::CollectFiles()
     }
     if (collected.files.isEmpty() && collected.emptyFolders.isEmpty())
         return ZipResult::NothingToDo;
+    // Held to the end of the action, beside libzip's entries: no slack.
+    collected.files.squeeze();
     // Whether each file can be read is checked as it is staged (StageFiles),
     // still before anything is written: an update or freshen probes only the
     // files it takes, not every up-to-date one.
@@ -755,6 +753,8 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
 // existing entries only; freshen and update: only files newer than their entry).
 int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate)
 {
+    written.reserve(collected.files.size());
+    deflate.Reserve(collected.files.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
         const zip_int64_t existing = LocateEntry(za, file.entryName);
         if (action == Freshen && existing < 0)
@@ -771,7 +771,7 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
         if (const int failure = StageFile(za, file, existing, coding, deflate, &fedCrc); failure != ZipResult::Ok)
             return failure;
         const char *staged = existing >= 0 ? zip_get_name(za, zip_uint64_t(existing), ZIP_FL_ENC_RAW) : nullptr;
-        written.append({file, staged ? QByteArray(staged) : file.entryName, fedCrc});
+        written.append({&file, staged ? QByteArray(staged) : file.entryName, fedCrc});
         ++changes;
     }
     return ZipResult::Ok;
@@ -909,8 +909,15 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         engine.RaiseProgress(engine.progressText_, engine.lastPercent_);
         return !engine.cancelled_;
     });
+    // A copy by the kernel moves many MB between polls: each gets its event.
+    archive.SetCopyPoll([this] {
+        engine.RaiseProgress(engine.progressText_, engine.lastPercent_, true);
+        return !engine.cancelled_;
+    });
 
-    if (zip_close(za) != 0)
+    const int closed = zip_close(za);
+    engine.kernelCopied_ = archive.KernelCopied();
+    if (closed != 0)
         return CloseFailure(za, archive, engine.cancelled_);
     if (archive.RemoveRequested() && !archive.WriteEmptyArchive()) {
         archive.DiscardWorkFile();
@@ -1005,7 +1012,7 @@ QList<QByteArray> ZipEngine::ChangeRun::CheckedMoves()
                                       entry.nameLength),
                            &entry);
     for (const Written &item : std::as_const(written)) {
-        const SourceFile &file = item.file;
+        const SourceFile &file = *item.file;
         const ArchiveLayout::Entry *entry = entries.value(item.entryName);
         struct stat now {};
         uint32_t crc = 0;
@@ -1097,6 +1104,7 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         {
             engine.deflateAhead_ = deflate.AheadLimit();
             engine.deflatePeakHeld_ = deflate.PeakHeld();
+            engine.deflatePeakBytes_ = deflate.PeakBytes();
         }
     } figures{*this, deflate};
     if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {

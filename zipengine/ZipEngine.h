@@ -112,6 +112,11 @@ public:
     // writer, and the most deflated chunks that waited for it at one time.
     size_t DeflateAheadLimit() const { return deflateAhead_; }
     size_t DeflatePeakHeld() const { return deflatePeakHeld_; }
+    // Of the last action: the most bytes the deflate buffers in flight held
+    // at one time, and the bytes of kept entries the kernel copied from the
+    // old archive to the new one.
+    uint64_t DeflatePeakBytes() const { return deflatePeakBytes_; }
+    uint64_t KernelCopiedBytes() const { return kernelCopied_; }
     // The input file (or folder) that stopped the last action: named but
     // missing, unreadable, or failing while it was read (results 18 and 11);
     // empty when none did.
@@ -168,6 +173,7 @@ private:
     int lastPercent_ = 0;
     int deflateThreads_ = 0;
     size_t deflateAhead_ = 0, deflatePeakHeld_ = 0;
+    uint64_t deflatePeakBytes_ = 0, kernelCopied_ = 0;
     QString keptWorkFile_;
     QString failedInput_;
     QStringList nameClash_;

@@ -15,7 +15,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
+#include <malloc.h>
 #include <thread>
 #include <zlib.h>
 
@@ -93,6 +95,8 @@ private slots:
     void chunks_inflate_to_the_file_under_back_pressure_data();
     void chunks_inflate_to_the_file_under_back_pressure();
     void archive_written_under_back_pressure_is_read_by_peers();
+    void buffers_in_flight_stay_within_the_budget_on_many_threads();
+    void data_written_is_not_held_to_the_end();
     void one_thread_and_many_write_the_same_archive();
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
@@ -143,6 +147,74 @@ void TestParallelPaths::chunks_inflate_to_the_file_under_back_pressure()
     QCOMPARE(deflate.CompressedSize(file), uint64_t(stream.size()));
     QCOMPARE(deflate.Crc(file), uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size()))));
     QVERIFY(RawInflate(stream, data.size()) == data);
+}
+
+// Sixteen threads on files each deflated whole (the largest chunks there
+// are) and a slow writer: the buffers in flight stay within the fixed budget,
+// not one chunk per thread and more, and each file's stream is its data.
+void TestParallelPaths::buffers_in_flight_stay_within_the_budget_on_many_threads()
+{
+    QTemporaryDir dir;
+    ParallelDeflate deflate(5, [] { return true; }, 16);
+    QVector<int> order;
+    QList<QByteArray> contents;
+    for (int i = 0; i < 16; ++i) {
+        const QString path = dir.filePath(QStringLiteral("f%1.dat").arg(i));
+        contents << MixedData(4 << 20, quint32(i));
+        QVERIFY(WriteFile(path, contents.last()));
+        order << deflate.AddFile(QFile::encodeName(path), uint64_t(contents.last().size()));
+    }
+    deflate.Start(order);
+    for (int i = 0; i < order.size(); ++i) {
+        QByteArray stream;
+        std::vector<unsigned char> piece;
+        while (!deflate.Finished(order[i])) {
+            int error = 0;
+            QVERIFY(deflate.NextPiece(order[i], piece, &error));
+            stream.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size()));
+        }
+        QVERIFY(RawInflate(stream, contents[i].size()) == contents[i]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    QVERIFY2(deflate.PeakBytes() <= ParallelDeflate::MemoryBudget,
+             qPrintable(QStringLiteral("%1 bytes held").arg(deflate.PeakBytes())));
+    // More than one file was at work at a time.
+    QVERIFY(deflate.PeakBytes() > uint64_t(8 << 20));
+}
+
+// The heap in use while entries are written (sampled at each "Including"
+// event) does not grow with the data already written: 160 files of 200 KB
+// that do not shrink (stored, 32 MB in all) pass through a few buffers, not
+// one kept per entry until the archive is closed.
+void TestParallelPaths::data_written_is_not_held_to_the_end()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    for (int i = 0; i < 160; ++i)
+        QVERIFY(WriteFile(source + QStringLiteral("/n%1.bin").arg(i, 3, 10, QLatin1Char('0')),
+                          Noise(200 << 10, quint32(i))));
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    ZipEngine engine;
+    engine.SetDeflateThreads(2);
+    qint64 first = -1, most = 0;
+    QObject::connect(&engine, &zipengine::EngineEvents::ItemStatus, &engine,
+                     [&](const QString &text, int) {
+                         if (!text.startsWith(QStringLiteral("Including")))
+                             return;
+                         const qint64 now = inUse();
+                         if (first < 0)
+                             first = now;
+                         most = std::max(most, now);
+                     });
+    const QString archive = dir.filePath(QStringLiteral("held.zip"));
+    QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+    QVERIFY(first >= 0);
+    QVERIFY2(most - first < (12 << 20), qPrintable(QStringLiteral("grew by %1 bytes").arg(most - first)));
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+    QVERIFY2(tested.exitCode == 0, tested.output.constData());
 }
 
 void TestParallelPaths::archive_written_under_back_pressure_is_read_by_peers()

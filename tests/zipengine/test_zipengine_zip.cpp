@@ -696,7 +696,8 @@ void TestZipEngine::entries_an_update_keeps_are_copied_as_they_were_data()
     QTest::newRow("self-extractor stub in front") << 70001;
 }
 
-// An update copies the entries it keeps from the old archive in large reads:
+// An update copies the entries it keeps from the old archive (small ones in
+// large reads, large ones and the unchanged start by the kernel):
 // entries of every size, across those reads' edges and behind a stub, come
 // out with the same compressed data, CRC and contents; only the newer file
 // is replaced.
@@ -737,6 +738,9 @@ void TestZipEngine::entries_an_update_keeps_are_copied_as_they_were()
     QVERIFY(before.size() >= 60);
     ZipEngine engine;
     QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, archive}, {ZipEngine::ItemList, source}, {ZipEngine::SubFolders, true}, {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}}, ZipEngine::Update), 0);
+    // The large entries kept (300 KB and more each) went from file to file
+    // in the kernel, not through the engine's buffers.
+    QVERIFY2(engine.KernelCopiedBytes() >= 3 * 300000, qPrintable(QString::number(engine.KernelCopiedBytes())));
     QVERIFY(ReadFile(archive).startsWith(stub));
     const QStringList after = QString::fromUtf8(Python(rawOf, {archive}).output).split(u'\n', Qt::SkipEmptyParts);
     QCOMPARE(after.size(), before.size());
