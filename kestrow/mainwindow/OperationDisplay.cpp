@@ -51,6 +51,39 @@ void ShowItemStatusNow(const QString &text)
     MainWindow().DZStat1->repaintNow();
 }
 
+void ShowStatusWhenDue(const QString &text)
+{
+    platform::StatusBar *bar = MainWindow().DZStat2;
+    bar->setStatusText(text);
+    bar->PaintWhenDue();
+}
+
+void ShowProgressWhenDue(const QString &text, int percent)
+{
+    platform::StatusBar *bar = MainWindow().DZStat2;
+    bar->setPercent(percent);
+    bar->setStatusText(text);
+    bar->PaintWhenDue();
+}
+
+void ShowItemProgressWhenDue(const QString &text, int percent)
+{
+    platform::StatusBar *bar = MainWindow().DZStat1;
+    bar->setPercent(percent);
+    bar->setStatusText(text);
+    bar->PaintWhenDue();
+}
+
+void ClearStatusBarsNow()
+{
+    frmKestrow &w = MainWindow();
+    for (platform::StatusBar *bar : {w.DZStat1, w.DZStat2}) {
+        bar->setPercent(0);
+        bar->setStatusText(QString());
+        bar->repaintNow();
+    }
+}
+
 void ShowLights(int picture)
 {
     frmKestrow &w = MainWindow();

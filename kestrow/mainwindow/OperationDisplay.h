@@ -17,6 +17,13 @@ void ClearStatusNow();
 // DZStat1's text (the item at work); ShowItemStatusNow paints it at once.
 void ShowItemStatus(const QString &text);
 void ShowItemStatusNow(const QString &text);
+// An engine's progress: DZStat2's text (and its percent), or DZStat1's text
+// and percent for the item at work, painted at once only when a paint is due.
+void ShowStatusWhenDue(const QString &text);
+void ShowProgressWhenDue(const QString &text, int percent);
+void ShowItemProgressWhenDue(const QString &text, int percent);
+// Both status bars at 0 % without a text, painted at once.
+void ClearStatusBarsNow();
 // The lights' picture (Lights.h: ReadyPicture, BusyPicture, a frame).
 void ShowLights(int picture);
 // The focus back on SourceSpec.

@@ -2,6 +2,7 @@
 // Kestrow's main window: the source and target panes, the option pages of the
 // tab strip, the action button whose caption is the operation mode, and the
 // two status bars. Constructing it runs no start-up step and needs no set.
+#include "kestrow/mainwindow/WindowCaptions.h"
 #include "platform/DriveList.h"
 #include "platform/FolderList.h"
 
@@ -27,29 +28,8 @@ namespace kestrow {
 
 class OptionPages;
 
-// The captions of the action button, compared as text.
-namespace Mode {
-inline const QString Zip = QStringLiteral("&Zip");
-inline const QString UnZip = QStringLiteral("Un-&Zip");
-inline const QString Test = QStringLiteral("T&est");
-inline const QString View = QStringLiteral("Vi&ew");
-inline const QString List = QStringLiteral("&List");
-inline const QString Delete = QStringLiteral("D&elete");
-} // namespace Mode
-
 // The tabs of OptTab.
 enum OptionTab { ZipTab = 0, UnZipTab = 1, AboutTab = 2 };
-
-// Captions by which the main window recognises other windows.
-inline const QString FileSelectorCaption = QStringLiteral("Kestrow File Selector");
-inline const QString SearchCaption = QStringLiteral("Kestrow File Search and Date");
-inline const QString AdvancedCaption = QStringLiteral("Kestrow Advanced");
-
-// The text the program resets a specification to (capital F, unlike the list's first entry).
-inline const QString AllFilesSpec = QStringLiteral("*.*   { All Files }");
-
-// The file-type list of the specification boxes, in order.
-const QStringList &FileTypeList();
 
 class frmKestrow : public QWidget {
     Q_OBJECT
