@@ -6,7 +6,9 @@
 #include "kestrow/contents/ZipDirectory.h"
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "common/CommandPath.h"
 #include "platform/FileLookup.h"
 #include "platform/FolderList.h"
@@ -219,9 +221,8 @@ frmExpand::frmExpand(QWidget *parent)
     // specification box offers the main window's file types.
     cmdExpOK->setDefault(!CursorKeys());
     if (MainWindowLoaded()) {
-        const QComboBox *types = MainWindow().SourceSpec;
-        for (int i = 0; i < types->count(); ++i)
-            ExpandFile->addItem(types->itemText(i));
+        for (const QString &item : SourceSpecChoices())
+            ExpandFile->addItem(item);
     }
     ExpandFile->setCurrentIndex(-1);
     connect(ExpandFile, &QComboBox::editTextChanged, this, &frmExpand::ExpandFile_Change);
@@ -265,7 +266,7 @@ void frmExpand::ReadZipContents()
         QApplication::setOverrideCursor(Qt::WaitCursor);
         QCoreApplication::processEvents();
 
-        const QString folder = MainWindowLoaded() ? MainWindow().SourceDir->path() : QString();
+        const QString folder = MainWindowLoaded() ? SourceFolderPath() : QString();
         const QString path = platform::PathIgnoringCase(common::WithTrailingSeparator(folder), ZipName->text());
         ZipDirectoryReading reading = ReadZipDirectory(path, ZipType->text());
         ZipType->setText(reading.zipType);
@@ -412,8 +413,7 @@ void frmExpand::ListKeyPressed(int key)
 
 void frmExpand::HandBack()
 {
-    frmKestrow &main = MainWindow();
-    main.ShowZipName(true, ZipNameBoxWidth);
+    ShowTargetNameBox(true, ZipNameBoxWidth);
     // One entry chosen in the list and shown in the box goes back as the
     // entry itself, like several: as a specification its name would also
     // take the entries whose names differ from it only in case.
@@ -422,14 +422,14 @@ void frmExpand::HandBack()
                == ExpList->selectionModel()->selection().first().topLeft().data().toString().trimmed();
     if (ExpandFile->currentText() != SelectedFiles && !oneChosen) {
         const QString spec = ExtractSpec.trimmed();
-        main.ZipFile->setText(spec);
+        SetTargetNameText(spec);
         UnloadContentsWindow();
         return;
     }
     // Reduce first: the main window's change handling sees the final list.
     QPointer<frmExpand> self(this);
     KeepSelectedEntriesOnly();
-    main.ZipFile->setText(SelectedFilesTarget);
+    SetTargetNameText(SelectedFilesTarget);
     if (self)
         hide();
 }
@@ -438,16 +438,13 @@ void frmExpand::cmdExpOK_Click() { HandBack(); }
 
 void frmExpand::cmdDelete_Click()
 {
-    MainWindow().cmdDoZip->setText(QStringLiteral("D&elete"));
+    ShowDeleteMode();
     HandBack();
 }
 
 void frmExpand::cmdExpCancel_Click()
 {
-    frmKestrow &main = MainWindow();
-    main.ShowZipName(false, platform::PixelsToTwipsX(main.ZipFile->width(), &main));
-    main.ZipFile->setText(QStringLiteral("x"));
-    main.ZipFile->setText(QString());
+    DropTargetName();
     UnloadContentsWindow();
 }
 
@@ -506,7 +503,7 @@ frmExpand *ContentsWindowIfLoaded() { return Loaded().data(); }
 frmExpand &ContentsWindow()
 {
     if (!Loaded())
-        Loaded() = new frmExpand(MainWindowLoaded() ? &MainWindow() : nullptr);
+        Loaded() = new frmExpand(LoadedMainWindowWidget());
     return *Loaded();
 }
 

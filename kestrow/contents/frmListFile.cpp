@@ -6,8 +6,9 @@
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/KeyFilters.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "platform/DriveList.h"
 #include "platform/FolderList.h"
 #include "platform/MessageService.h"
@@ -110,9 +111,8 @@ frmListFile::frmListFile(QWidget *parent)
     cmdListCancel->setAutoDefault(false);
 
     // The places and folders as the main window shows them.
-    const frmKestrow &main = MainWindow();
-    LDrv->setPlaces(main.ZipDrive->places());
-    LDir->setPlaces(main.ZipDir->places());
+    LDrv->setPlaces(TargetDrivePlaces());
+    LDir->setPlaces(TargetFolderPlaces());
     const bool cursorKeys = App().UseCursorKeys != 0;
     LDir->setClickOpens(!cursorKeys);
     LDir->setEnterOpens(cursorKeys);
@@ -295,10 +295,8 @@ void frmListFile::Accept()
     const QString name = ListName->text();
     switch (kind_) {
     case Kind::TargetZip: {
-        frmKestrow &main = MainWindow();
-        main.ZipDrive->setDrive(folder);
-        main.ZipDir->setPath(WithoutSeparator(folder));
-        main.ZipFile->setText(name);
+        PointTargetListsAt(folder, WithoutSeparator(folder));
+        SetTargetNameText(name);
         break;
     }
     case Kind::VirusScanner:
@@ -310,9 +308,7 @@ void frmListFile::Accept()
         App().VirusScanSwitches = CLSText->text();
         break;
     case Kind::ListFile: {
-        frmAdvanced &advanced = AdvancedWindow();
-        advanced.ListFile->setText(name + QStringLiteral(".lst"));
-        advanced.ListPath->setText(WithoutSeparator(folder));
+        SetListFile(name + QStringLiteral(".lst"), WithoutSeparator(folder));
         break;
     }
     }
@@ -321,13 +317,9 @@ void frmListFile::Accept()
 
 void frmListFile::Cancel()
 {
-    frmKestrow &main = MainWindow();
-    AdvancedWindow().ListToFile->setChecked(false);
-    if (main.cmdDoZip->text() != Mode::Zip)
-        main.cmdDoZip->setText(Mode::UnZip);
-    const QString former = main.ZipFile->text();
-    main.ZipFile->setText(QString());
-    main.ZipFile->setText(former);
+    TurnListToFileOff();
+    ShowUnzipUnlessZipMode();
+    ReapplyTargetName();
     reject();
 }
 
@@ -398,15 +390,15 @@ void InstallListFileHooks()
 {
     MainWindowHooks &hooks = Hooks();
     hooks.ChooseTargetZip = [](const QString &folder, const QString &name) {
-        frmListFile chooser(&MainWindow());
+        frmListFile chooser(&MainWindowWidget());
         chooser.SetUp(frmListFile::Kind::TargetZip, folder, name);
         chooser.exec();
     };
     hooks.ChooseListFile = [] {
-        const frmAdvanced &advanced = AdvancedWindow();
-        frmListFile chooser(&MainWindow());
-        chooser.SetUp(frmListFile::Kind::ListFile, advanced.ListPath->text(),
-                      advanced.ListFile->text().isEmpty() ? QStringLiteral("zip_file.lst") : advanced.ListFile->text());
+        frmListFile chooser(&MainWindowWidget());
+        const QString listFile = ListFileText();
+        chooser.SetUp(frmListFile::Kind::ListFile, ListPathText(),
+                      listFile.isEmpty() ? QStringLiteral("zip_file.lst") : listFile);
         chooser.exec();
     };
     hooks.ChooseVirusScanner = [] {
@@ -422,7 +414,7 @@ void InstallListFileHooks()
         } else {
             folder = QFileInfo(QStringLiteral("/usr/bin")).isDir() ? QStringLiteral("/usr/bin") : QDir::homePath();
         }
-        frmListFile chooser(&MainWindow());
+        frmListFile chooser(&MainWindowWidget());
         chooser.SetUp(frmListFile::Kind::VirusScanner, folder, name, app.VirusScanSwitches);
         chooser.exec();
     };

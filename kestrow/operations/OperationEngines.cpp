@@ -2,17 +2,14 @@
 
 #include "kestrow/operations/EngineJob.h"
 
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
 #include "kestrow/app/ProgramState.h"
 #include "platform/MessageService.h"
 #include "zipengine/UnzipEngine.h"
 #include "zipengine/ZipEngine.h"
-#include "platform/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QPointer>
 #include <QRandomGenerator>
 #include <type_traits>
@@ -32,27 +29,22 @@ void ItemStatus(zipengine::EngineEvents &engine, const QString &text, int percen
         engine.RequestCancel();
         return;
     }
-    frmKestrow &w = MainWindow();
-    if (!text.startsWith(u'I')) {
-        w.DZStat2->setStatusText(text);
-        w.DZStat2->PaintWhenDue();
-    } else {
-        w.DZStat1->setPercent(percent);
-        w.DZStat1->setStatusText(text);
-        w.DZStat1->PaintWhenDue();
-    }
+    if (!text.startsWith(u'I'))
+        ShowStatusWhenDue(text);
+    else
+        ShowItemProgressWhenDue(text, percent);
 }
 
 // The lights run on to their next frame at most every 50 ms: a new picture
 // lays out and paints its label again.
-void AdvanceLights(frmKestrow &w)
+void AdvanceLights()
 {
     static QElapsedTimer lastFrame;
     if (lastFrame.isValid() && lastFrame.elapsed() < 50)
         return;
     lastFrame.start();
     const int frame = QRandomGenerator::global()->bounded(5);
-    w.picLights->setPixmap(w.picHold[frame]->pixmap());
+    ShowLights(frame);
 }
 
 void Progress(zipengine::EngineEvents &engine, const QString &text, int percent)
@@ -61,11 +53,8 @@ void Progress(zipengine::EngineEvents &engine, const QString &text, int percent)
         engine.RequestCancel();
         return;
     }
-    frmKestrow &w = MainWindow();
-    w.DZStat2->setPercent(percent);
-    w.DZStat2->setStatusText(text);
-    w.DZStat2->PaintWhenDue();
-    AdvanceLights(w);
+    ShowProgressWhenDue(text, percent);
+    AdvanceLights();
 }
 
 // The unzip engine's question before it replaces a file, as a message box.
@@ -172,18 +161,13 @@ void ResetUnzipEngine() { UnzipControl().Reset(); }
 
 void ClearStatusBars()
 {
-    frmKestrow &w = MainWindow();
-    for (platform::StatusBar *bar : {w.DZStat1, w.DZStat2}) {
-        bar->setPercent(0);
-        bar->setStatusText(QString());
-        bar->repaintNow();
-    }
+    ClearStatusBarsNow();
 }
 
 int CountZipEntries(const QString &zipPath)
 {
     ResetUnzipEngine();
-    MainWindow().DZStat2->setStatusText(QStringLiteral("Reading Zip File Contents Table"));
+    ShowStatus(QStringLiteral("Reading Zip File Contents Table"));
     SetUnzip(zipengine::UnzipEngine::ZipFile, zipPath);
     SetUnzip(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::Count);
     if (UnzipControl().Property(zipengine::UnzipEngine::Result).toInt() != 0)

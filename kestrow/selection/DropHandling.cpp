@@ -2,16 +2,14 @@
 
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
 #include "kestrow/selection/frmZipList.h"
 #include "platform/MessageService.h"
 
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QListWidget>
 #include <QMimeData>
 #include <QPointer>
 
@@ -62,8 +60,6 @@ protected:
 QPointer<DropReceiver> receiver;
 bool registered = false;
 
-QWidget *DropSurface() { return MainWindow().SourceFile->viewport(); }
-
 void Tell(const QString &text) { platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"), text); }
 
 } // namespace
@@ -75,22 +71,19 @@ void DropLoop()
         return;
     app.DropLoopRunning = true;
     if (!receiver) {
-        receiver = new DropReceiver(MainWindow().SourceFile);
-        DropSurface()->installEventFilter(receiver);
+        receiver = new DropReceiver;
+        FilterSourceFileDrops(receiver);
     }
     receiver->handling = true;
-    MainWindow().SourceFile->setAcceptDrops(true);
-    DropSurface()->setAcceptDrops(true);
+    AcceptSourceFileDrops(true);
     registered = true;
 }
 
 void StopAcceptingDrops()
 {
     registered = false;
-    if (MainWindowLoaded()) {
-        MainWindow().SourceFile->setAcceptDrops(false);
-        DropSurface()->setAcceptDrops(false);
-    }
+    if (MainWindowLoaded())
+        AcceptSourceFileDrops(false);
 }
 
 bool DropsAccepted() { return registered && App().DropLoopRunning && receiver && receiver->handling; }
@@ -110,7 +103,6 @@ QList<QByteArray> DroppedPaths(const QMimeData *data)
 
 bool HandleDrop(const QList<QByteArray> &paths)
 {
-    frmKestrow &main = MainWindow();
     bool ok = !paths.isEmpty();
     // Paths are taken whole and in their own case: a shorter or lower-cased
     // path would name another file here.
@@ -119,13 +111,13 @@ bool HandleDrop(const QList<QByteArray> &paths)
         if (!item.exists()) {
             ok = false;
         } else if (item.isDir()) {
-            ok = main.SetSourceFolder(item.absoluteFilePath());
+            ok = ChangeSourceFolder(item.absoluteFilePath());
             if (ok)
-                main.SourceSpec->setEditText(QString());
+                SetSourceSpecText(QString());
         } else {
-            ok = main.SetSourceFolder(item.absolutePath());
+            ok = ChangeSourceFolder(item.absolutePath());
             if (ok)
-                main.SourceSpec->setEditText(item.fileName());
+                SetSourceSpecText(item.fileName());
         }
     } else if (ok) {
         frmZipList &selector = FileSelector();

@@ -8,7 +8,9 @@
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/KeyFilters.h"
 #include "kestrow/mainwindow/Sizes.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowCaptions.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/operations/OperationHelpers.h"
 #include "kestrow/selection/FolderSearch.h"
 #include "kestrow/selection/SelectionList.h"
@@ -93,7 +95,7 @@ void ShowSearch()
 {
     if (searchWindow)
         return;
-    auto *window = new frmSearch(&MainWindow());
+    auto *window = new frmSearch(&MainWindowWidget());
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->exec();
 }
@@ -233,22 +235,21 @@ void frmSearch::ConnectEvents()
 
 void frmSearch::Load()
 {
-    frmKestrow &main = MainWindow();
     platform::ShowHourglass();
     platform::PlaceOnScreen(this, 2, 3);
     setWindowTitle(SearchCaption);
     cmdSearch->setDefault(!App().UseCursorKeys);
     SDir->setClickOpens(!App().UseCursorKeys);
     SDir->setEnterOpens(App().UseCursorKeys);
-    for (int i = 0; i < main.SourceSpec->count(); ++i)
-        SFile->addItem(main.SourceSpec->itemText(i));
-    SFile->setEditText(main.SourceSpec->currentText());
-    SDrv->setPlaces(main.SourceDrive->places());
-    SDir->setPlaces(main.SourceDir->places());
+    for (const QString &item : SourceSpecChoices())
+        SFile->addItem(item);
+    SFile->setEditText(SourceSpecText());
+    SDrv->setPlaces(SourceDrivePlaces());
+    SDir->setPlaces(SourceFolderPlaces());
     revertingDrive_ = true;
-    SDrv->setDrive(main.SourceDrive->drive());
+    SDrv->setDrive(SourceDriveRoot());
     revertingDrive_ = false;
-    SDir->setPath(main.SourceDir->path());
+    SDir->setPath(SourceFolderPath());
     FoundList->clear();
     platform::ShowNormalPointer();
 }
@@ -296,7 +297,7 @@ void frmSearch::Search()
     if (IsWindowOpen(FileSelectorCaption) && FileSelectorLoaded()) {
         FileSelector().SelFiles->clear();
         FileSelector().ResetSelectedTotal();
-        MainWindow().SourceSpec->setEditText(AllFilesSpec);
+        SetSourceSpecText(AllFilesSpec);
     }
     lblFound->clear();
     lblFound->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -414,7 +415,6 @@ void frmSearch::ShowSearchSelectionSize()
 void frmSearch::Select()
 {
     ProgramState &app = App();
-    frmKestrow &main = MainWindow();
     const QStringList highlighted = HighlightedMatches();
     QListWidgetItem *focused = FoundList->currentItem();
     if (highlighted.size() > 1)
@@ -427,7 +427,7 @@ void frmSearch::Select()
     // Decided by the count, not by a "{" in the text: a path may hold one.
     if (highlighted.size() > 1) {
         platform::ShowHourglass();
-        main.SourceSpec->setEditText(SFile->currentText());
+        SetSourceSpecText(SFile->currentText());
         QCoreApplication::processEvents();
         app.SourceKind = Source::SearchResults;
         app.SelectionCount = BuildSelection(3);
@@ -435,16 +435,16 @@ void frmSearch::Select()
         if (app.SelectionCount < 0) {
             platform::ShowMessage(platform::MessageIcon::Exclamation, QStringLiteral("Kestrow"),
                                   QStringLiteral("Cannot write selected files list"));
-            main.SourceSpec->setEditText(AllFilesSpec);
+            SetSourceSpecText(AllFilesSpec);
         }
     } else {
         QString path = SFile->currentText();
         QString folder;
         if (SplitFileSpec(path, folder, true)) {
             if (!folder.isEmpty())
-                main.SetSourceFolder(folder);
+                ChangeSourceFolder(folder);
             if (!path.isEmpty())
-                main.SourceSpec->setEditText(path);
+                SetSourceSpecText(path);
         }
     }
     close();

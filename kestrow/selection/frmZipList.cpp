@@ -9,7 +9,11 @@
 #include "kestrow/mainwindow/HelpTopics.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/KeyFilters.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowCaptions.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "kestrow/selection/HintWindows.h"
 #include "kestrow/selection/SelectionList.h"
 #include "kestrow/selection/frmSearch.h"
@@ -99,7 +103,7 @@ void ShowFileSelector()
     window.activateWindow();
 }
 
-frmZipList::frmZipList() : QWidget(&MainWindow())
+frmZipList::frmZipList() : QWidget(&MainWindowWidget())
 {
     setObjectName(QStringLiteral("frmZipList"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -244,11 +248,11 @@ void frmZipList::ConnectEvents()
     connect(FileSpec, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         if (mirroring_)
             return;
-        MainWindow().SourceSpec->setEditText(text);
+        SetSourceSpecText(text);
     });
     connect(FileSpec, &QComboBox::textActivated, this, [this](const QString &text) {
-        if (!mirroring_ && MainWindow().SourceSpec->currentText() == text)
-            MainWindow().ApplySourceSpec();
+        if (!mirroring_ && SourceSpecText() == text)
+            ApplySourceSpecText();
     });
     new SpecificationKeyFilter(FileSpec, FileSpec->lineEdit(), {});
     FileSpec->lineEdit()->installEventFilter(this);
@@ -293,7 +297,7 @@ void frmZipList::ConnectEvents()
     connect(cmdRefresh, &QPushButton::clicked, this, [this] { RefreshPanes(PaneOffset); });
     connect(cmdSwitch, &QPushButton::clicked, this, &frmZipList::Ok);
     connect(cmdExit, &QPushButton::clicked, this, [this] {
-        MainWindow().SourceSpec->setFocus();
+        FocusSourceSpec();
         close();
     });
     connect(cmdHelp, &QPushButton::clicked, this, [] { ShowHelpTopic(206); });
@@ -306,7 +310,6 @@ void frmZipList::ConnectEvents()
 void frmZipList::Load()
 {
     ProgramState &app = App();
-    frmKestrow &main = MainWindow();
     platform::ShowHourglass();
     setWindowTitle(FileSelectorCaption);
     // (While the source is the list the name pattern is the list's caption, no pattern.)
@@ -330,15 +333,15 @@ void frmZipList::Load()
 
     mirroring_ = true;
     FileSpec->clear();
-    for (int i = 0; i < main.SourceSpec->count(); ++i)
-        FileSpec->addItem(main.SourceSpec->itemText(i));
+    for (const QString &item : SourceSpecChoices())
+        FileSpec->addItem(item);
     mirroring_ = false;
 
-    ListDrive->setPlaces(main.SourceDrive->places());
-    ListDir->setPlaces(main.SourceDir->places());
+    ListDrive->setPlaces(SourceDrivePlaces());
+    ListDir->setPlaces(SourceFolderPlaces());
     mirroring_ = true;
-    ListDrive->setDrive(main.SourceDrive->drive());
-    const bool opened = ListDir->setPath(main.SourceDir->path());
+    ListDrive->setDrive(SourceDriveRoot());
+    const bool opened = ListDir->setPath(SourceFolderPath());
     mirroring_ = false;
     if (!opened) {
         mirroring_ = true;
@@ -348,7 +351,7 @@ void frmZipList::Load()
     }
     RefreshPanes(0);
     mirroring_ = true;
-    FileSpec->setEditText(main.SourceSpec->currentText());
+    FileSpec->setEditText(SourceSpecText());
     mirroring_ = false;
     ReadSelectionList();
     platform::ShowNormalPointer();
@@ -359,8 +362,8 @@ void frmZipList::SetSpec(const QString &text)
     FileSpec->setEditText(text);
     // The box may show another text than the main window (the main window's
     // own changes are mirrored only while the list is not the source).
-    if (MainWindow().SourceSpec->currentText() != text)
-        MainWindow().SourceSpec->setEditText(text);
+    if (SourceSpecText() != text)
+        SetSourceSpecText(text);
 }
 
 QString frmZipList::CurrentFolder() const { return WithSeparator(ListDir->path()); }
@@ -576,20 +579,20 @@ void frmZipList::Clear()
 void frmZipList::Ok()
 {
     ProgramState &app = App();
-    frmKestrow &main = MainWindow();
+    QWidget &main = MainWindowWidget();
     main.setWindowState(main.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     if (SelFiles->count() == 0) {
-        main.SourceSpec->setFocus();
+        FocusSourceSpec();
     } else {
-        main.ZipFile->setVisible(true);
-        main.SourceSpec->setEditText(QString());
-        main.SourceSpec->setEditText(SelectedFilesSpec);
-        main.ZipFile->setFocus();
+        RevealTargetName();
+        SetSourceSpecText(QString());
+        SetSourceSpecText(SelectedFilesSpec);
+        FocusTargetName();
     }
     app.SelectionCount = BuildSelection(1);
     if (app.SelectionCount < 0) {
         Tell(QStringLiteral("Cannot write selected files list"));
-        main.SourceSpec->setEditText(AllFilesSpec);
+        SetSourceSpecText(AllFilesSpec);
     }
     UnloadListHint();
     main.raise();
@@ -628,7 +631,7 @@ bool frmZipList::ReadSelectionList()
         ShowTotal();
     if (SelFiles->count() > 0) {
         SetSpec(SelectedFilesSpec);
-        MainWindow().cmdList->click();
+        PressListButton();
     }
     platform::ShowNormalPointer();
     return true;
@@ -656,7 +659,6 @@ void frmZipList::DriveChanged()
 {
     if (mirroring_ || revertingDrive_)
         return;
-    frmKestrow &main = MainWindow();
     const platform::Place chosen = ListDrive->place();
     if (!platform::PlaceIsReady(chosen)) {
         platform::ShowMessage(platform::MessageIcon::Exclamation, Title, QStringLiteral("Drive Not Ready"));
@@ -666,7 +668,7 @@ void frmZipList::DriveChanged()
         revertingDrive_ = false;
         return;
     }
-    main.SourceDrive->setDrive(chosen.root);
+    SetSourceDrive(chosen.root);
 }
 
 void frmZipList::FolderChanged()
@@ -679,9 +681,8 @@ void frmZipList::FolderChanged()
         ListDrive->setDrive(ListDir->path());
         mirroring_ = false;
     }
-    frmKestrow &main = MainWindow();
-    if (main.SourceDir->path() != ListDir->path())
-        main.SetSourceFolder(ListDir->path());
+    if (SourceFolderPath() != ListDir->path())
+        ChangeSourceFolder(ListDir->path());
     RefreshPanes(0);
     platform::ShowNormalPointer();
 }
@@ -724,7 +725,7 @@ void frmZipList::changeEvent(QEvent *event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow() && SelFiles->count() > 0
-        && MainWindow().SourceSpec->currentText() != SelectedFilesSpec)
+        && SourceSpecText() != SelectedFilesSpec)
         SetSpec(SelectedFilesSpec);
 }
 
@@ -756,7 +757,7 @@ void frmZipList::closeEvent(QCloseEvent *event)
 
 void frmZipList::mousePressEvent(QMouseEvent *event)
 {
-    MainWindow().RefreshDisplays(ListDir->subFolderCount());
+    RefreshMainDisplays(ListDir->subFolderCount());
     QWidget::mousePressEvent(event);
 }
 
@@ -766,7 +767,7 @@ void frmZipList::paintEvent(QPaintEvent *event)
     if (App().DisplaysStale && !App().Busy)
         QTimer::singleShot(0, this, [this] {
             if (App().DisplaysStale && !App().Busy)
-                MainWindow().RefreshDisplays(ListDir->subFolderCount());
+                RefreshMainDisplays(ListDir->subFolderCount());
         });
 }
 
