@@ -1,8 +1,6 @@
 #include "kestrow/optionsets/KeyBinding.h"
 
-#include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "platform/FolderList.h"
 #include "platform/Twips.h"
 
@@ -34,8 +32,8 @@ QString TwipsText(double twips)
 QWidget *WindowOf(KeyWindow window)
 {
     switch (window) {
-    case KeyWindow::Main: return &MainWindow();
-    case KeyWindow::Advanced: return &AdvancedWindow();
+    case KeyWindow::Main: return &MainWindowWidget();
+    case KeyWindow::Advanced: return &AdvancedWindowWidget();
     case KeyWindow::None:
     case KeyWindow::Options:
     case KeyWindow::Selector: break;

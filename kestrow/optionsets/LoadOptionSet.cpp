@@ -9,8 +9,9 @@
 #include "kestrow/app/ZipRecognition.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/KeyFilters.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "kestrow/mainwindow/WindowPlacement.h"
 #include "kestrow/optionsets/KeyBinding.h"
 #include "platform/FileAttributes.h"
@@ -137,13 +138,13 @@ void AfterKeyApplied(const OptionKey &row, ProgramState &state, const OptionTabl
         KeepAdvancedWindowClear();
     } else if (key == QLatin1String("VirusScanPath")) {
         if (state.VirusScanPath.isEmpty())
-            MainWindow().VirusScan->setChecked(false);
+            TurnVirusScanOff();
     } else if (key == QLatin1String("ListFilePath")) {
         if (NonEmptyValue(table, row.key).isEmpty())
-            AdvancedWindow().ListPath->setText(DefaultListPath());
+            ResetListPath();
     } else if (key == QLatin1String("PasswordMinLength")) {
         if (state.PasswordMaxLength == 0 || (state.AccessFlags & NoPasswords))
-            AdvancedWindow().IncPassword->setEnabled(false);
+            EnablePasswordBox(false);
     } else if (key == QLatin1String("DisableTempDrive")) {
         if (state.DisableTempDrive != 1)
             FindTempFolder(state);
@@ -153,7 +154,7 @@ void AfterKeyApplied(const OptionKey &row, ProgramState &state, const OptionTabl
             state.SaveSelectedFiles = 0;
         }
         if (state.AccessFlags & NoMovingFiles)
-            AdvancedWindow().MoveFiles->setChecked(false);
+            TurnMoveFilesOff();
     }
 }
 
@@ -237,16 +238,15 @@ void ReadAndCheckSet(ProgramState &state)
 // program's place and nothing is pending.
 PendingSource ApplySourceFolder(ProgramState &state, bool defaultSet)
 {
-    frmKestrow &main = MainWindow();
     PendingSource pending;
     bool sourceFailed = false;
     if (defaultSet && !state.CommandSource.isEmpty()) {
         pending = CommandSourceFolder(state);
-        sourceFailed = !main.SetSourceFolder(pending.folder);
+        sourceFailed = !ChangeSourceFolder(pending.folder);
     } else {
         const QString sourcePath = NonEmptyValue(state.Options, "SourcePath");
         if (!sourcePath.isEmpty())
-            sourceFailed = !main.SetSourceFolder(sourcePath);
+            sourceFailed = !ChangeSourceFolder(sourcePath);
     }
     if (sourceFailed) {
         if (state.AutoRun) {
@@ -256,39 +256,37 @@ PendingSource ApplySourceFolder(ProgramState &state, bool defaultSet)
         state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
         pending = PendingSource{};
         state.AutoRun = false;
-        main.SetSourceFolder(ProgramRoot(state));
+        ChangeSourceFolder(ProgramRoot(state));
     }
     return pending;
 }
 
 void ApplyTargetFolder(ProgramState &state)
 {
-    frmKestrow &main = MainWindow();
     const QString targetPath = NonEmptyValue(state.Options, "TargetPath");
-    if (!targetPath.isEmpty() && !main.SetTargetFolder(targetPath)) {
+    if (!targetPath.isEmpty() && !ChangeTargetFolder(targetPath)) {
         if (state.AutoRun) {
             AutoRunCancelled(QStringLiteral("Cannot Access Target Directory"));
             state.SaveSettings = 0;
         }
         state.AutoRun = false;
-        main.SetTargetFolder(ProgramRoot(state));
+        ChangeTargetFolder(ProgramRoot(state));
     }
 }
 
 void ApplySourceSpec(ProgramState &state, const PendingSource &pending, bool defaultSet)
 {
-    frmKestrow &main = MainWindow();
     if (pending.hasSpec) {
-        main.SourceSpec->setEditText(pending.spec);
+        SetSourceSpecText(pending.spec);
         return;
     }
     state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
     if (defaultSet) {
-        main.SourceSpec->setEditText(QString());
+        SetSourceSpecText(QString());
     } else {
         const QString spec = NonEmptyValue(state.Options, "SourceSpec");
         if (!spec.isEmpty())
-            main.SourceSpec->setEditText(spec);
+            SetSourceSpecText(spec);
     }
 }
 
@@ -303,10 +301,9 @@ void ApplyHintsOrTargetName(ProgramState &state, bool defaultSet)
     }
     // The name passes the target box's own filter; one that would leave the
     // target folder, or is nothing but dots, is refused.
-    frmKestrow &main = MainWindow();
-    const QString target = FilterTargetName(NonEmptyValue(state.Options, "TargetFile"), main.Mode() == Mode::Zip);
+    const QString target = FilterTargetName(NonEmptyValue(state.Options, "TargetFile"), ZipModeShown());
     if (!target.isEmpty())
-        main.ZipFile->setText(target);
+        SetTargetNameText(target);
 }
 
 } // namespace
@@ -324,7 +321,7 @@ bool LoadOptionSet()
     ApplyTargetFolder(state);
     ApplySourceSpec(state, pending, defaultSet);
     ApplyHintsOrTargetName(state, defaultSet);
-    MainWindow().SetName->setText(SetNameOf(state.SetFileName));
+    ShowSetName(SetNameOf(state.SetFileName));
     return true;
 }
 
@@ -346,7 +343,7 @@ bool LoadStartingSet()
     // The new set's file is written from an empty table, in the order of the keys.
     state.Options.Clear();
     state.SetValid = false;
-    MainWindow().SetName->setText(SetNameOf(state.SetFileName));
+    ShowSetName(SetNameOf(state.SetFileName));
     return true;
 }
 
@@ -360,18 +357,15 @@ void LoadAndShowSet(SetLoading loading)
     QCoreApplication::processEvents();
     state.DisplaysStale = false;
 
-    frmKestrow &main = MainWindow();
-    frmAdvanced &advanced = AdvancedWindow();
     // Cursor-key mode: the default buttons and the folder lists' opening rule.
-    main.ApplyCursorKeyMode();
-    advanced.cmdExitAdv->setDefault(state.UseCursorKeys != 1);
+    ApplyCursorKeyModes();
 
     // The File Selector opens when the set's list exists (it loads the list).
     if (!platform::FindNameIgnoringCase(state.SetFolder, state.SelListName).isEmpty() && Hooks().ShowFileSelector)
         Hooks().ShowFileSelector();
-    main.show();
+    MainWindowWidget().show();
     QCoreApplication::processEvents();
-    main.Advanced->setChecked(advanced.StartAdvanced->isChecked());
+    SetAdvancedOptionsActive(AdvancedOptionsAtStart());
 }
 
 } // namespace kestrow

@@ -7,8 +7,9 @@
 #include "kestrow/selection/frmZipList.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/WindowCaptions.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "kestrow/operations/EncryptionChoice.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
 #include "kestrow/sets/SetNames.h"
@@ -365,7 +366,7 @@ void frmOptions::MaxChanged(int value)
         vsbMin->setValue(value);
     if (AdvancedWindowLoaded()) {
         // Never enabled while passwords are restricted.
-        AdvancedWindow().IncPassword->setEnabled(value > 0 && !(App().AccessFlags & NoPasswords));
+        EnablePasswordBox(value > 0 && !(App().AccessFlags & NoPasswords));
     }
     if (value > 0 && vsbMin->value() == 0)
         vsbMin->setValue(1);
@@ -399,10 +400,7 @@ void frmOptions::SaveOptsChanged(bool checked)
 
 void frmOptions::CursorKeysChanged(bool)
 {
-    if (MainWindowLoaded())
-        MainWindow().ApplyCursorKeyMode();
-    if (AdvancedWindowLoaded())
-        AdvancedWindow().cmdExitAdv->setDefault(App().UseCursorKeys != 1);
+    ApplyCursorKeyModesInLoadedWindows();
 }
 
 void frmOptions::AccessControls()
@@ -451,7 +449,7 @@ void frmOptions::keyPressEvent(QKeyEvent *event)
 
 void ShowOptionsWindow()
 {
-    auto *options = new frmOptions(&MainWindow());
+    auto *options = new frmOptions(&MainWindowWidget());
     options->exec();
 }
 

@@ -5,8 +5,9 @@
 #include "kestrow/app/OptionTable.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowCaptions.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/operations/OperationHelpers.h"
 #include "kestrow/optionsets/KeyBinding.h"
 #include "kestrow/sets/MenuShortcuts.h"
@@ -140,7 +141,7 @@ frmSetWizard::frmSetWizard(QWidget *parent) : QDialog(parent)
             [this](const QString &text) { cmdNext->setEnabled(!text.isEmpty()); });
     connect(optAll, &QRadioButton::toggled, this, [](bool on) {
         if (on)
-            MainWindow().SourceSpec->setEditText(AllFilesSpec);
+            SetSourceSpecText(AllFilesSpec);
     });
     connect(optFiles, &QRadioButton::toggled, this, [](bool on) {
         if (on && Hooks().ShowFileSelector)
@@ -162,7 +163,7 @@ frmSetWizard::frmSetWizard(QWidget *parent) : QDialog(parent)
     resize(platform::TwipsToPixels(7000, 4600, this));
     MoveWindowTwips(this, 50, 50);
     if (MainWindowLoaded()) {
-        frmKestrow &main = MainWindow();
+        QWidget &main = MainWindowWidget();
         double left = WindowLeftTwips(&main), top = WindowTopTwips(&main);
         if (left < 2000)
             left = ScreenWidthTwips(&main) / 3;
@@ -171,7 +172,7 @@ frmSetWizard::frmSetWizard(QWidget *parent) : QDialog(parent)
         MoveWindowTwips(&main, left, top);
     }
     if (AdvancedWindowLoaded()) {
-        frmAdvanced &advanced = AdvancedWindow();
+        QWidget &advanced = AdvancedWindowWidget();
         double left = WindowLeftTwips(&advanced), top = WindowTopTwips(&advanced);
         if (left < 2000)
             left = ScreenWidthTwips(&advanced) * 2 / 3;
@@ -346,7 +347,7 @@ void ShowSetWizard(SetWizardShowing showing)
         wizard->activateWindow();
         return;
     }
-    wizard = new frmSetWizard(&MainWindow());
+    wizard = new frmSetWizard(&MainWindowWidget());
     if (showing == SetWizardShowing::Modal) {
         wizard->exec();
     } else {

@@ -6,7 +6,9 @@
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/app/SharedHelpers.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "kestrow/optionsets/SaveOptionSet.h"
 #include "kestrow/sets/SetNames.h"
@@ -46,7 +48,7 @@ QPushButton *Button(QWidget *parent, const QString &text, const char *name)
 bool SetsLocked() { return App().AccessFlags & NoSavingSets; }
 
 // The main window's label: the set's name, empty for the default set.
-void ShowNameOnMainWindow() { MainWindow().SetName->setText(SetNameOf(App().SetFileName)); }
+void ShowNameOnMainWindow() { ShowSetName(SetNameOf(App().SetFileName)); }
 
 } // namespace
 
@@ -255,7 +257,7 @@ void frmSets::RunSetWizard()
 
 void frmSets::CloseSets()
 {
-    MainWindow().SourceSpec->setFocus();
+    FocusSourceSpec();
     CloseSetsHint();
     close();
 }
@@ -292,7 +294,7 @@ void frmSets::keyPressEvent(QKeyEvent *event)
 void ShowSetsWindow()
 {
     if (!setsWindow)
-        setsWindow = new frmSets(&MainWindow());
+        setsWindow = new frmSets(&MainWindowWidget());
     setsWindow->show();
     setsWindow->raise();
     setsWindow->activateWindow();

@@ -3,11 +3,11 @@
 #include "kestrow/app/OperationHooks.h"
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "kestrow/operations/OperationEngines.h"
 #include "kestrow/spanning/frmSpanSelect.h"
-#include "platform/DriveList.h"
 #include "platform/MessageService.h"
 #include "zipengine/ZipEngine.h"
 
@@ -33,11 +33,8 @@ void SpanDiscsClicked(bool checked)
     }
     if (!checked)
         return;
-    frmKestrow &w = MainWindow();
-    frmAdvanced &adv = AdvancedWindow();
-    w.UpdateZip->setChecked(false);
-    adv.Freshen->setChecked(false);
-    adv.IndivZip->setChecked(false);
+    TurnOffWhatSpanningExcludes();
+    QWidget &w = MainWindowWidget();
     if (w.isVisible()) {
         frmSpanSelect window(&w);
         window.exec();
@@ -57,16 +54,15 @@ bool SetSpanOptions(const QString &targetZipPath)
 {
     static_cast<void>(targetZipPath);  // the drive comes from the target drive list
     const ProgramState &app = App();
-    frmKestrow &w = MainWindow();
     SetZip(ZipEngine::UseTempFolder, false);
     SetZip(ZipEngine::TempFolder, QString());
     SetZip(ZipEngine::Spanning, 0);
     // The medium the engine may wipe: the removable target drive, never another place.
-    const platform::Place drive = w.ZipDrive->place();
+    const platform::Place drive = TargetDrivePlace();
     ZipEngine::SpanMedium medium = ZipControl().CurrentSpanMedium();
     medium.root = drive.removable ? drive.root : QString();
     ZipControl().SetSpanMedium(medium);
-    if (!w.SpanDiscs->isChecked())
+    if (!SpanningChosen())
         return true;
 
     SetZip(ZipEngine::Spanning, -32768);  // the top bit of the 16-bit value
@@ -98,11 +94,7 @@ QString NextDiskText(int partNumber, const QString &folder)
 void InstallSpanningHooks()
 {
     OperationHandOver().SetSpanOptions = SetSpanOptions;
-    frmKestrow &w = MainWindow();
-    if (!w.property("spanningHooks").toBool()) {
-        w.setProperty("spanningHooks", true);
-        QObject::connect(w.SpanDiscs, &QCheckBox::toggled, &w, &SpanDiscsClicked);
-    }
+    ConnectSpanningBox(&SpanDiscsClicked);
     ZipEngine &engine = ZipControl();
     if (!engine.property("spanningHooks").toBool()) {
         engine.setProperty("spanningHooks", true);
