@@ -2,12 +2,12 @@
 
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
 #include "platform/MessageService.h"
 #include "platform/WindowRaise.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 
@@ -46,31 +46,30 @@ bool HandedToRunningKestrow(const QStringList &arguments)
 bool TakeHandedSource(const QString &path)
 {
     ProgramState &state = App();
-    if (!MainWindowLoaded() || state.Busy || !MainWindow().LoadComplete || QApplication::activeModalWidget())
+    if (!MainWindowLoadComplete() || state.Busy || QApplication::activeModalWidget())
         return false;
     const QFileInfo info(path);
     if (!info.exists())
         return false;
-    frmKestrow &main = MainWindow();
     // A folder becomes the source folder with every file shown; a file is
     // named in its folder, and a zip file opens for unzipping.
     if (info.isDir()) {
-        if (!main.SetSourceFolder(info.absoluteFilePath()))
+        if (!ChangeSourceFolder(info.absoluteFilePath()))
             return false;
         state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
-        main.SourceSpec->setEditText(QString());
+        SetSourceSpecText(QString());
     } else {
-        if (!main.SetSourceFolder(info.absolutePath()))
+        if (!ChangeSourceFolder(info.absolutePath()))
             return false;
-        main.SourceSpec->setEditText(info.fileName());
+        SetSourceSpecText(info.fileName());
     }
-    main.SourceSpec_Change();
+    ApplySourceSpecText();
     return true;
 }
 
 void ListenForHandOvers()
 {
-    frmKestrow &main = MainWindow();
+    QWidget &main = MainWindowWidget();
     if (main.findChild<platform::WindowRaiseServer *>(QStringLiteral("handOverServer")))
         return;
     auto *server = new platform::WindowRaiseServer(&main, HandOverTitle(), &main);

@@ -20,14 +20,19 @@ MailRouteLookup &MailRouteLookup::Shared()
 
 void MailRouteLookup::EnableWhenFound(QWidget *box, const QString &programFolder)
 {
-    if (!box || MailHelperPath(programFolder).isEmpty())
+    EnableWhenFound(box, [box] { box->setEnabled(true); }, programFolder);
+}
+
+void MailRouteLookup::EnableWhenFound(QObject *owner, std::function<void()> enable, const QString &programFolder)
+{
+    if (!owner || MailHelperPath(programFolder).isEmpty())
         return;
     if (known_) {
         if (*known_)
-            box->setEnabled(true);
+            enable();
         return;
     }
-    waiting_.append(box);
+    waiting_.append(Waiting{owner, std::move(enable)});
     if (running_)
         return;
     running_ = true;
@@ -45,10 +50,10 @@ void MailRouteLookup::Answered(bool available)
 {
     running_ = false;
     known_ = available;
-    const QList<QPointer<QWidget>> waiting = std::exchange(waiting_, {});
-    for (const QPointer<QWidget> &box : waiting)
-        if (box && available)
-            box->setEnabled(true);
+    const QList<Waiting> waiting = std::exchange(waiting_, {});
+    for (const Waiting &box : waiting)
+        if (box.owner && available)
+            box.enable();
 }
 
 } // namespace kestrow

@@ -27,6 +27,9 @@ public:
     // now, the first time) has answered on the window's thread. A box gone
     // by then is left alone.
     void EnableWhenFound(QWidget *box, const QString &programFolder);
+    // The same for a box reached through `enable`: it runs when the route
+    // exists and `owner` (the window holding the box) is still there.
+    void EnableWhenFound(QObject *owner, std::function<void()> enable, const QString &programFolder);
     // The answer, once there is one.
     std::optional<bool> Known() const { return known_; }
 
@@ -36,7 +39,11 @@ private:
     std::function<bool()> route_;
     std::optional<bool> known_;
     bool running_ = false;
-    QList<QPointer<QWidget>> waiting_;
+    struct Waiting {
+        QPointer<QObject> owner;
+        std::function<void()> enable;
+    };
+    QList<Waiting> waiting_;
 };
 
 } // namespace kestrow

@@ -3,7 +3,11 @@
 #include "kestrow/contents/ContentsHooks.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "platform/Twips.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/MainWindowStart.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "kestrow/app/SetFiles.h"
 #include "kestrow/operations/OperationDriver.h"
@@ -11,7 +15,6 @@
 #include "kestrow/operations/frmGetPword.h"
 #include "kestrow/operations/IndividualZips.h"
 #include "kestrow/spanning/SpanOptions.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
 #include "kestrow/app/AccessControl.h"
 #include "kestrow/app/SessionStart.h"
 #include "kestrow/startup/Closing.h"
@@ -76,7 +79,7 @@ void StartKestrow(const StartupOptions &options)
 void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 {
     ProgramState &state = App();
-    frmKestrow &main = MainWindow();
+    QWidget &main = MainWindowWidget();
     InstallClosingHooks();
     InstallOperationHooks();
     InstallRepairHooks();
@@ -91,7 +94,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     InstallIndividualZipHooks();
 
     // The program's names, its folder and the folder of its sets.
-    main.LoadComplete = false;
+    SetMainWindowLoadComplete(false);
     state.UserName = QStringLiteral("KESTROW");
     main.setWindowTitle(QStringLiteral("Kestrow Pro"));
     state.SetFileName = QStringLiteral("KESTROW.INI");
@@ -116,8 +119,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     platform::ShowHourglass();
 
     // Touching the list-path label loads the Advanced window, hidden.
-    frmAdvanced &advanced = AdvancedWindow();
-    advanced.ListPath->setText(DefaultListPath());
+    QWidget &advanced = AdvancedWindowWidget();
+    ResetListPath();
     LetEventsRun();
 
     // The set is backed up at exit, the paths follow the folders above, the
@@ -142,7 +145,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     // The source specification list, no temporary folder yet, spanning's
     // wipe and format off, the drag hint still due (the mail route is
     // looked up once the run is known to stay: see the end).
-    main.FillSourceSpecList();
+    FillSourceSpecChoices();
     state.TempFolder.clear();
     state.SpanWipe = state.SpanFormat = state.SpanFormatLow = 0;
     state.DragHintPending = true;
@@ -156,13 +159,13 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     // shows. A new named set took over the default set's state: its
     // specification is applied as the default set's is.
     if (DefaultSetIsCurrent(state) || !state.SetValid)
-        main.SourceSpec_Change();
-    main.ZipDrive_Change();
-    main.DZStat2->setStatusText(QStringLiteral("Welcome to Kestrow"));
+        ApplySourceSpecText();
+    ApplyTargetDrive();
+    ShowStatus(QStringLiteral("Welcome to Kestrow"));
     LetEventsRun();
     platform::ShowNormalPointer();
-    main.SourceSpec->setFocus();
-    main.ShowFreeSpace();
+    FocusSourceSpec();
+    ShowTargetFreeSpace();
 
     // The splash steps down and goes; the main window is restored when there
     // is no set yet or the run is automatic, and the load is complete.
@@ -170,10 +173,10 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     if (!state.SetValid || state.AutoRun)
         main.setWindowState(main.windowState() & ~Qt::WindowMinimized);
     if (!main.isMinimized())
-        main.RecordNormalSize();
+        RecordMainWindowNormalSize();
     LetEventsRun();
     splash.hide();
-    main.LoadComplete = true;
+    SetMainWindowLoadComplete(true);
     // An auto-run copy (a timer's, another display's) ends on its own: it
     // never becomes the window that files are handed to.
     if (!state.AutoRun)
@@ -182,7 +185,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     // The answer comes while the window is in use (a modal About window of a
     // first run included); only a window that stays needs it.
     if (!state.AutoRun)
-        MailRouteLookup::Shared().EnableWhenFound(main.MailZip, state.ProgramFolder);
+        MailRouteLookup::Shared().EnableWhenFound(&main, EnableMailBox, state.ProgramFolder);
 
     // A first run shows the drag-and-drop hint and the About window.
     // An unattended run has nobody to show them to.
@@ -202,21 +205,21 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
 
     // Auto-run performs the operation and ends the load here.
     if (state.AutoRun) {
-        main.PressDoZip();
+        PressActionButton();
         if (main.isVisible())
-            MailRouteLookup::Shared().EnableWhenFound(main.MailZip, state.ProgramFolder);
+            MailRouteLookup::Shared().EnableWhenFound(&main, EnableMailBox, state.ProgramFolder);
         return;
     }
 
     // The second status line welcomes, the drop timer starts when the
     // Advanced window accepts dragged files, and hidden sources check the
     // system-files box and turn the Advanced options on.
-    main.DZStat1->setStatusText(QStringLiteral("Welcome to Kestrow Pro"));
-    if (advanced.DragAccept->isChecked() && !state.DropLoopRunning)
-        main.DragTimer->start();
+    ShowItemStatus(QStringLiteral("Welcome to Kestrow Pro"));
+    if (DragAcceptChosen() && !state.DropLoopRunning)
+        StartDragTimer();
     if (state.SourceHidden) {
-        advanced.SysFiles->setChecked(true);
-        main.Advanced->setChecked(true);
+        TurnSystemFilesOn();
+        SetAdvancedOptionsActive(true);
     }
 }
 

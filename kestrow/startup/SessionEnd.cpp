@@ -2,8 +2,10 @@
 
 #include "kestrow/app/ProgramState.h"
 #include "kestrow/mainwindow/KestrowWindows.h"
-#include "kestrow/mainwindow/frmAdvanced.h"
-#include "kestrow/mainwindow/frmKestrow.h"
+#include "kestrow/mainwindow/OperationDisplay.h"
+#include "kestrow/mainwindow/SourceAndTarget.h"
+#include "kestrow/mainwindow/WindowParents.h"
+#include "kestrow/mainwindow/WindowSettings.h"
 #include "kestrow/optionsets/LoadOptionSet.h"
 #include "platform/Launcher.h"
 #include "platform/MessageService.h"
@@ -11,8 +13,6 @@
 #include "platform/Places.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
 #include <QSessionManager>
 #include <QStandardPaths>
 
@@ -96,12 +96,12 @@ void SessionEnding(SessionEndRequest &request)
     if (!request.allowsInteraction()) {
         // Nobody may be asked: the set is saved as at any close, and the session goes on ending.
         quiet = true;
-        MainWindow().close();
+        MainWindowWidget().close();
         quiet = false;
         return;
     }
     ending = true;
-    const bool closed = MainWindow().close();
+    const bool closed = MainWindowWidget().close();
     ending = false;
     if (!closed)
         request.cancel();
@@ -110,7 +110,7 @@ void SessionEnding(SessionEndRequest &request)
 void RunExitBackup()
 {
     ProgramState &state = App();
-    frmKestrow &main = MainWindow();
+    QWidget &main = MainWindowWidget();
     state.ExitBackupPending = false;
     main.setWindowState(main.windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     state.SetFileName = QStringLiteral("BACK_UP.SET");
@@ -119,20 +119,17 @@ void RunExitBackup()
     state.SkipSpanClick = true;
     LoadAndShowSet();
     if (!state.SetValid) {
-        main.Advanced->setChecked(true);
-        main.UpdateZip->setChecked(false);
-        main.UpdateZip->setChecked(true);
-        main.FullPath->setChecked(false);
-        main.FullPath->setChecked(true);
+        SetAdvancedOptionsActive(true);
+        PressBackupOptions();
         state.SpanWipe = state.SpanFormat = state.SpanFormatLow = 0;
         state.SkipSpanClick = true;
-        main.SpanDiscs->setChecked(true);
+        TurnSpanningOn();
         state.SkipSpanClick = false;
-        main.SetSourceFolder(platform::PlaceOf(state.ProgramFolder, main.SourceDrive->places()).root);
-        main.SourceSpec->setEditText(QStringLiteral("*.*   (Changed files)"));
+        ChangeSourceFolder(platform::PlaceOf(state.ProgramFolder, SourceDrivePlaces()).root);
+        SetSourceSpecText(QStringLiteral("*.*   (Changed files)"));
         QCoreApplication::processEvents();
     }
-    main.SourceSpec->setFocus();
+    FocusSourceSpec();
     platform::ShowNormalPointer();
 }
 
