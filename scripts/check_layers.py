@@ -11,8 +11,10 @@ An include counts whatever form it is written in: `kestrow/app/X.h`, relative
 (`../startup/Closing.h`, `X.h` beside the file), or from the folder
 (`startup/Closing.h`). Prints the folder edges (a -> b), then fails on:
 an include its row does not allow, a part including the rest of its folder,
-a folder of code without a row, and a loop of any length (in the includes or
-in the table itself).
+a folder of code without a row, a loop of any length (in the includes or
+in the table itself), and a window header of mainwindow/ (WINDOW_HEADERS)
+included from outside mainwindow/: the folders above reach the two windows
+through its narrow headers only.
 
 Usage: check_layers.py [ROOT] [--table README]
 ROOT holds kestrow/ (default: this repository); the table is read from
@@ -26,6 +28,8 @@ import sys
 CODE_EXTENSIONS = ('.cpp', '.h', '.hpp', '.cc', '.cxx', '.inl', '.ipp')
 INCLUDE = re.compile(r'^\s*#\s*include\s*(([<"])([^>"]+)[>"])')
 TICKED = re.compile(r'`([^`]+)`')
+# The main and Advanced windows' class headers, for mainwindow/ alone.
+WINDOW_HEADERS = ('mainwindow/frmKestrow.h', 'mainwindow/frmAdvanced.h')
 
 
 class Row:
@@ -211,6 +215,10 @@ def main():
                 continue
             to_folder = folder_of(kestrow, target)
             where = f'{rel}:{number}: #include {match.group(1)}'
+            window_header = os.path.relpath(target, kestrow).replace(os.sep, '/')
+            if window_header in WINDOW_HEADERS and from_folder != 'mainwindow':
+                errors.append(f'{where}: only mainwindow/ includes {window_header} '
+                              f'(the folders above use its narrow headers)')
             if to_folder == from_folder:
                 to_row = row_of(target)
                 if from_row is not None and from_row.stems and to_row is not from_row:

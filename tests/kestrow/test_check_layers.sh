@@ -21,7 +21,9 @@ put() {
 # A tree that keeps the table: every other case starts from a copy of it.
 put clean app/ProgramState.h '#pragma once'
 put clean mainwindow/frmKestrow.h '#include "kestrow/app/ProgramState.h"'
-put clean optionsets/LoadOptionSet.cpp '#include "kestrow/mainwindow/frmKestrow.h"' '#include <QString>'
+put clean mainwindow/SourceAndTarget.h '#pragma once'
+put clean mainwindow/SourceAndTarget.cpp '#include "SourceAndTarget.h"' '#include "frmKestrow.h"'
+put clean optionsets/LoadOptionSet.cpp '#include "kestrow/mainwindow/SourceAndTarget.h"' '#include <QString>'
 put clean operations/Driver.cpp '#include "kestrow/app/ProgramState.h"' '#include "platform/MessageService.h"'
 put clean selection/frmZipList.cpp '#include "kestrow/operations/Driver.h"'
 put clean contents/ZipDirectory.h '#include "kestrow/contents/EntryItems.h"'
@@ -87,6 +89,12 @@ expect reader-includes-selection 1 'contents/ reader may not include selection/'
 
 variant two-ways operations/Driver.cpp '#include "kestrow/selection/frmZipList.h"'
 expect two-ways 1 '^loop: (operations|selection)/ -> (operations|selection)/ -> '
+
+variant window-header optionsets/LoadOptionSet.cpp '#include "kestrow/mainwindow/frmKestrow.h"'
+expect window-header 1 'kestrow/optionsets/LoadOptionSet.cpp:1: .*only mainwindow/ includes mainwindow/frmKestrow.h'
+
+variant window-header-relative startup/Closing.cpp '#include "../mainwindow/frmAdvanced.h"'
+expect window-header-relative 1 'kestrow/startup/Closing.cpp:1: .*only mainwindow/ includes mainwindow/frmAdvanced.h'
 
 variant no-row newgroup/frmNew.cpp '#include "kestrow/app/ProgramState.h"'
 expect no-row 1 'kestrow/newgroup/: a folder of code with no row in the layer table'
