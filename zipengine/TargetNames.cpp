@@ -2,10 +2,13 @@
 
 #include "zipengine/NativePaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
 
@@ -63,10 +66,31 @@ QByteArray Unique(const QByteArray &safe, QSet<QByteArray> &taken, const TargetF
 
 } // namespace
 
+namespace {
+std::function<TargetFileSystem(const QString &)> &Describer()
+{
+    static std::function<TargetFileSystem(const QString &)> describer;
+    return describer;
+}
+} // namespace
+
+void SetTargetDescriber(std::function<TargetFileSystem(const QString &folder)> describer)
+{
+    Describer() = std::move(describer);
+}
+
 TargetFileSystem DescribeTarget(const QString &folder)
 {
+    if (Describer())
+        return Describer()(folder);
     TargetFileSystem target;
-    const QByteArray path = QFile::encodeName(folder);
+    QString existing = QDir(folder).absolutePath();
+    while (!QFileInfo(existing).isDir() && existing != QStringLiteral("/"))
+        existing = QFileInfo(existing).absolutePath();
+    const QByteArray path = QFile::encodeName(existing);
+    struct stat st {};
+    if (stat(path.constData(), &st) == 0)
+        target.device = qint64(st.st_dev);
     struct statfs fs {};
     if (statfs(path.constData(), &fs) == 0) {
         const long magic = long(fs.f_type);

@@ -5,6 +5,7 @@
 // result in 24. Before an existing file is replaced it asks through the
 // OverwriteQuestion signal; the program connects the one who answers.
 #include "zipengine/EngineEvents.h"
+#include "zipengine/Preflight.h"
 #include "zipengine/PropertyTable.h"
 
 #include <QVariant>
@@ -47,6 +48,9 @@ public:
         EntryName = 32,
         EntryAttributes = 33,
         Action = 34,
+        // Our own addition: the plan of an extraction is checked before
+        // anything is written and the problems asked about once (PlanQuestion).
+        CheckFirst = 43,
     };
     enum ActionCode { Count = 1, NextEntry = 2, Extract = 8 };
     // Bit of property 33 that marks an encrypted entry (within 0x1F40).
@@ -75,6 +79,10 @@ signals:
     // connected it stays No, so nothing is replaced unasked. Connect directly
     // (same thread), like the events.
     void OverwriteQuestion(const QString &path, zipengine::OverwriteAnswer &answer);
+    // With property 43, before an extraction writes anything: what the check
+    // of the plan found (never asked when it found nothing). The handler sets
+    // `course`; with none connected the listed entries are left out.
+    void PlanQuestion(const QList<zipengine::PlanProblem> &problems, zipengine::PlanCourse &course);
 
 private:
     struct Extraction;  // the plan, ask and write steps of action 8

@@ -72,6 +72,7 @@ ZipEngine::ZipEngine(QObject *parent)
           {40, B::String, QString()},
           {41, B::Boolean, false},
           {42, B::Int16, int(VerifyReplacing)},
+          {43, B::Boolean, false},
           {51, B::Boolean, false},
           {57, B::String, QString()},
       })
@@ -106,7 +107,8 @@ bool ZipEngine::SetProperty(int number, const QVariant &value)
         running_ = true;
         int result = Run(properties_.Int(Action));
         // A move that left files where they were did not do all it was asked.
-        if (result == ZipResult::Ok && movesKept_ > 0)
+        // So did one that left out files the check before writing named.
+        if (result == ZipResult::Ok && (movesKept_ > 0 || planSkipped_ > 0))
             result = ZipResult::CouldNotComplete;
         running_ = false;
         properties_.Report(Result, result);
@@ -519,6 +521,7 @@ int ZipEngine::Run(int action)
     failedInput_.clear();
     nameClash_.clear();
     movesKept_ = 0;
+    planSkipped_ = 0;
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
@@ -694,6 +697,9 @@ struct ZipEngine::ChangeRun {
     int changes = 0;
 
     int CollectFiles();
+    bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
+    int CheckPlan(zip_t *za, qint64 archiveBytes, const QString &workFolder);
+    bool readableChecked = false;  // the check before writing probed every file taken
     int StageDeletions(zip_t *za);
     int StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate);
     int StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
@@ -811,12 +817,10 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
 {
     for (const SourceFile &file : std::as_const(collected.files)) {
         const zip_int64_t existing = LocateEntry(za, file.entryName);
-        if (action == Freshen && existing < 0)
-            continue;
-        if ((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)))
+        if (!Takes(za, file, existing))
             continue;
         // An input we cannot read is found now, not half-way through writing.
-        if (!file.IsLink() && !Readable(file.path)) {
+        if (!file.IsLink() && !readableChecked && !Readable(file.path)) {
             engine.RaiseItem(QStringLiteral("Cannot read ") + ShownName(file.path), 0, true);
             engine.NoteFailedInput(ShownName(file.path));
             return ZipResult::FileNotFound;
@@ -828,6 +832,76 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
         written.append({file, staged ? QByteArray(staged) : file.entryName, fedCrc});
         ++changes;
     }
+    return ZipResult::Ok;
+}
+
+// Whether the action takes the file: freshen only existing entries, freshen
+// and update only files newer than their entry.
+bool ZipEngine::ChangeRun::Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const
+{
+    if (action == Freshen && existing < 0)
+        return false;
+    return !((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)));
+}
+
+// The check before writing over exactly the files the staging will take;
+// the answer leaves items out or gives them safe names. Cancel writes nothing.
+int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QString &workFolder)
+{
+    QList<ZipPlanItem> items;
+    items.reserve(collected.files.size() + collected.emptyFolders.size());
+    for (const SourceFile &file : std::as_const(collected.files)) {
+        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        if (Takes(za, file, existing))
+            items.append({file.entryName, file.path, file.size, file.mtime, file.IsLink(), file.linkTarget, false,
+                          existing >= 0 ? EntryTime(za, existing) : -1});
+    }
+    if (action != Freshen)
+        for (const SourceFile &folder : std::as_const(collected.emptyFolders))
+            if (LocateEntry(za, folder.entryName) < 0)
+                items.append({folder.entryName, folder.path, 0, folder.mtime, false, {}, true, -1});
+    const PropertyTable &properties = engine.properties_;
+    ZipPlanTarget target;
+    target.archiveName = QFileInfo(targetPath).fileName();
+    target.targetFolder = engine.planFolder_.isEmpty() ? QFileInfo(targetPath).absolutePath() : engine.planFolder_;
+    target.workFolder = workFolder;
+    target.archiveBytes = archiveBytes;
+    target.replaceNewer = action == Add;
+    target.spanned = engine.deferredMoves_ != nullptr;
+    target.encrypted = properties.Bool(Encrypt);
+    target.aes = properties.Bool(UseAes);
+    const QList<PlanProblem> problems = CheckZipPlan(
+        items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
+        [](const QByteArray &path) { return Readable(path); });
+    readableChecked = true;
+    if (problems.isEmpty())
+        return ZipResult::Ok;
+    PlanCourse course = PlanCourse::Skip;
+    emit engine.PlanQuestion(problems, course);
+    const PlanDecision decision = DecidePlan(problems, course);
+    if (decision.cancel || engine.cancelled_)
+        return ZipResult::Cancelled;
+    const auto apply = [this, &decision](QVector<SourceFile> &files) {
+        files.removeIf([this, &decision](const SourceFile &file) {
+            if (!decision.skip.contains(file.entryName))
+                return false;
+            const QString notice = QStringLiteral("Skipped ") + ShownName(file.path)
+                                   + QStringLiteral(": left out by the check before writing");
+            engine.RaiseItem(notice, 0, true);
+            engine.NoteFailedInput(notice);
+            ++engine.planSkipped_;
+            return true;
+        });
+        for (SourceFile &file : files)
+            if (const auto safe = decision.rename.constFind(file.entryName); safe != decision.rename.cend()) {
+                engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(file.entryName) + QStringLiteral(" as ")
+                                     + ShownName(*safe),
+                                 0, true);
+                file.entryName = *safe;
+            }
+    };
+    apply(collected.files);
+    apply(collected.emptyFolders);
     return ZipResult::Ok;
 }
 
@@ -1158,6 +1232,12 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         return ZipResult::MissingZip;  // "Missing or empty zip file"
     }
 
+    if (action != Delete && properties_.Bool(CheckFirst))
+        if (const int code = run.CheckPlan(za, exists ? QFileInfo(targetPath).size() : 0, workFolder);
+            code != ZipResult::Ok) {
+            zip_discard(za);
+            return code;
+        }
     int failure = action == Delete ? run.StageDeletions(za) : run.StageFiles(za, coding, deflate);
     if (!failure && action != Freshen)
         failure = run.StageEmptyFolders(za);

@@ -4,6 +4,7 @@
 // Set its numbered properties, then assign the action to property 39; the
 // action runs to its end inside that call and leaves its result in 38.
 #include "zipengine/EngineEvents.h"
+#include "zipengine/Preflight.h"
 #include "zipengine/PropertyTable.h"
 
 #include <QVariant>
@@ -44,6 +45,9 @@ public:
         // Our own addition: when the new archive is read back and every
         // entry's CRC checked before it replaces the old one (VerifyMode).
         VerifyWrites = 42,
+        // Our own addition: the plan is checked before anything is written
+        // and the problems found asked about once (PlanQuestion).
+        CheckFirst = 43,
     };
     // Property 41: never; when the write replaces an archive that exists,
     // moves files or writes a split set (the reset value); after every write.
@@ -123,6 +127,10 @@ signals:
     // on) in `folder`. The handler sets `cancel` to stop; with none
     // connected the next part goes to the same folder.
     void NextVolumeQuestion(int partNumber, const QString &folder, bool &cancel);
+    // With property 43, before anything is written: what the check of the
+    // plan found (never asked when it found nothing). The handler sets
+    // `course`; with none connected the listed items are left out.
+    void PlanQuestion(const QList<zipengine::PlanProblem> &problems, zipengine::PlanCourse &course);
 
 private:
     struct ChangeRun;  // the collect, stage and commit steps of one action
@@ -157,6 +165,11 @@ private:
     // Files of the last move that stayed where they were (their entry did
     // not check out, or they could not be deleted).
     int movesKept_ = 0;
+    // Files the check before writing left out, by the user's answer.
+    int planSkipped_ = 0;
+    // The folder the archive (or the spanned set) goes to, whose file system
+    // the check of the names asks about; empty: the archive's own folder.
+    QString planFolder_;
     std::function<void(const QString &)> beforeVerify_;
 };
 

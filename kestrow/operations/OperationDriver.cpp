@@ -261,6 +261,8 @@ void RunOperation()
             }
             // Property 42: 2 every write, 1 those that replace a zip file or move files, 0 none.
             SetZip(42, app.VerifyNewZips == 1 ? 2 : app.VerifyUpdates == 1 ? 1 : 0);
+            // Property 43: the plan checked, and its problems asked about, before anything is written.
+            SetZip(43, app.CheckBeforeWriting == 1);
             if (run.mode == Mode::Delete)
                 DeleteBranch(run);
             else

@@ -1,5 +1,7 @@
 #include "kestrow/operations/OperationEngines.h"
 
+#include "kestrow/operations/frmPreflight.h"
+
 #include "kestrow/mainwindow/KestrowWindows.h"
 #include "kestrow/mainwindow/frmKestrow.h"
 #include "kestrow/app/ProgramState.h"
@@ -90,6 +92,7 @@ Engine &EngineOf(QPointer<Engine> &slot)
         slot = new Engine(QCoreApplication::instance());
         QObject::connect(slot, &zipengine::EngineEvents::ItemStatus, slot, &ItemStatus, Qt::DirectConnection);
         QObject::connect(slot, &zipengine::EngineEvents::Progress, slot, &Progress, Qt::DirectConnection);
+        QObject::connect(slot, &Engine::PlanQuestion, slot, &AnswerPlanQuestion, Qt::DirectConnection);
         if constexpr (std::is_same_v<Engine, zipengine::UnzipEngine>)
             QObject::connect(slot, &zipengine::UnzipEngine::OverwriteQuestion, slot, &AskOverwrite, Qt::DirectConnection);
     }

@@ -91,6 +91,7 @@ void Extract(OperationRun &run)
     frmAdvanced &adv = run.advanced;
     w.DZStat2->setStatusText(QStringLiteral("Expanding ") + SourceFileName());
     run.action = UnzipEngine::Extract;
+    SetUnzip(UnzipEngine::CheckFirst, app.CheckBeforeWriting == 1);
     if (w.CreateTF->isChecked()) {
         run.tempExtractFolder = PrepareTempExtractFolder(w, &run.unusedTempFolder);
         if (run.tempExtractFolder.isEmpty())
