@@ -86,10 +86,7 @@ QList<PlanProblem> CheckExtractPlan(OpenArchive &archive, const QVector<zip_uint
         const QByteArray key = NameToBytes(info.name);
         paths << path;
         keys << key;
-        planned.insert(path);
-        if (!namesAtRisk && fs.maxNameBytes > 0)
-            for (const QByteArray &part : path.split('/'))
-                namesAtRisk = namesAtRisk || part.size() > fs.maxNameBytes;
+        namesAtRisk = namesAtRisk || (fs.maxNameBytes > 0 && LongestPart(path) > fs.maxNameBytes);
         if (file.isEmpty())
             continue;
         const QString shown = QString::fromUtf8(path);
@@ -109,6 +106,9 @@ QList<PlanProblem> CheckExtractPlan(OpenArchive &archive, const QVector<zip_uint
                           shown + QStringLiteral(": link points outside the destination (") + QString::fromUtf8(target)
                               + u')'});
     }
+    // The plan's paths, for safe names that no other entry takes.
+    if (namesAtRisk || !later.isEmpty())
+        planned = QSet<QByteArray>(paths.cbegin(), paths.cend());
     if (namesAtRisk) {
         QHash<QByteArray, QByteArray> keyOf;
         for (qsizetype i = 0; i < paths.size(); ++i)

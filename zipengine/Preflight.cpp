@@ -53,6 +53,17 @@ bool LinkLeavesTree(const QByteArray &linkName, const QByteArray &target)
     return false;
 }
 
+qsizetype LongestPart(const QByteArray &path)
+{
+    qsizetype longest = 0, start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i)
+        if (i == path.size() || path[i] == '/') {
+            longest = std::max(longest, i - start);
+            start = i + 1;
+        }
+    return longest;
+}
+
 QString FreeSpaceText(qint64 needed, qint64 freeBytes, const QString &where, const QString &what)
 {
     if (freeBytes < 0 || needed <= freeBytes)
@@ -103,7 +114,7 @@ qint64 ZipNeedUpTo(const QList<ZipPlanItem> &items, const ZipPlanTarget &target)
 
 QList<PlanProblem> CheckZipPlan(const QList<ZipPlanItem> &items, const ZipPlanTarget &target,
                                 const std::function<bool(const QByteArray &)> &entryExists,
-                                const std::function<bool(const QByteArray &)> &readable)
+                                const std::function<bool(qsizetype item)> &readable)
 {
     QList<PlanProblem> problems;
     // Free space: the work file holds the whole new archive; where the
@@ -125,14 +136,19 @@ QList<PlanProblem> CheckZipPlan(const QList<ZipPlanItem> &items, const ZipPlanTa
     const TargetFileSystem fs = DescribeTarget(target.targetFolder);
     bool namesAtRisk = fs.dosNames || fs.caseInsensitive;
     for (qsizetype i = 0; i < items.size() && !namesAtRisk; ++i)
-        for (const QByteArray &part : items[i].entryName.split('/'))
-            namesAtRisk = namesAtRisk || (fs.maxNameBytes > 0 && part.size() > fs.maxNameBytes);
+        namesAtRisk = fs.maxNameBytes > 0 && LongestPart(items[i].entryName) > fs.maxNameBytes;
+    // The names of the plan, made only when a safe name is looked for.
     QSet<QByteArray> planned;
-    planned.reserve(items.size());
-    for (const ZipPlanItem &item : items)
-        planned.insert(item.entryName);
-    const auto taken = [&](const QByteArray &n) { return planned.contains(n) || entryExists(n); };
-    QHash<QByteArray, QByteArray> safeNames;
+    bool plannedMade = false;
+    const auto taken = [&](const QByteArray &n) {
+        if (!plannedMade) {
+            plannedMade = true;
+            planned.reserve(items.size());
+            for (const ZipPlanItem &item : items)
+                planned.insert(item.entryName);
+        }
+        return planned.contains(n) || entryExists(n);
+    };
     if (namesAtRisk) {
         QList<QByteArray> names;
         names.reserve(items.size());
@@ -142,14 +158,16 @@ QList<PlanProblem> CheckZipPlan(const QList<ZipPlanItem> &items, const ZipPlanTa
             // Unique in the plan already; the archive's own entries too.
             if (entryExists(line.safeName))
                 line.safeName = UnusedName(line.safeName, taken);
+            taken(line.safeName);
             planned.insert(line.safeName);
             problems.append(line);
         }
     }
 
-    for (const ZipPlanItem &item : items) {
-        const QString shown = QString::fromUtf8(item.entryName);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const ZipPlanItem &item = items[i];
         if (target.replaceNewer && item.replacedEntryTime >= 0 && item.replacedEntryTime >= item.mtime + 2) {
+            const QString shown = QString::fromUtf8(item.entryName);
             const QByteArray safe = UnusedName(item.entryName, taken);
             planned.insert(safe);
             problems.append({PlanProblem::ReplacesNewer, item.entryName, safe,
@@ -157,9 +175,9 @@ QList<PlanProblem> CheckZipPlan(const QList<ZipPlanItem> &items, const ZipPlanTa
         }
         if (item.link && LinkLeavesTree(item.entryName, item.linkTarget))
             problems.append({PlanProblem::LinkOutside, item.entryName, {},
-                             shown + QStringLiteral(": link points outside the zipped folder (")
+                             QString::fromUtf8(item.entryName) + QStringLiteral(": link points outside the zipped folder (")
                                  + QString::fromUtf8(item.linkTarget) + QStringLiteral("), not restored by a safe unzip")});
-        if (!item.link && !item.folder && !readable(item.path))
+        if (!item.link && !item.folder && !readable(i))
             problems.append({PlanProblem::Unreadable, item.entryName, {},
                              QString::fromUtf8(item.path) + QStringLiteral(": cannot be read")});
     }

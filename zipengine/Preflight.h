@@ -56,6 +56,9 @@ QList<PlanProblem> NameLines(const QList<NameProblem> &names);
 // climbing with ".." above the tree's top.
 bool LinkLeavesTree(const QByteArray &linkName, const QByteArray &target);
 
+// The length in bytes of the longest part of a "/"-separated path.
+qsizetype LongestPart(const QByteArray &path);
+
 // The free-space line when `needed` bytes do not fit the `freeBytes` of
 // `where`; empty when they fit or the free space is unknown (-1).
 QString FreeSpaceText(qint64 needed, qint64 freeBytes, const QString &where, const QString &what);
@@ -89,11 +92,12 @@ struct ZipPlanTarget {
 // The problems of a zip plan: free space for the work file (and beside the
 // archive when that lies on another file system), entry names the target's
 // file system cannot hold, newer entries replaced, kept links that lead out
-// of the zipped tree, files `readable` says cannot be read. `entryExists`
+// of the zipped tree, files `readable` (given the item's index) says cannot
+// be read. `entryExists`
 // says whether the archive holds a name already (safe names avoid it).
 QList<PlanProblem> CheckZipPlan(const QList<ZipPlanItem> &items, const ZipPlanTarget &target,
                                 const std::function<bool(const QByteArray &)> &entryExists,
-                                const std::function<bool(const QByteArray &)> &readable);
+                                const std::function<bool(qsizetype item)> &readable);
 
 // The most bytes the new archive can take: every file stored (deflate never
 // grows data by more than its block headers), headers, ZIP64 records.

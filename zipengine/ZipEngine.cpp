@@ -461,6 +461,30 @@ bool Readable(const QByteArray &path)
     return true;
 }
 
+// Whether files may be read, by their mode bits (known from the walk, no
+// system call); only a "no" is asked of the file system, which knows ACLs.
+// A yes that an ACL denies fails while writing (11), named.
+class ReadRights {
+public:
+    ReadRights() : me_(geteuid())
+    {
+        groups_.resize(qMax(0, getgroups(0, nullptr)));
+        groups_.resize(qMax(0, getgroups(int(groups_.size()), groups_.data())));
+        groups_.append(getegid());
+    }
+    bool MayRead(const SourceFile &file) const
+    {
+        const bool byMode = me_ == 0 || (file.owner == me_ ? (file.mode & S_IRUSR)
+                                         : groups_.contains(file.group) ? (file.mode & S_IRGRP)
+                                                                        : (file.mode & S_IROTH));
+        return byMode || Readable(file.path);
+    }
+
+private:
+    uid_t me_;
+    QVector<gid_t> groups_;
+};
+
 // The CRC-32 of a file's data; false when it cannot be read to its end.
 bool FileCrc(const QByteArray &path, uint32_t *crc)
 {
@@ -849,12 +873,15 @@ bool ZipEngine::ChangeRun::Takes(zip_t *za, const SourceFile &file, zip_int64_t 
 int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QString &workFolder)
 {
     QList<ZipPlanItem> items;
+    QVector<const SourceFile *> files;  // of each item
     items.reserve(collected.files.size() + collected.emptyFolders.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
         const zip_int64_t existing = LocateEntry(za, file.entryName);
-        if (Takes(za, file, existing))
-            items.append({file.entryName, file.path, file.size, file.mtime, file.IsLink(), file.linkTarget, false,
-                          existing >= 0 ? EntryTime(za, existing) : -1});
+        if (!Takes(za, file, existing))
+            continue;
+        files << &file;
+        items.append({file.entryName, file.path, file.size, file.mtime, file.IsLink(), file.linkTarget, false,
+                      existing >= 0 ? EntryTime(za, existing) : -1});
     }
     if (action != Freshen)
         for (const SourceFile &folder : std::as_const(collected.emptyFolders))
@@ -872,7 +899,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     target.aes = properties.Bool(UseAes);
     const QList<PlanProblem> problems = CheckZipPlan(
         items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
-        [](const QByteArray &path) { return Readable(path); });
+        [&files, rights = ReadRights()](qsizetype item) { return item >= files.size() || rights.MayRead(*files[item]); });
     readableChecked = true;
     if (problems.isEmpty())
         return ZipResult::Ok;

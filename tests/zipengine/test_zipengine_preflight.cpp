@@ -9,6 +9,7 @@
 
 #include "zipengine/ResultCodes.h"
 #include "zipengine/TargetNames.h"
+#include "Unprivileged.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -106,6 +107,7 @@ private slots:
     void sound_plan_asks_nothing();
     void check_off_asks_nothing();
     void add_over_a_newer_entry_is_listed();
+    void unreadable_file_is_listed_and_left_out();
     void extraction_lists_every_problem();
     void extraction_skip_rename_cancel_data();
     void extraction_skip_rename_cancel();
@@ -274,6 +276,47 @@ void TestPreflight::add_over_a_newer_entry_is_listed()
     const QMap<QString, QByteArray> read = PythonRead(zip);
     QCOMPARE(read.value("note.txt"), QByteArray("new in the zip"));
     QCOMPARE(read.value("note (2).txt"), QByteArray("old on disk"));
+}
+
+// Without the check an unreadable file stops the action (18); with it, the
+// file is listed and Skip leaves it out, named. Run as nobody where the
+// suite runs as root.
+void TestPreflight::unreadable_file_is_listed_and_left_out()
+{
+    QTemporaryDir dir;
+    QVERIFY(testsupport::OpenToEveryone(dir.path()));
+    const QString source = dir.filePath("src"), out = dir.filePath("out");
+    QVERIFY(WriteFile(source + "/a.txt", "a"));
+    QVERIFY(WriteFile(source + "/locked.txt", "secret"));
+    QVERIFY(testsupport::OpenToEveryone(source));
+    QVERIFY(chmod(QFile::encodeName(source + "/locked.txt").constData(), 0000) == 0);
+    QVERIFY(QDir().mkpath(out));
+    QVERIFY(chmod(QFile::encodeName(out).constData(), 0777) == 0);
+    QByteArray results;
+    QString why;
+    const bool ran = testsupport::RunUnprivileged(
+        [&] {
+            ZipEngine engine;
+            EventLog log;
+            log.Attach(engine);
+            Answer answer;
+            answer.Attach(engine);
+            const int code = RunZip(engine, {{ZipEngine::ZipFile, out + "/r.zip"}, {ZipEngine::ItemList, source},
+                                             {ZipEngine::CheckFirst, true}},
+                                    ZipEngine::Add);
+            return (QStringList{QString::number(code), engine.FailedInput()} + answer.texts
+                    + log.itemTexts.filter("Skipped"))
+                .join(u'\n')
+                .toUtf8();
+        },
+        &results, &why);
+    if (!ran)
+        QSKIP(qPrintable(why));
+    const QString skipped = "Skipped " + source + "/locked.txt: left out by the check before writing";
+    QCOMPARE(QString::fromUtf8(results).split(u'\n'),
+             (QStringList{QString::number(int(ZR::CouldNotComplete)), skipped, source + "/locked.txt: cannot be read",
+                          skipped}));
+    QCOMPARE(PythonNames(out + "/r.zip"), QStringList{"a.txt"});
 }
 
 namespace {
