@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <optional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +55,30 @@ private:
     QHash<QByteArray, bool> folders_;
 };
 
+// A name the extraction writes as its bytes: printable ASCII, relative, no
+// backslash, colon or ".." part, no empty part (the name check would change
+// or refuse any of these).
+bool SimpleName(const char *name, qsizetype length)
+{
+    if (length == 0 || name[0] == '/')
+        return false;
+    qsizetype partStart = 0;
+    for (qsizetype i = 0; i <= length; ++i) {
+        const char c = i < length ? name[i] : '/';
+        if (c == '/') {
+            const qsizetype part = i - partStart;
+            if ((part == 0 && i < length) || (part == 2 && name[partStart] == '.' && name[partStart + 1] == '.')
+                || (part == 1 && name[partStart] == '.'))
+                return false;
+            partStart = i + 1;
+            continue;
+        }
+        if (c < 0x20 || c > 0x7E || c == '\\' || c == ':')
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QList<PlanProblem> CheckExtractPlan(OpenArchive &archive, const QVector<zip_uint64_t> &chosen,
@@ -73,38 +99,73 @@ QList<PlanProblem> CheckExtractPlan(OpenArchive &archive, const QVector<zip_uint
     bool namesAtRisk = fs.dosNames || fs.caseInsensitive;
     QList<PlanProblem> later;  // after the name lines, in plan order
     QSet<QByteArray> planned;
+    const ArchiveLayout &layout = archive.layout;
     for (const zip_uint64_t index : chosen) {
-        if (archive.layout.FaultOf(index))
+        if (layout.FaultOf(index))
             continue;  // fails alone, named with its damage
-        const EntryInfo info = ReadInfo(archive, index);
-        const EntryPath where = CheckEntryName(info.name, options.dropFolders, info.unixMade);
-        if (!where.refusal.isEmpty())
-            continue;  // refused and named by the extraction itself
-        const QByteArray folder = NameToBytes(where.folders.join(u'/'));
-        const QByteArray file = NameToBytes(where.fileName);
+        // Most names are plain ASCII paths: they are taken as their bytes from
+        // our scan, as the extraction will write them; any other name goes
+        // through the extraction's own name check.
+        const ArchiveLayout::Entry *scanned =
+            archive.ZipIndex(index) < 0 && index < layout.entries.size() ? &layout.entries[index] : nullptr;
+        QByteArray key, folder, file;
+        bool encrypted = false, link = false;
+        std::optional<EntryInfo> info;
+        if (scanned && SimpleName(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
+                                  scanned->nameLength)) {
+            key = QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + scanned->nameOffset,
+                             scanned->nameLength);
+            const qsizetype slash = key.lastIndexOf('/', key.endsWith('/') ? key.size() - 2 : -1);
+            if (key.endsWith('/')) {
+                if (!options.dropFolders)
+                    folder = key.chopped(1);
+            } else {
+                file = slash < 0 ? key : key.mid(slash + 1);
+                if (!options.dropFolders && slash >= 0)
+                    folder = key.left(slash);
+            }
+            encrypted = scanned->flags & 0x0001;
+            link = scanned->system == ZIP_OPSYS_UNIX && S_ISLNK(mode_t(scanned->external >> 16));
+        } else {
+            info = ReadInfo(archive, index);
+            const EntryPath where = CheckEntryName(info->name, options.dropFolders, info->unixMade);
+            if (!where.refusal.isEmpty())
+                continue;  // refused and named by the extraction itself
+            folder = NameToBytes(where.folders.join(u'/'));
+            file = NameToBytes(where.fileName);
+            key = NameToBytes(info->name);
+            encrypted = info->encrypted;
+            link = info->link;
+        }
         const QByteArray path = folder.isEmpty() ? file : file.isEmpty() ? folder + '/' : folder + '/' + file;
-        const QByteArray key = NameToBytes(info.name);
         paths << path;
         keys << key;
         namesAtRisk = namesAtRisk || (fs.maxNameBytes > 0 && LongestPart(path) > fs.maxNameBytes);
-        if (file.isEmpty())
+        if (file.isEmpty() || path.isEmpty())
             continue;
         const QString shown = QString::fromUtf8(path);
-        if (info.encrypted && options.password.isEmpty()) {
+        if (encrypted && options.password.isEmpty()) {
             later.append({PlanProblem::Unreadable, key, {}, shown + QStringLiteral(": cannot be read, encrypted and no password given")});
             continue;
         }
         struct stat existing {};
-        if (!options.newerOnly && destination.Stat(folder, path, &existing) && S_ISREG(existing.st_mode)
-            && existing.st_mtime >= info.mtime + 2)
-            later.append({PlanProblem::ReplacesNewer, key, path,  // the safe name follows below
-                          shown + (options.overwrite ? QStringLiteral(": replaces a newer file")
-                                                     : QStringLiteral(": a newer file of that name exists"))});
-        QByteArray target;
-        if (info.link && options.readLink && options.readLink(index, info, &target) && LinkLeavesTree(path, target))
-            later.append({PlanProblem::LinkOutside, key, {},
-                          shown + QStringLiteral(": link points outside the destination (") + QString::fromUtf8(target)
-                              + u')'});
+        if (!options.newerOnly && destination.Stat(folder, path, &existing) && S_ISREG(existing.st_mode)) {
+            if (!info)
+                info = ReadInfo(archive, index);
+            if (existing.st_mtime >= info->mtime + 2)
+                later.append({PlanProblem::ReplacesNewer, key, path,  // the safe name follows below
+                              shown + (options.overwrite ? QStringLiteral(": replaces a newer file")
+                                                         : QStringLiteral(": a newer file of that name exists"))});
+        }
+        if (link) {
+            if (!info)
+                info = ReadInfo(archive, index);
+            QByteArray target;
+            if (options.readLink && options.readLink(index, *info, &target) && LinkLeavesTree(path, target))
+                later.append({PlanProblem::LinkOutside, key, {},
+                              shown + QStringLiteral(": link points outside the destination (") + QString::fromUtf8(target)
+                                  + u')'});
+        }
     }
     // The plan's paths, for safe names that no other entry takes.
     if (namesAtRisk || !later.isEmpty())

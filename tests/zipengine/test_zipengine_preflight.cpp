@@ -321,15 +321,17 @@ void TestPreflight::unreadable_file_is_listed_and_left_out()
 
 namespace {
 
-// An archive with a name vfat refuses, two case twins in a folder, a link
-// that climbs out, and a file the destination holds newer already.
+// An archive with a name vfat refuses, two case twins in a folder and two
+// whose names are not ASCII, a link that climbs out, and a file the
+// destination holds newer already.
 QString MakeExtractFixture(const QTemporaryDir &dir)
 {
     const QString zip = dir.filePath("in.zip");
     const QDateTime old = QDateTime::currentDateTime().addDays(-2);
     const QString made = MakeArchive(zip, {{"a|b.txt", "colon", 0}, {"x/Read.me", "mixed", 0}, {"x/READ.ME", "upper", 0},
                                            {"x/up", "../../etc/hostname", 0120777}, {"keep.txt", "from the zip", 0},
-                                           {"plain.txt", "plain", 0}},
+                                           {"plain.txt", "plain", 0}, {"\u00c4pfel.txt", "apple", 0},
+                                           {"\u00e4pfel.txt", "apple 2", 0}},
                                      old);
     if (!made.isEmpty())
         return made;
@@ -354,9 +356,10 @@ void TestPreflight::extraction_lists_every_problem()
                       UnzipEngine::Extract),
              int(UR::Cancelled));
     QCOMPARE(answer.texts, (QStringList{
-        "Not enough free space on " + dir.filePath("out") + ": in.zip needs up to 50 bytes, 10 bytes are free",
+        "Not enough free space on " + dir.filePath("out") + ": in.zip needs up to 62 bytes, 10 bytes are free",
         "a|b.txt: a character the target cannot hold (: * ? \" < > | \\)",
         "x/READ.ME: same name as x/Read.me on a target that ignores case",
+        "\u00e4pfel.txt: same name as \u00c4pfel.txt on a target that ignores case",
         "x/up: link points outside the destination (../../etc/hostname)",
         "keep.txt: replaces a newer file"}));
     // Nothing written: the destination holds what it held.
@@ -369,11 +372,12 @@ void TestPreflight::extraction_skip_rename_cancel_data()
     QTest::addColumn<int>("result");
     QTest::addColumn<QStringList>("files");  // name=data, sorted
     QTest::newRow("skip") << int(PlanCourse::Skip) << int(UR::NotExtracted)
-                          << QStringList{"keep.txt=newer on disk", "plain.txt=plain", "x/Read.me=mixed"};
+                          << QStringList{"keep.txt=newer on disk", "plain.txt=plain", "x/Read.me=mixed", "\u00c4pfel.txt=apple"};
     // The link has no safe name: it is left out under Rename too.
     QTest::newRow("rename") << int(PlanCourse::Rename) << int(UR::NotExtracted)
                             << QStringList{"a_b.txt=colon", "keep (2).txt=from the zip", "keep.txt=newer on disk",
-                                           "plain.txt=plain", "x/READ (2).ME=upper", "x/Read.me=mixed"};
+                                           "plain.txt=plain", "x/READ (2).ME=upper", "x/Read.me=mixed",
+                                           "\u00c4pfel.txt=apple", "\u00e4pfel (2).txt=apple 2"};
     QTest::newRow("cancel") << int(PlanCourse::Cancel) << int(UR::Cancelled) << QStringList{"keep.txt=newer on disk"};
 }
 
@@ -409,7 +413,8 @@ void TestPreflight::extraction_skip_rename_cancel()
         QCOMPARE(engine.FailedEntries(), (QStringList{"a|b.txt: left out by the check before writing",
                                                       "x/READ.ME: left out by the check before writing",
                                                       "x/up: left out by the check before writing",
-                                                      "keep.txt: left out by the check before writing"}));
+                                                      "keep.txt: left out by the check before writing",
+                                                      "\u00e4pfel.txt: left out by the check before writing"}));
         QCOMPARE(zipengine::GetResultText(zipengine::ResultTable::Unzip, result),
                  QString("File(s) not extracted (may be encrypted)"));
     }
