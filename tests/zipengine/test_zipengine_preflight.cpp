@@ -107,6 +107,7 @@ private slots:
     void sound_plan_asks_nothing();
     void check_off_asks_nothing();
     void add_over_a_newer_entry_is_listed();
+    void spanned_write_checks_the_medium();
     void unreadable_file_is_listed_and_left_out();
     void extraction_lists_every_problem();
     void extraction_skip_rename_cancel_data();
@@ -276,6 +277,39 @@ void TestPreflight::add_over_a_newer_entry_is_listed()
     const QMap<QString, QByteArray> read = PythonRead(zip);
     QCOMPARE(read.value("note.txt"), QByteArray("new in the zip"));
     QCOMPARE(read.value("note (2).txt"), QByteArray("old on disk"));
+}
+
+// A spanned set is built in a work folder elsewhere: the names are checked
+// for the medium it goes to. Cancel writes no part; Rename stores the safe name.
+void TestPreflight::spanned_write_checks_the_medium()
+{
+    QTemporaryDir dir;
+    const QString medium = dir.filePath("stick");
+    QVERIFY(QDir().mkpath(medium));
+    WriteFile(dir.filePath("src/a:b.txt"), Noise(100000, 3));
+    WriteFile(dir.filePath("src/ok.txt"), "ok");
+    const VfatStick stick(medium);
+    for (const PlanCourse course : {PlanCourse::Cancel, PlanCourse::Rename}) {
+        ZipEngine engine;
+        engine.SetSpanMedium({medium, 64 * 1024});
+        Answer answer;
+        answer.course = course;
+        answer.Attach(engine);
+        const int result = RunZip(engine, {{ZipEngine::ZipFile, medium + "/Backup.zip"}, {ZipEngine::ItemList, dir.filePath("src")},
+                                           {ZipEngine::Spanning, int(ZipEngine::SpanOn)}, {ZipEngine::CheckFirst, true}},
+                                  ZipEngine::Add);
+        QCOMPARE(answer.texts, QStringList{"a:b.txt: a character the target cannot hold (: * ? \" < > | \\)"});
+        if (course == PlanCourse::Cancel) {
+            QCOMPARE(result, int(ZR::Cancelled));
+            QCOMPARE(QDir(medium).entryList(QDir::Files | QDir::Hidden), QStringList());
+        } else {
+            QCOMPARE(result, int(ZR::Ok));
+            QCOMPARE(QDir(medium).entryList({"Backup.*"}, QDir::Files, QDir::Name), (QStringList{"Backup.z01", "Backup.zip"}));
+            // Info-ZIP lists a split set's names from its last part.
+            const RunResult listed = Run("unzip", {"-Z1", medium + "/Backup.zip"});
+            QCOMPARE(QString::fromUtf8(listed.output).split(u'\n', Qt::SkipEmptyParts), (QStringList{"a_b.txt", "ok.txt"}));
+        }
+    }
 }
 
 // Without the check an unreadable file stops the action (18); with it, the
