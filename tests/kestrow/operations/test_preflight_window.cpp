@@ -77,7 +77,6 @@ private slots:
     {
         if (!OperationFixture::haveTools())
             QSKIP("python3 and Info-ZIP unzip are needed to check the archives");
-        App().CheckBeforeWriting = 1;
         App().Unattended = false;
     }
 
@@ -96,6 +95,7 @@ private slots:
         QFETCH(QStringList, entries);
         QFETCH(QString, status);
         OperationFixture f;
+        App().CheckBeforeWriting = 1;
         f.touch("src/a:b.txt", "colon");
         f.touch("src/ok.txt", "ok");
         frmKestrow &w = f.openWithDriver();
@@ -127,6 +127,7 @@ private slots:
     void cancelled_update_keeps_the_zip_file()
     {
         OperationFixture f;
+        App().CheckBeforeWriting = 1;
         f.touch("src/ok.txt", "ok");
         frmKestrow &w = f.openWithDriver();
         w.SourceSpec->setEditText("*.*");
@@ -150,6 +151,7 @@ private slots:
     void sound_plan_shows_no_window()
     {
         OperationFixture f;
+        App().CheckBeforeWriting = 1;
         f.touch("src/a:b.txt", "colon");  // a name ext4 holds
         f.touch("src/ok.txt", "ok");
         frmKestrow &w = f.openWithDriver();
@@ -166,6 +168,7 @@ private slots:
     void options_box_turns_the_check_off()
     {
         OperationFixture f;
+        App().CheckBeforeWriting = 1;
         f.touch("src/a:b.txt", "colon");
         frmKestrow &w = f.openWithDriver();
         {
@@ -192,6 +195,7 @@ private slots:
     void extraction_over_a_newer_file()
     {
         OperationFixture f;
+        App().CheckBeforeWriting = 1;
         QVERIFY(OperationFixture::pythonWrite(f.drive + "/src/backup.zip", {"keep.txt=from the zip", "new.txt=new"}));
         f.touch("target/keep.txt", "newer on disk");
         {
