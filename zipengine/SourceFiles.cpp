@@ -109,6 +109,8 @@ struct Walker {
         file.device = st.st_dev;
         file.inode = st.st_ino;
         file.mode = st.st_mode;
+        file.owner = st.st_uid;
+        file.group = st.st_gid;
         file.readOnly = attributes.readOnly;
         file.hidden = attributes.hidden;
         file.system = attributes.system;

@@ -24,6 +24,8 @@ struct SourceFile {
     dev_t device = 0;
     ino_t inode = 0;
     mode_t mode = 0;
+    uid_t owner = 0;
+    gid_t group = 0;
     bool readOnly = false;
     bool hidden = false;
     bool system = false;

@@ -2,10 +2,13 @@
 
 #include "zipengine/NativePaths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/vfs.h>
 
@@ -45,7 +48,35 @@ QByteArray SafeComponent(QByteArray part, const TargetFileSystem &target)
     return part;
 }
 
-QByteArray Folded(const QByteArray &name) { return NameFromBytes(name).toCaseFolded().toUtf8(); }
+// Case folded; an ASCII name (most are) folds byte by byte.
+QByteArray Folded(const QByteArray &name)
+{
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return name.toLower();
+    return NameFromBytes(name).toCaseFolded().toUtf8();
+}
+
+// Whether any part of the path needs a change for the target: a quick look
+// before the safe name is built (most names need none).
+bool NeedsChange(const QByteArray &name, const TargetFileSystem &target)
+{
+    qsizetype start = 0;
+    const qsizetype end = name.endsWith('/') ? name.size() - 1 : name.size();
+    for (qsizetype i = 0; i <= end; ++i) {
+        if (i < end && name[i] != '/') {
+            if (target.dosNames && DosIllegal(static_cast<unsigned char>(name[i])))
+                return true;
+            continue;
+        }
+        const qsizetype length = i - start;
+        if (target.maxNameBytes > 0 && length > target.maxNameBytes)
+            return true;
+        if (target.dosNames && (length == 0 || name[i - 1] == '.' || name[i - 1] == ' ') && !(length == 0 && i == end))
+            return true;
+        start = i + 1;
+    }
+    return false;
+}
 
 // `safe` made unique among `taken` (folded where case is ignored): " (2)", " (3)" ... before the extension.
 QByteArray Unique(const QByteArray &safe, QSet<QByteArray> &taken, const TargetFileSystem &target)
@@ -63,10 +94,31 @@ QByteArray Unique(const QByteArray &safe, QSet<QByteArray> &taken, const TargetF
 
 } // namespace
 
+namespace {
+std::function<TargetFileSystem(const QString &)> &Describer()
+{
+    static std::function<TargetFileSystem(const QString &)> describer;
+    return describer;
+}
+} // namespace
+
+void SetTargetDescriber(std::function<TargetFileSystem(const QString &folder)> describer)
+{
+    Describer() = std::move(describer);
+}
+
 TargetFileSystem DescribeTarget(const QString &folder)
 {
+    if (Describer())
+        return Describer()(folder);
     TargetFileSystem target;
-    const QByteArray path = QFile::encodeName(folder);
+    QString existing = QDir(folder).absolutePath();
+    while (!QFileInfo(existing).isDir() && existing != QStringLiteral("/"))
+        existing = QFileInfo(existing).absolutePath();
+    const QByteArray path = QFile::encodeName(existing);
+    struct stat st {};
+    if (stat(path.constData(), &st) == 0)
+        target.device = qint64(st.st_dev);
     struct statfs fs {};
     if (statfs(path.constData(), &fs) == 0) {
         const long magic = long(fs.f_type);
@@ -85,9 +137,28 @@ QList<NameProblem> CheckTargetNames(const QList<QByteArray> &names, const Target
     QList<NameProblem> problems;
     QHash<QByteArray, QByteArray> seen;  // folded name -> first name with it
     QSet<QByteArray> taken;
-    for (const QByteArray &name : names)
-        taken.insert(target.caseInsensitive ? Folded(name) : name);
+    QList<QByteArray> keys;  // each name as compared on the target
+    keys.reserve(names.size());
+    taken.reserve(names.size());
     for (const QByteArray &name : names) {
+        keys << (target.caseInsensitive ? Folded(name) : name);
+        taken.insert(keys.back());
+    }
+    for (qsizetype n = 0; n < names.size(); ++n) {
+        const QByteArray &name = names[n];
+        if (!NeedsChange(name, target)) {
+            if (target.caseInsensitive) {
+                const auto earlier = seen.constFind(keys[n]);
+                if (earlier != seen.cend() && *earlier != name) {
+                    problems.append({NameProblem::CaseClash, name, *earlier, Unique(name, taken, target),
+                                     ShownName(name) + QStringLiteral(": same name as ") + ShownName(*earlier)
+                                         + QStringLiteral(" on a target that ignores case")});
+                    continue;
+                }
+                seen.insert(keys[n], name);
+            }
+            continue;
+        }
         QByteArrayList parts = name.split('/');
         const bool folder = name.endsWith('/');
         if (folder)

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace zipengine {
 
 struct TargetFileSystem {
@@ -14,10 +16,16 @@ struct TargetFileSystem {
     bool caseInsensitive = false;
     qint64 maxNameBytes = 255;  // of one path component
     qint64 freeBytes = -1;      // for the user; -1 unknown
+    qint64 device = -1;         // which file system (st_dev); -1 unknown
 };
 
-// The file system the folder lies on (statfs/statvfs).
+// The file system the folder lies on (statfs/statvfs); a folder still to be
+// made is described by the nearest folder above it that exists.
 TargetFileSystem DescribeTarget(const QString &folder);
+
+// For tests: describes folders in place of statfs (a vfat stick, a nearly
+// full disk); an empty function restores statfs. Process-wide.
+void SetTargetDescriber(std::function<TargetFileSystem(const QString &folder)> describer);
 
 struct NameProblem {
     enum Kind { IllegalCharacter, TrailingDotOrBlank, CaseClash, TooLong };

@@ -4,6 +4,7 @@
 #include "zipengine/EntryReading.h"
 #include "zipengine/ExtractWorkers.h"
 #include "zipengine/ExtractTarget.h"
+#include "zipengine/ExtractPlanCheck.h"
 #include "zipengine/ResultCodes.h"
 #include "zipengine/SelectionString.h"
 
@@ -238,6 +239,7 @@ struct UnzipEngine::Extraction {
     {
     }
 
+    int CheckPlan();
     int OpenDestination();
     bool FitsFreeSpace();
     void StartWorkers();
@@ -307,10 +309,49 @@ struct UnzipEngine::Extraction {
     SharedFolder openFolder;
     std::optional<EntryReader> reader;
     std::optional<ExtractWorkers> workers;
+    PlanDecision decision;  // the check before writing: entries left out or renamed
     int threads = 1;
     QVector<QPair<qsizetype, int>> failures;  // entry order, code
     QVector<QPair<qsizetype, QString>> reasons;  // entry order, "name: why"
 };
+
+// The check before writing: the problems of the plan asked about once; the
+// answer is kept as the entries to leave out and to write under safe names.
+int UnzipEngine::Extraction::CheckPlan()
+{
+    const PropertyTable &properties = engine.properties_;
+    ExtractPlanOptions options;
+    options.destination = properties.String(Destination);
+    options.dropFolders = dropFolders;
+    options.newerOnly = newerOnly;
+    options.overwrite = overwriteAll;
+    options.password = password;
+    options.totalBytes = plan.totalBytes;
+    options.readLink = [this](zip_uint64_t index, const EntryInfo &info, QByteArray *target) {
+        int writeError = 0;
+        return workers->ReadHere(index, info, *reader,
+                                 [target](const char *data, size_t n) {
+                                     target->append(data, qsizetype(n));
+                                     return target->size() <= 4096;
+                                 },
+                                 [](qint64) { return true; }, &writeError, nullptr)
+               == UnzipResult::Ok;
+    };
+    const QList<PlanProblem> problems = CheckExtractPlan(archive, plan.chosen, options);
+    if (problems.isEmpty())
+        return UnzipResult::Ok;
+    // Asked on the engine's own thread, like the other questions; not once a
+    // Cancel is asked for.
+    PlanCourse course = PlanCourse::Cancel;
+    engine.AskOnOwnThread([&] {
+        if (engine.CancelRequested())
+            return;
+        course = PlanCourse::Skip;
+        emit engine.PlanQuestion(problems, course);
+    });
+    decision = DecidePlan(problems, course);
+    return decision.cancel || engine.cancelled_ ? UnzipResult::Cancelled : UnzipResult::Ok;
+}
 
 int UnzipEngine::Extraction::OpenDestination()
 {
@@ -412,7 +453,24 @@ int UnzipEngine::Extraction::Run()
         engine.RaiseItem(verb + info.name, 0, true);
         if (NoteDamage(k))
             continue;
-        const EntryPath where = CheckEntryName(info.name, dropFolders, info.unixMade);
+        QString name = info.name;
+        if (!decision.skip.isEmpty() || !decision.rename.isEmpty()) {
+            const QByteArray key = NameToBytes(info.name);
+            if (decision.skip.contains(key)) {
+                engine.RaiseItem(QStringLiteral("Skipped ") + ShownName(info.name)
+                                     + QStringLiteral(": left out by the check before writing"),
+                                 0, true);
+                Note(k, info.name, UnzipResult::NotExtracted, QStringLiteral("left out by the check before writing"));
+                continue;
+            }
+            if (const auto safe = decision.rename.constFind(key); safe != decision.rename.cend()) {
+                name = NameFromBytes(*safe);
+                engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(info.name) + QStringLiteral(" as ")
+                                     + ShownName(name),
+                                 0, true);
+            }
+        }
+        const EntryPath where = CheckEntryName(name, dropFolders, info.unixMade);
         if (where.controlsReplaced)
             engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(info.name)
                                  + QStringLiteral(": control characters in the name written as \"_\""),
@@ -635,9 +693,13 @@ int UnzipEngine::ExtractEntries()
     if (plan.chosen.isEmpty())
         return UnzipResult::NothingToExtract;
     Extraction extraction(*this, archive, std::move(plan));
+    // The workers read nothing yet: the check reads link entries through them.
+    extraction.StartWorkers();
+    if (properties_.Bool(CheckFirst) && !extraction.test)
+        if (const int code = extraction.CheckPlan(); code != UnzipResult::Ok)
+            return code;
     if (const int code = extraction.OpenDestination(); code != UnzipResult::Ok)
         return code;
-    extraction.StartWorkers();
     int result = extraction.Run();
     std::sort(extraction.reasons.begin(), extraction.reasons.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });

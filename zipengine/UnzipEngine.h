@@ -5,6 +5,7 @@
 // result in 24. Before an existing file is replaced it asks through the
 // OverwriteQuestion signal; the program connects the one who answers.
 #include "zipengine/EngineEvents.h"
+#include "zipengine/Preflight.h"
 #include "zipengine/PropertyTable.h"
 
 #include <QVariant>
@@ -61,6 +62,9 @@ public:
         Reserved35 = 35,
         Reserved49 = 49,
         Reserved50 = 50,
+        // Our own addition: the plan of an extraction is checked before
+        // anything is written and the problems asked about once (PlanQuestion).
+        CheckFirst = 43,
     };
     Q_ENUM(Number)
     // The one table of the properties: number, name, type, reset value.
@@ -94,6 +98,10 @@ signals:
     // connect a handler of that thread, directly. Not raised once a Cancel
     // is asked for.
     void OverwriteQuestion(const QString &path, zipengine::OverwriteAnswer &answer);
+    // With property 43, before an extraction writes anything: what the check
+    // of the plan found (never asked when it found nothing). The handler sets
+    // `course`; with none connected the listed entries are left out.
+    void PlanQuestion(const QList<zipengine::PlanProblem> &problems, zipengine::PlanCourse &course);
 
 private:
     struct Extraction;  // the plan, ask and write steps of action 8

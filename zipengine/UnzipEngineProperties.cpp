@@ -35,6 +35,7 @@ std::span<const PropertyDefinition> UnzipEngine::Properties()
         {EntryAttributes, "EntryAttributes", T::Int32, QVariant(), true},
         {Action, "Action", T::Int16, QVariant()},
         {Reserved35, "Reserved35", T::Boolean, false},
+        {CheckFirst, "CheckFirst", T::Boolean, false},
         {Reserved49, "Reserved49", T::Int16, 0},
         {Reserved50, "Reserved50", T::Int16, 0},
     };

@@ -66,7 +66,8 @@ bool ZipEngine::SetProperty(int number, const QVariant &value)
         running_ = true;
         int result = Run(properties_.Int(Action));
         // A move that left files where they were did not do all it was asked.
-        if (result == ZipResult::Ok && movesKept_ > 0)
+        // So did one that left out files the check before writing named.
+        if (result == ZipResult::Ok && (movesKept_ > 0 || planSkipped_ > 0))
             result = ZipResult::CouldNotComplete;
         running_ = false;
         properties_.Report(Result, result);
@@ -400,6 +401,30 @@ bool Readable(const QByteArray &path)
     return true;
 }
 
+// Whether files may be read, by their mode bits (known from the walk, no
+// system call); only a "no" is asked of the file system, which knows ACLs.
+// A yes that an ACL denies fails while writing (11), named.
+class ReadRights {
+public:
+    ReadRights() : me_(geteuid())
+    {
+        groups_.resize(qMax(0, getgroups(0, nullptr)));
+        groups_.resize(qMax(0, getgroups(int(groups_.size()), groups_.data())));
+        groups_.append(getegid());
+    }
+    bool MayRead(const SourceFile &file) const
+    {
+        const bool byMode = me_ == 0 || (file.owner == me_ ? (file.mode & S_IRUSR)
+                                         : groups_.contains(file.group) ? (file.mode & S_IRGRP)
+                                                                        : (file.mode & S_IROTH));
+        return byMode || Readable(file.path);
+    }
+
+private:
+    uid_t me_;
+    QVector<gid_t> groups_;
+};
+
 // The CRC-32 of a file's data; false when it cannot be read to its end.
 bool FileCrc(const QByteArray &path, uint32_t *crc)
 {
@@ -461,6 +486,7 @@ int ZipEngine::Run(int action)
     nameClash_.clear();
     movesKept_ = 0;
     kernelCopied_ = 0;
+    planSkipped_ = 0;
     if (action < Freshen || action > Add)
         return ZipResult::InvalidParameters;
     if (properties_.Bool(RepairFirstPass) || properties_.Bool(RepairSecondPass))
@@ -636,6 +662,9 @@ struct ZipEngine::ChangeRun {
     int changes = 0;
 
     int CollectFiles();
+    bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
+    int CheckPlan(zip_t *za, qint64 archiveBytes, const QString &workFolder);
+    bool readableChecked = false;  // the check before writing probed every file taken
     int StageDeletions(zip_t *za);
     int StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate);
     int StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
@@ -757,12 +786,10 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
     deflate.Reserve(collected.files.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
         const zip_int64_t existing = LocateEntry(za, file.entryName);
-        if (action == Freshen && existing < 0)
-            continue;
-        if ((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)))
+        if (!Takes(za, file, existing))
             continue;
         // An input we cannot read is found now, not half-way through writing.
-        if (!file.IsLink() && !Readable(file.path)) {
+        if (!file.IsLink() && !readableChecked && !Readable(file.path)) {
             engine.RaiseItem(QStringLiteral("Cannot read ") + ShownName(file.path), 0, true);
             engine.NoteFailedInput(ShownName(file.path));
             return ZipResult::FileNotFound;
@@ -774,6 +801,86 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
         written.append({&file, staged ? QByteArray(staged) : file.entryName, fedCrc});
         ++changes;
     }
+    return ZipResult::Ok;
+}
+
+// Whether the action takes the file: freshen only existing entries, freshen
+// and update only files newer than their entry.
+bool ZipEngine::ChangeRun::Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const
+{
+    if (action == Freshen && existing < 0)
+        return false;
+    return !((action == Freshen || action == Update) && existing >= 0 && !Newer(file.mtime, EntryTime(za, existing)));
+}
+
+// The check before writing over exactly the files the staging will take;
+// the answer leaves items out or gives them safe names. Cancel writes nothing.
+int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QString &workFolder)
+{
+    QList<ZipPlanItem> items;
+    QVector<const SourceFile *> files;  // of each item
+    items.reserve(collected.files.size() + collected.emptyFolders.size());
+    for (const SourceFile &file : std::as_const(collected.files)) {
+        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        if (!Takes(za, file, existing))
+            continue;
+        files << &file;
+        items.append({file.entryName, file.path, file.size, file.mtime, file.IsLink(), file.linkTarget, false,
+                      existing >= 0 ? EntryTime(za, existing) : -1});
+    }
+    if (action != Freshen)
+        for (const SourceFile &folder : std::as_const(collected.emptyFolders))
+            if (LocateEntry(za, folder.entryName) < 0)
+                items.append({folder.entryName, folder.path, 0, folder.mtime, false, {}, true, -1});
+    const PropertyTable &properties = engine.properties_;
+    ZipPlanTarget target;
+    target.archiveName = QFileInfo(targetPath).fileName();
+    target.targetFolder = engine.planFolder_.isEmpty() ? QFileInfo(targetPath).absolutePath() : engine.planFolder_;
+    target.workFolder = workFolder;
+    target.archiveBytes = archiveBytes;
+    target.replaceNewer = action == Add;
+    target.spanned = engine.deferredMoves_ != nullptr;
+    target.encrypted = properties.Bool(Encrypt);
+    target.aes = properties.Bool(UseAes);
+    const QList<PlanProblem> problems = CheckZipPlan(
+        items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
+        [&files, rights = ReadRights()](qsizetype item) { return item >= files.size() || rights.MayRead(*files[item]); });
+    readableChecked = true;
+    if (problems.isEmpty())
+        return ZipResult::Ok;
+    // Asked on the engine's own thread, like the other questions; not once a
+    // Cancel is asked for.
+    PlanCourse course = PlanCourse::Cancel;
+    engine.AskOnOwnThread([&] {
+        if (engine.CancelRequested())
+            return;
+        course = PlanCourse::Skip;
+        emit engine.PlanQuestion(problems, course);
+    });
+    const PlanDecision decision = DecidePlan(problems, course);
+    if (decision.cancel || engine.cancelled_)
+        return ZipResult::Cancelled;
+    const auto apply = [this, &decision](QVector<SourceFile> &files) {
+        files.removeIf([this, &decision](const SourceFile &file) {
+            if (!decision.skip.contains(file.entryName))
+                return false;
+            const QString notice = QStringLiteral("Skipped ") + ShownName(file.path)
+                                   + QStringLiteral(": left out by the check before writing");
+            engine.RaiseItem(notice, 0, true);
+            engine.NoteFailedInput(notice);
+            ++engine.planSkipped_;
+            return true;
+        });
+        for (SourceFile &file : files)
+            if (const auto safe = decision.rename.constFind(file.entryName); safe != decision.rename.cend()) {
+                engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(file.entryName) + QStringLiteral(" as ")
+                                     + ShownName(*safe),
+                                 0, true);
+                file.entryName = *safe;
+            }
+    };
+    apply(collected.files);
+    apply(collected.emptyFolders);
     return ZipResult::Ok;
 }
 
@@ -1112,6 +1219,12 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         return ZipResult::MissingZip;  // "Missing or empty zip file"
     }
 
+    if (action != Delete && properties_.Bool(CheckFirst))
+        if (const int code = run.CheckPlan(za, exists ? QFileInfo(targetPath).size() : 0, workFolder);
+            code != ZipResult::Ok) {
+            zip_discard(za);
+            return code;
+        }
     int failure = action == Delete ? run.StageDeletions(za) : run.StageFiles(za, coding, deflate);
     if (!failure && action != Freshen)
         failure = run.StageEmptyFolders(za);

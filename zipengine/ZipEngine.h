@@ -4,6 +4,7 @@
 // Set its numbered properties, then assign the action to property 39; the
 // action runs to its end inside that call and leaves its result in 38.
 #include "zipengine/EngineEvents.h"
+#include "zipengine/Preflight.h"
 #include "zipengine/PropertyTable.h"
 
 #include <QVariant>
@@ -63,6 +64,9 @@ public:
         VerifyWrites = 42,
         Reserved51 = 51,
         Reserved57 = 57,
+        // Our own addition: the plan is checked before anything is written
+        // and the problems found asked about once (PlanQuestion).
+        CheckFirst = 43,
     };
     Q_ENUM(Number)
     // The one table of the properties: number, name, type, reset value.
@@ -151,6 +155,10 @@ signals:
     // connected the next part goes to the same folder. Raised on the
     // engine's own thread, like the overwrite question of the unzip engine.
     void NextVolumeQuestion(int partNumber, const QString &folder, bool &cancel);
+    // With property 43, before anything is written: what the check of the
+    // plan found (never asked when it found nothing). The handler sets
+    // `course`; with none connected the listed items are left out.
+    void PlanQuestion(const QList<zipengine::PlanProblem> &problems, zipengine::PlanCourse &course);
 
 private:
     struct ChangeRun;  // the collect, stage and commit steps of one action
@@ -186,6 +194,11 @@ private:
     // Files of the last move that stayed where they were (their entry did
     // not check out, or they could not be deleted).
     int movesKept_ = 0;
+    // Files the check before writing left out, by the user's answer.
+    int planSkipped_ = 0;
+    // The folder the archive (or the spanned set) goes to, whose file system
+    // the check of the names asks about; empty: the archive's own folder.
+    QString planFolder_;
     std::function<void(const QString &)> beforeVerify_;
 };
 

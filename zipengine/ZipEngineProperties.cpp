@@ -42,6 +42,7 @@ std::span<const PropertyDefinition> ZipEngine::Properties()
         {ChangedSince, "ChangedSince", T::String, QString()},
         {StoreLinks, "StoreLinks", T::Boolean, false},
         {VerifyWrites, "VerifyWrites", T::Int16, int(VerifyReplacing)},
+        {CheckFirst, "CheckFirst", T::Boolean, false},
         {Reserved51, "Reserved51", T::Boolean, false},
         {Reserved57, "Reserved57", T::String, QString()},
     };

@@ -140,7 +140,9 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
     progressText_ = QStringLiteral("Writing ") + QFileInfo(lastPart).fileName();
     QList<QByteArray> moves;
     deferredMoves_ = &moves;
+    planFolder_ = targetFolder;  // the names are checked for the medium, not the work folder
     const int built = RunChanges(action, workArchive, base);
+    planFolder_.clear();
     deferredMoves_ = nullptr;
     if (built != ZipResult::Ok)
         return built;

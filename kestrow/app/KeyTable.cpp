@@ -87,6 +87,7 @@ constexpr OptionKey Keys[] = {
     Setting("DisableTempDrive", &P::DisableTempDrive, "TmpDriv", "0", S | W, R::OnlyOne),
     Setting("VerifyUpdates", &P::VerifyUpdates, "chkVerify", "1", S | W),
     Setting("VerifyNewZips", &P::VerifyNewZips, "chkVerifyNew", "0", S | W),
+    Setting("CheckBeforeWriting", &P::CheckBeforeWriting, "chkPreflight", "1", S | W),
     Setting("CountSearchedFiles", &P::CountSearchedFiles, "chkFoundCount", "1", S | W),
     Setting("CountSelectedFiles", &P::CountSelectedFiles, "chkCount", "1", S | W),
     Setting("SaveSelectedFiles", &P::SaveSelectedFiles, "SaveSel", "0", S | W),

@@ -16,6 +16,8 @@ QList<PropertySetting> ZipEngineSettings(const ZipRequest &request)
         settings.append({ZipEngine::TempFolder, request.tempFolder});
     }
     settings.append({ZipEngine::VerifyWrites, request.verify});
+    if (request.checkFirst)
+        settings.append({ZipEngine::CheckFirst, true});
     settings.append({ZipEngine::ZipFile, request.zipPath});
     settings.append({ZipEngine::ItemList, request.itemList});
     const bool zip = request.mode == OperationMode::Zip;
@@ -75,6 +77,8 @@ QList<PropertySetting> UnzipEngineSettings(const UnzipRequest &request)
             settings.append({UnzipEngine::Overwrite, true});
             settings.append({UnzipEngine::Quiet, true});
         }
+        if (request.checkFirst)
+            settings.append({UnzipEngine::CheckFirst, true});
     }
     if (request.decrypt) {
         settings.append({UnzipEngine::Decrypt, true});

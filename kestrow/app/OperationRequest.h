@@ -59,6 +59,7 @@ struct ZipRequest {
     bool spanning = false;
     QString tempFolder;                // the work file's folder; empty: beside the zip file
     int verify = 1;                    // the engine's VerifyWrites mode
+    bool checkFirst = false;           // check the plan before writing (the engine's CheckFirst)
     // After-actions.
     bool mail = false;                 // mail the new zip file
     bool individualZips = false;       // one zip file per file instead of one for all
@@ -82,6 +83,7 @@ struct UnzipRequest {
     bool decrypt = false;
     QString password;
     bool repairFirst = false;          // the Advanced window's Fix box
+    bool checkFirst = false;           // an extraction's plan checked before writing
     // After-actions.
     bool extractToTempFolder = false;  // extract into a new temporary folder and open it
     QString tempFolderName;            // that folder as typed

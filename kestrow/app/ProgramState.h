@@ -93,6 +93,9 @@ struct ProgramState {
     // and moves (and spanned sets); new zip files too.
     int VerifyUpdates = 1;
     int VerifyNewZips = 0;
+    // Check the plan before writing (free space, names, newer files, links)
+    // and ask about what would fail or surprise.
+    int CheckBeforeWriting = 1;
     int PasswordConfirm = 1;
     int PasswordUppercase = 0;
     int PasswordForceNew = 0;

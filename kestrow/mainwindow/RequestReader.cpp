@@ -63,6 +63,7 @@ ZipRequest ReadZipRequest(OperationMode mode, const QString &zipPath, const QStr
         request.tempFolder = app.TempFolder;
     // 2 every write, 1 those that replace a zip file or move files, 0 none.
     request.verify = app.VerifyNewZips == 1 ? 2 : app.VerifyUpdates == 1 ? 1 : 0;
+    request.checkFirst = app.CheckBeforeWriting == 1;
     request.keepFolderNames = w.FullPath->isChecked() || w.SubStruct->isChecked();
     if (mode == OperationMode::Delete) {
         // The entries chosen in the contents window, or the name typed.
@@ -128,6 +129,7 @@ UnzipRequest ReadUnzipRequest(OperationMode mode, const QString &zipPath, const 
     }
     request.listFile = common::WithTrailingSeparator(ExpandHomeFolder(adv.ListPath->text())) + adv.ListFile->text();
     request.extractToTempFolder = w.CreateTF->isChecked();
+    request.checkFirst = request.action == UnzipAction::Extract && app.CheckBeforeWriting == 1;
     request.tempFolderName = w.CTFName->text().trimmed();
     request.virusScan = w.VirusScan->isChecked();
     request.restoreFolders = w.RestoreDir->isChecked();

@@ -1,6 +1,7 @@
 #include "kestrow/operations/OperationEngines.h"
 
 #include "kestrow/operations/EngineJob.h"
+#include "kestrow/operations/frmPreflight.h"
 
 #include "kestrow/mainwindow/OperationDisplay.h"
 #include "kestrow/app/ProgramState.h"
@@ -88,6 +89,7 @@ Engine &EngineOf(QPointer<Engine> &slot)
                          [engine](const QString &text, int percent) { ItemStatus(*engine, text, percent); });
         QObject::connect(engine, &zipengine::EngineEvents::Progress, engine,
                          [engine](const QString &text, int percent) { Progress(*engine, text, percent); });
+        QObject::connect(engine, &Engine::PlanQuestion, engine, &AnswerPlanQuestion, Qt::DirectConnection);
         if constexpr (std::is_same_v<Engine, zipengine::UnzipEngine>)
             QObject::connect(engine, &zipengine::UnzipEngine::OverwriteQuestion, engine, &AskOverwrite,
                              Qt::DirectConnection);

@@ -126,6 +126,13 @@ frmOptions::frmOptions(QWidget *parent)
     chkVerify->setChecked(true);
     general->addWidget(chkVerify);
     general->addWidget(chkVerifyNew);
+    general->addWidget(Text(picOpts[1], QStringLiteral(
+        "Before anything is written, Kestrow can check the files: free space, names the target disk cannot "
+        "hold, newer files that would be replaced, links that lead outside. It lists what it finds and lets you "
+        "skip or rename those files, or cancel.")));
+    chkPreflight = Box(picOpts[1], QStringLiteral("Chec&k Before Writing"), "chkPreflight");
+    chkPreflight->setChecked(true);
+    general->addWidget(chkPreflight);
     general->addStretch();
 
     // Security.
@@ -276,6 +283,7 @@ frmOptions::frmOptions(QWidget *parent)
     store(TmpDriv, &ProgramState::DisableTempDrive);
     store(chkVerify, &ProgramState::VerifyUpdates);
     store(chkVerifyNew, &ProgramState::VerifyNewZips);
+    store(chkPreflight, &ProgramState::CheckBeforeWriting);
     store(PwConf, &ProgramState::PasswordConfirm);
     store(PwUpp, &ProgramState::PasswordUppercase);
     store(PwForce, &ProgramState::PasswordForceNew);
@@ -312,7 +320,7 @@ void frmOptions::LoadSettings()
               aes = state.PasswordAes;
     const int hints = state.ShowHintWindows, keys = state.UseCursorKeys, found = state.CountSearchedFiles,
               count = state.CountSelectedFiles, temp = state.DisableTempDrive;
-    const int verify = state.VerifyUpdates, verifyNew = state.VerifyNewZips;
+    const int verify = state.VerifyUpdates, verifyNew = state.VerifyNewZips, preflight = state.CheckBeforeWriting;
     Loading = true;
     SaveOpts->setChecked(saveSettings == 1);
     SaveSel->setChecked(saveSelected == 1);
@@ -333,6 +341,7 @@ void frmOptions::LoadSettings()
     TmpDriv->setChecked(temp == 1);
     chkVerify->setChecked(verify == 1);
     chkVerifyNew->setChecked(verifyNew == 1);
+    chkPreflight->setChecked(preflight == 1);
 }
 
 void frmOptions::ShowScannerCommand()

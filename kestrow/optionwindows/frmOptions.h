@@ -32,6 +32,7 @@ public:
     QCheckBox *TmpDriv;
     QCheckBox *chkVerify;
     QCheckBox *chkVerifyNew;
+    QCheckBox *chkPreflight;
 
     QCheckBox *PwConf;
     QCheckBox *PwUpp;

@@ -48,6 +48,9 @@ int main(int argc, char **argv)
         // KW_VERIFY=0|1|2: property 42 (verify after writing); unset keeps its reset value.
         if (const QByteArray verify = qgetenv("KW_VERIFY"); !verify.isEmpty())
             engine.SetProperty(zipengine::ZipEngine::VerifyWrites, verify.toInt());
+        // KW_CHECK=1: property 43 (check before writing), on both engines.
+        if (qgetenv("KW_CHECK") == "1")
+            engine.SetProperty(zipengine::ZipEngine::CheckFirst, true);
         engine.SetProperty(zipengine::ZipEngine::Action, update ? zipengine::ZipEngine::Update : zipengine::ZipEngine::Add);
         code = engine.Property(zipengine::ZipEngine::Result).toInt();
     } else if ((command == QLatin1String("unzip") && args.size() >= 4) || command == QLatin1String("test")) {
@@ -60,6 +63,8 @@ int main(int argc, char **argv)
         engine.SetProperty(zipengine::UnzipEngine::DropFoldersToo, false);
         engine.SetProperty(zipengine::UnzipEngine::Overwrite, true);
         engine.SetProperty(zipengine::UnzipEngine::Quiet, true);
+        if (qgetenv("KW_CHECK") == "1")
+            engine.SetProperty(zipengine::UnzipEngine::CheckFirst, true);
         if (command == QLatin1String("test")) {
             engine.SetProperty(zipengine::UnzipEngine::TestOnly, true);
             engine.SetProperty(zipengine::UnzipEngine::Destination, QStringLiteral("\\"));

@@ -61,10 +61,11 @@ private slots:
         ZipRequest temp = NewZip();
         temp.tempFolder = QStringLiteral("/var/tmp/");
         temp.verify = 2;
-        QTest::newRow("work file in the temporary folder, verify every write")
+        temp.checkFirst = true;
+        QTest::newRow("work file in the temporary folder, verify every write, check first")
             << temp
             << Settings{{ZipEngine::UseTempFolder, true}, {ZipEngine::TempFolder, QStringLiteral("/var/tmp/")},
-                        {ZipEngine::VerifyWrites, 2}, target[1], target[2]};
+                        {ZipEngine::VerifyWrites, 2}, {ZipEngine::CheckFirst, true}, target[1], target[2]};
 
         ZipRequest folders = NewZip();
         folders.subFolders = folders.keepFolderNames = folders.relativeNames = folders.shortNames = true;
@@ -136,7 +137,7 @@ private slots:
                                  << base + Settings{{UnzipEngine::Destination, QStringLiteral("/home/ann/out/")}};
 
         UnzipRequest all = extract;
-        all.restoreFolders = all.newerOnly = all.freshen = all.overwrite = all.decrypt = true;
+        all.restoreFolders = all.newerOnly = all.freshen = all.overwrite = all.decrypt = all.checkFirst = true;
         all.password = QStringLiteral("Pass1234");
         QTest::newRow("extract with every option")
             << all
@@ -144,6 +145,7 @@ private slots:
                                {UnzipEngine::DropFolders, false}, {UnzipEngine::DropFoldersToo, false},
                                {UnzipEngine::NewerOnly, true}, {UnzipEngine::Freshen, true},
                                {UnzipEngine::Overwrite, true}, {UnzipEngine::Quiet, true},
+                               {UnzipEngine::CheckFirst, true},
                                {UnzipEngine::Decrypt, true}, {UnzipEngine::Password, QStringLiteral("Pass1234")}};
 
         UnzipRequest test = all;

@@ -23,6 +23,10 @@ public:
     OperationFixture()
     {
         kestrow::OperationHandOver() = kestrow::OperationHooks();
+        // The check before writing is tested where it is the subject
+        // (test_preflight_window): elsewhere a file written a second after
+        // its zip could count as newer than its entry and bring its window.
+        kestrow::App().CheckBeforeWriting = 0;
         // The tests give a password through the Advanced window's label, as
         // the password window leaves it.
         kestrow::Hooks().ShowPasswordWindow = [] {};

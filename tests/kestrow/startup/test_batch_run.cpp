@@ -3,6 +3,7 @@
 #include "FixtureFiles.h"
 #include "PythonZip.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -100,6 +101,9 @@ private slots:
         // so a.txt stays as it is and b.txt is written.
         const QString restored = dir_.filePath("restored");
         QVERIFY(testsupport::WriteFile(restored + "/a.txt", "mine"));
+        // Older than the entry: the check before writing has nothing to say
+        // (a newer file is listed and skipped unasked, see below).
+        QVERIFY(SetModified(restored + "/a.txt", QDateTime::currentDateTime().addDays(-1)));
         writeSet("RESTORE.SET", "KestrowVer=32.00\r\nSourcePath=" + target.toUtf8() + "\r\nTargetPath="
                                     + restored.toUtf8() + "\r\nSourceSpec=" + zips.first().toUtf8() + "\r\n");
         run = kestrow({"--batch", "/S", "restore", "/A"});
@@ -109,6 +113,44 @@ private slots:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(contents(restored + "/a.txt"), QByteArray("mine"));
         QCOMPARE(contents(restored + "/b.txt"), QByteArray("beta"));
+    }
+
+    // The check before writing finds a newer file in the way: the list is
+    // printed, Skip is taken, the newer file stays and the rest is written.
+    void the_check_before_writing_prints_its_list_and_skips()
+    {
+        const QString source = dir_.filePath("check-src");
+        const QString target = dir_.filePath("check-out");
+        QVERIFY(testsupport::WriteFile(source + "/a.txt", "alpha"));
+        QVERIFY(testsupport::WriteFile(source + "/b.txt", "beta"));
+        QVERIFY(QDir().mkpath(target));
+        writeSet("CHECKZIP.SET", "KestrowVer=32.00\r\nSourcePath=" + source.toUtf8() + "\r\nTargetPath=" + target.toUtf8()
+                                     + "\r\nSourceSpec=*.txt\r\nTargetFile=check\r\n");
+        Run run = kestrow({"--batch", "/Scheckzip/A"});
+        QVERIFY2(run.ended, "the unattended run waited for an answer");
+        QCOMPARE(run.exitCode, 0);
+        const QStringList zips = QDir(target).entryList({"*.zip"}, QDir::Files);
+        QCOMPARE(zips.size(), 1);
+        const QString restored = dir_.filePath("check-restored");
+        QVERIFY(testsupport::WriteFile(restored + "/a.txt", "newer"));
+        QVERIFY(SetModified(restored + "/a.txt", QDateTime::currentDateTime().addDays(1)));
+        writeSet("CHECKRESTORE.SET", "KestrowVer=32.00\r\nSourcePath=" + target.toUtf8() + "\r\nTargetPath="
+                                         + restored.toUtf8() + "\r\nSourceSpec=" + zips.first().toUtf8() + "\r\n");
+        run = kestrow({"--batch", "/S", "checkrestore", "/A"});
+        QVERIFY2(run.ended, "the unattended run waited for an answer");
+        QVERIFY2(run.errors.contains("Check before writing: 1 problem(s) found\n  a.txt: a newer file of that name exists\n"
+                                     "  Skip taken: the files listed are left out\n"),
+                 qPrintable(run.errors));
+        QVERIFY2(!run.errors.contains("Confirm File Replace"), qPrintable(run.errors));
+        QCOMPARE(contents(restored + "/a.txt"), QByteArray("newer"));
+        QCOMPARE(contents(restored + "/b.txt"), QByteArray("beta"));
+    }
+
+private:
+    static bool SetModified(const QString &path, const QDateTime &when)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(when, QFileDevice::FileModificationTime);
     }
 };
 
