@@ -32,6 +32,9 @@ constexpr uint64_t SmallChunk = 16 << 10;
 constexpr size_t SmallPerChunk = 16;
 // The largest stored deflate block.
 constexpr uint64_t StoredBlock = 65535;
+// A thread takes up to that many small chunks at a time (one lock, one wake
+// for all), and no more than its share of those waiting.
+constexpr size_t BatchChunks = 16;
 
 bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
 {
@@ -120,10 +123,52 @@ ParallelDeflate::~ParallelDeflate()
         thread.join();
 }
 
-int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size)
+int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
 {
-    files_.push_back({path, size});
-    return int(files_.size() - 1);
+    const int number = int(files_.size());
+    File &file = files_.emplace_back();
+    file.path = path;
+    file.size = size;
+    // A file of up to ChunkSize is one chunk whatever the job's bytes, so it
+    // is cut the same way before the job is known.
+    if (early && !started_ && size > 0 && size <= ChunkSize && earlyBytes_ + size <= EarlyBytes) {
+        file.early = std::make_unique<Chunk>();
+        Chunk &chunk = *file.early;
+        chunk.file = number;
+        chunk.offset = 0;
+        chunk.length = size;
+        chunk.last = true;
+        chunk.early = true;
+        chunk.path = path;
+        earlyBytes_ += size;
+        earlyBatch_.push_back(&chunk);
+        // The threads get them in batches: one lock and one wake for many.
+        if (earlyBatch_.size() >= BatchChunks)
+            QueueEarlyBatch();
+    }
+    return number;
+}
+
+void ParallelDeflate::QueueEarlyBatch()
+{
+    if (earlyBatch_.empty())
+        return;
+    StartThreads();
+    {
+        std::lock_guard lock(mutex_);
+        queue_.insert(queue_.end(), earlyBatch_.begin(), earlyBatch_.end());
+    }
+    earlyBatch_.clear();
+    work_.notify_one();
+}
+
+void ParallelDeflate::StartThreads()
+{
+    if (!threads_.empty())
+        return;
+    const int count = std::min(workers_ > 0 ? workers_ : UsableCores(), 16);
+    for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this] { Work(); });
 }
 
 void ParallelDeflate::Start(const QVector<int> &writeOrder)
@@ -136,6 +181,12 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
     for (const int f : writeOrder) {
         File &file = files_[size_t(f)];
         file.firstChunk = chunks_.size();
+        if (file.early) {  // already at work or done
+            chunks_.push_back(std::move(file.early));
+            file.chunkCount = 1;
+            largest = std::max(largest, file.size);
+            continue;
+        }
         const uint64_t cut = file.size <= whole ? file.size : ChunkSize;
         largest = std::max(largest, std::min(cut, file.size));
         for (uint64_t offset = 0; offset < file.size; offset += cut) {
@@ -144,17 +195,18 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
             chunk->offset = offset;
             chunk->length = std::min(cut, file.size - offset);
             chunk->last = offset + chunk->length == file.size;
+            chunk->path = file.path;
             chunks_.push_back(std::move(chunk));
         }
         file.chunkCount = chunks_.size() - file.firstChunk;
     }
     started_ = true;
-    const int count = threads_.empty() ? std::min(workers_ > 0 ? workers_ : UsableCores(), 16) : 0;
+    const int count = std::min(workers_ > 0 ? workers_ : UsableCores(), 16);
     // Room for every thread and the writer to hold one chunk of the largest
     // kind, and for the chunks AheadLimit allows of 1 MB each.
     aheadBytes_ = std::max<uint64_t>(std::max<size_t>(8, size_t(count) * 3) * ChunkSize, uint64_t(count + 1) * largest);
-    for (int i = 0; i < count; ++i)
-        threads_.emplace_back([this] { Work(); });
+    QueueEarlyBatch();
+    StartThreads();
     ScheduleAhead(0);
 }
 
@@ -175,13 +227,19 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
         if (needed < scheduled_ && scheduled_ < chunks_.size()
             && (aheadUnits_ + ahead / 4 > ahead || pendingBytes_ + aheadBytes_ / 4 > aheadBytes_))
             return;
-        while (scheduled_ < chunks_.size()
-               && ((aheadUnits_ + Units(*chunks_[scheduled_]) <= ahead
-                    && pendingBytes_ + chunks_[scheduled_]->length <= aheadBytes_)
-                   || scheduled_ <= needed)) {
-            aheadUnits_ += Units(*chunks_[scheduled_]);
-            pendingBytes_ += chunks_[scheduled_]->length;
-            queue_.push_back(scheduled_++);
+        while (scheduled_ < chunks_.size()) {
+            Chunk &chunk = *chunks_[scheduled_];
+            if (chunk.early) {  // handed out when its file was found
+                ++scheduled_;
+                continue;
+            }
+            if ((aheadUnits_ + Units(chunk) > ahead || pendingBytes_ + chunk.length > aheadBytes_)
+                && scheduled_ > needed)
+                break;
+            aheadUnits_ += Units(chunk);
+            pendingBytes_ += chunk.length;
+            queue_.push_back(&chunk);
+            ++scheduled_;
             ++added;
         }
     }
@@ -197,36 +255,60 @@ size_t ParallelDeflate::AheadLimit() const { return std::max<size_t>(8, threads_
 
 void ParallelDeflate::Work()
 {
-    for (;;) {
-        size_t index;
+    struct Taken {
+        Chunk *chunk;
         bool raw;
+    };
+    std::vector<Taken> batch;
+    for (;;) {
+        batch.clear();
         {
             std::unique_lock lock(mutex_);
             work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (stop_)
                 return;
-            index = queue_.front();
-            queue_.pop_front();
-            raw = files_[size_t(chunks_[index]->file)].storedWhole;
+            // Small chunks go BatchChunks at a time, a large one alone.
+            do {
+                Chunk *chunk = queue_.front();
+                if (!batch.empty() && chunk->length > SmallChunk)
+                    break;
+                queue_.pop_front();
+                // Early chunks come before Start (the file list still grows),
+                // and no file of theirs is stored whole yet.
+                batch.push_back({chunk, !chunk->early && files_[size_t(chunk->file)].storedWhole});
+                if (!chunk->early)
+                    peakHeld_ = std::max(peakHeld_, ++held_);
+            } while (!queue_.empty() && batch.size() < BatchChunks && batch.front().chunk->length <= SmallChunk);
+            // More left than this thread takes: another one starts on them.
+            if (!queue_.empty())
+                work_.notify_one();
         }
-        Chunk &chunk = *chunks_[index];
-        Compress(chunk, raw);
-        {
-            std::lock_guard lock(mutex_);
-            chunk.done = true;
-            peakHeld_ = std::max(peakHeld_, ++held_);
+        for (Taken &taken : batch) {
+            Compress(*taken.chunk, taken.raw);
+            Finish(*taken.chunk);
         }
-        // Only the writer waits for a chunk.
+    }
+}
+
+// Marks the chunk done without the lock; the writer is woken only when it
+// waits for this one. It sets awaited_ before it looks at done, the thread
+// sets done before it looks at awaited_: one of them sees the other.
+void ParallelDeflate::Finish(Chunk &chunk)
+{
+    chunk.done.store(true);
+    if (awaited_.load() == &chunk) {
+        // The writer holds the lock from its look at done until it waits.
+        { std::lock_guard lock(mutex_); }
         done_.notify_one();
     }
 }
 
 void ParallelDeflate::Compress(Chunk &chunk, bool raw)
 {
-    const File &file = files_[size_t(chunk.file)];
-    const int fd = OpenNativePath(file.path, O_RDONLY);
+    const int fd = OpenNativePath(chunk.path, O_RDONLY);
     if (fd < 0) {
         chunk.error = errno;
+        chunk.unopened = true;
         return;
     }
     // A chunk of a file that is stored whole needs no dictionary.
@@ -340,8 +422,13 @@ bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
 bool ParallelDeflate::WaitFor(const Chunk &chunk)
 {
     for (;;) {
+        if (chunk.done.load())
+            return true;
         std::unique_lock lock(mutex_);
-        if (done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return chunk.done; }))
+        awaited_.store(&chunk);
+        const bool done = done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return chunk.done.load(); });
+        awaited_.store(nullptr);
+        if (done)
             return true;
         lock.unlock();
         if (!tick_())
@@ -389,6 +476,7 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     }
     if (chunk.error) {
         *error = chunk.error;
+        file.unopened = chunk.unopened;
         return false;
     }
     if (file.storedWhole && !RawPiece(file, chunk, error))
@@ -399,10 +487,14 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     const uint32_t crc = chunk.crc;
     {
         std::lock_guard lock(mutex_);
-        aheadUnits_ -= Units(*chunks_[index]);
+        if (chunk.early) {
+            earlyBytes_ -= length;
+        } else {
+            aheadUnits_ -= Units(chunk);
+            pendingBytes_ -= length;
+            --held_;
+        }
         chunks_[index].reset();
-        pendingBytes_ -= length;
-        --held_;
         consumed_ = std::max(consumed_, index + 1);
     }
     file.crc = uint32_t(file.nextChunk == 0 ? crc : crc32_combine(file.crc, crc, z_off_t(length)));

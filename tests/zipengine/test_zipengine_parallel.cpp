@@ -97,6 +97,8 @@ private slots:
     void chunks_inflate_to_the_file_under_back_pressure_data();
     void chunks_inflate_to_the_file_under_back_pressure();
     void archive_written_under_back_pressure_is_read_by_peers();
+    void files_handed_out_as_found_come_in_the_write_order_data();
+    void files_handed_out_as_found_come_in_the_write_order();
     void one_thread_and_many_write_the_same_archive();
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
@@ -146,6 +148,65 @@ void TestParallelPaths::chunks_inflate_to_the_file_under_back_pressure()
     QCOMPARE(deflate.CompressedSize(file), uint64_t(stream.size()));
     QCOMPARE(deflate.Crc(file), uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(data.constData()), size_t(data.size()))));
     QVERIFY(RawInflate(stream, data.size()) == data);
+}
+
+void TestParallelPaths::files_handed_out_as_found_come_in_the_write_order_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("five threads") << 5;
+}
+
+// Files registered early are deflated while more are added (small ones in
+// batches, a large one only at Start); the writer then takes them in an order
+// of its own, leaves one out, and meets one that cannot be opened.
+void TestParallelPaths::files_handed_out_as_found_come_in_the_write_order()
+{
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    QList<QByteArray> contents;
+    QList<int> numbers;
+    ParallelDeflate deflate(5, [] { return true; }, threads);
+    for (int i = 0; i < 70; ++i) {
+        // Tiny text, a file of 3 MB (cut into chunks at Start), one of noise.
+        const QByteArray data = i == 33   ? MixedData(3 << 20, 8)
+                                : i == 50 ? Noise(20000, 6)
+                                          : "file " + QByteArray::number(i) + ' ' + QByteArray(60 + i * 7, char('a' + i % 26));
+        const QString path = dir.filePath(QStringLiteral("f%1.txt").arg(i));
+        QVERIFY(WriteFile(path, data));
+        contents << data;
+        numbers << deflate.AddFile(QFile::encodeName(path), uint64_t(data.size()), true);
+        QCOMPARE(numbers.back(), i);
+    }
+    const QString locked = dir.filePath(QStringLiteral("f65.txt"));
+    QVERIFY(QFile::remove(locked));  // gone since it was found
+    QVector<int> order;
+    for (int i = 69; i >= 0; --i)
+        if (i != 20)  // found, then not written
+            order << i;
+    deflate.Start(order);
+    for (const int f : std::as_const(order)) {
+        QByteArray stream;
+        std::vector<unsigned char> piece;
+        const bool stored = deflate.StoresBetter(f);
+        int error = 0;
+        bool failed = false;
+        while (!deflate.Finished(f) && !failed) {
+            failed = !deflate.NextPiece(f, piece, &error);
+            stream.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size()));
+        }
+        if (f == 65) {
+            QVERIFY(failed);
+            QCOMPARE(error, ENOENT);
+            QVERIFY(deflate.Unopened(f));
+            continue;
+        }
+        QVERIFY2(!failed, qPrintable(QString::number(f)));
+        QCOMPARE(stored, f == 50);
+        QCOMPARE(stored ? stream : RawInflate(stream, contents[f].size()), contents[f]);
+        QCOMPARE(deflate.Crc(f),
+                 uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(contents[f].constData()), size_t(contents[f].size()))));
+    }
 }
 
 void TestParallelPaths::archive_written_under_back_pressure_is_read_by_peers()
