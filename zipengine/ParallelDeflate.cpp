@@ -419,17 +419,29 @@ bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
     return true;
 }
 
-bool ParallelDeflate::WaitFor(const Chunk &chunk)
+bool ParallelDeflate::WaitFor(size_t index)
 {
+    const Chunk &chunk = *chunks_[index];
+    if (chunk.done.load())
+        return true;
+    // A writer that has to sleep sleeps until the small chunks handed out
+    // after this one are done too (up to a batch): it is then woken once for
+    // many chunks, not once for each, and writes them in a row.
+    size_t last = index;
+    while (chunk.length <= SmallChunk && last + 1 < std::min(scheduled_, index + BatchChunks)
+           && chunks_[last + 1]->length <= SmallChunk)
+        ++last;
+    const Chunk &tail = *chunks_[last];
     for (;;) {
-        if (chunk.done.load())
+        if (chunk.done.load() && tail.done.load())
             return true;
         std::unique_lock lock(mutex_);
-        awaited_.store(&chunk);
-        const bool done = done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return chunk.done.load(); });
+        const Chunk *target = tail.done.load() ? &chunk : &tail;
+        awaited_.store(target);
+        const bool done = done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return target->done.load(); });
         awaited_.store(nullptr);
         if (done)
-            return true;
+            continue;
         lock.unlock();
         if (!tick_())
             return false;
@@ -447,7 +459,7 @@ bool ParallelDeflate::StoresBetter(int f)
     ScheduleAhead(file.firstChunk + deciding - 1);
     for (size_t i = 0; i < deciding; ++i) {
         const Chunk &chunk = *chunks_[file.firstChunk + i];
-        if (!WaitFor(chunk) || chunk.error || chunk.shrank)
+        if (!WaitFor(file.firstChunk + i) || chunk.error || chunk.shrank)
             return false;
     }
     if (file.chunkCount == 1)
@@ -470,7 +482,7 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     const size_t index = file.firstChunk + file.nextChunk;
     ScheduleAhead(index);
     Chunk &chunk = *chunks_[index];
-    if (!WaitFor(chunk)) {
+    if (!WaitFor(index)) {
         *error = ECANCELED;
         return false;
     }

@@ -111,7 +111,7 @@ private:
     bool RawPiece(const File &file, Chunk &chunk, int *error);
     void ScheduleAhead(size_t needed);
     static size_t Units(const Chunk &chunk);
-    bool WaitFor(const Chunk &chunk);
+    bool WaitFor(size_t index);
 
     int level_;
     WaitTick tick_;

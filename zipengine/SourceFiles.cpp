@@ -131,7 +131,7 @@ struct Walker {
             }
             namesTaken.insert(file.entryName, path);
         }
-        result.files.append(file);
+        result.files.append(std::move(file));
         if (options.found)
             options.found(result.files.back());
     }
