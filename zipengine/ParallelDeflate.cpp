@@ -35,9 +35,18 @@ constexpr size_t SmallPerChunk = 16;
 constexpr uint64_t StoredBlock = 65535;
 // The input a chunk's deflate takes between two looks at the stop flag.
 constexpr uint64_t DeflateSlice = 128 * 1024;
-// What a chunk at work may hold: its input with the dictionary, and its
-// output, at most the input plus deflate's worst-case growth.
-uint64_t WorkingBytes(uint64_t length) { return 2 * length + 2 * Window; }
+// A thread takes up to that many small chunks at a time (one lock, one wake
+// for all), and no more than its share of those waiting.
+constexpr size_t BatchChunks = 16;
+// What a chunk at work may hold: its input with the dictionary before it,
+// and its output, at most the input plus deflate's worst-case growth (zlib's
+// bound with 1 KB of room, or libdeflate's: well under length / 512 + 2 KB).
+// No window for a chunk without dictionary: tiny files are charged about
+// what they hold, so that many of them fit in the budget.
+uint64_t WorkingBytes(uint64_t length, uint64_t offset)
+{
+    return 2 * length + std::min(Window, offset) + length / 512 + 2048;
+}
 
 bool ReadAt(int fd, unsigned char *out, uint64_t length, uint64_t offset)
 {
@@ -126,10 +135,63 @@ ParallelDeflate::~ParallelDeflate()
         thread.join();
 }
 
-int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size)
+int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
 {
-    files_.push_back({path, size});
-    return int(files_.size() - 1);
+    const int number = int(files_.size());
+    File &file = files_.emplace_back();
+    file.path = path;
+    file.size = size;
+    // A file of up to ChunkSize is one chunk whatever the job's bytes, so it
+    // is cut the same way before the job is known. Its charge counts in the
+    // one budget of all chunks in flight, and the early ones take at most
+    // EarlyBytes of it (the rest is room for those handed out after Start).
+    const uint64_t charge = WorkingBytes(size, 0);
+    if (early && !started_ && size > 0 && size <= ChunkSize && earlyBytes_.load() + charge <= EarlyBytes) {
+        file.early = std::make_unique<Chunk>();
+        Chunk &chunk = *file.early;
+        chunk.file = number;
+        chunk.offset = 0;
+        chunk.length = size;
+        chunk.last = true;
+        chunk.early = true;
+        chunk.path = path;
+        chunk.charged = charge;
+        earlyBytes_.fetch_add(charge);
+        peakBytes_ = std::max(peakBytes_, pendingBytes_.fetch_add(charge) + charge);
+        earlyBatch_.push_back(&chunk);
+        // The threads get them in batches: one lock and one wake for many.
+        if (earlyBatch_.size() >= BatchChunks)
+            QueueEarlyBatch();
+    }
+    return number;
+}
+
+void ParallelDeflate::QueueEarlyBatch()
+{
+    if (earlyBatch_.empty())
+        return;
+    StartThreads();
+    {
+        std::lock_guard lock(mutex_);
+        queue_.insert(queue_.end(), earlyBatch_.begin(), earlyBatch_.end());
+    }
+    earlyBatch_.clear();
+    work_.notify_one();
+}
+
+void ParallelDeflate::StartThreads()
+{
+    if (!threads_.empty())
+        return;
+    // Chunk buffers (a few hundred KB and more) come from the system and go
+    // back to it when freed. glibc would otherwise raise that threshold after
+    // the first frees and keep freed buffers in each thread's arena: memory
+    // held that the budget no longer counts (about as much again).
+    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 256 << 10) == 1;
+    (void)fixedThreshold;
+    const int count = std::min(workers_ > 0 ? workers_ : UsableCores(), 16);
+    for (int i = 0; i < count; ++i)
+        threads_.emplace_back([this] { Work(); });
 }
 
 void ParallelDeflate::Start(const QVector<int> &writeOrder)
@@ -141,6 +203,11 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
     for (const int f : writeOrder) {
         File &file = files_[size_t(f)];
         file.firstChunk = chunks_.size();
+        if (file.early) {  // already at work or done
+            chunks_.push_back(std::move(file.early));
+            file.chunkCount = 1;
+            continue;
+        }
         const uint64_t cut = file.size <= whole ? file.size : ChunkSize;
         for (uint64_t offset = 0; offset < file.size; offset += cut) {
             auto chunk = std::make_unique<Chunk>();
@@ -148,23 +215,17 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
             chunk->offset = offset;
             chunk->length = std::min(cut, file.size - offset);
             chunk->last = offset + chunk->length == file.size;
+            chunk->path = file.path;
             chunks_.push_back(std::move(chunk));
         }
         file.chunkCount = chunks_.size() - file.firstChunk;
     }
     started_ = true;
-    // Chunk buffers (a few hundred KB and more) come from the system and go
-    // back to it when freed. glibc would otherwise raise that threshold after
-    // the first frees and keep freed buffers in each thread's arena: memory
-    // held that the budget no longer counts (about as much again).
-    static const bool fixedThreshold = mallopt(M_MMAP_THRESHOLD, 256 << 10) == 1;
-    (void)fixedThreshold;
-    const int count = threads_.empty() ? std::min(workers_ > 0 ? workers_ : UsableCores(), 16) : 0;
-    // The buffers of the chunks in flight are bounded by one budget whatever
-    // the number of threads and the size of the files.
+    // The buffers of the chunks in flight, early ones included, are bounded
+    // by one budget whatever the number of threads and the size of the files.
     aheadBytes_ = MemoryBudget;
-    for (int i = 0; i < count; ++i)
-        threads_.emplace_back([this] { Work(); });
+    QueueEarlyBatch();
+    StartThreads();
     ScheduleAhead(0);
 }
 
@@ -183,17 +244,24 @@ void ParallelDeflate::ScheduleAhead(size_t needed)
         // Topped up in steps of a quarter of the room, not one chunk for each
         // one taken: the threads are woken once for many chunks.
         if (needed < scheduled_ && scheduled_ < chunks_.size()
-            && (aheadUnits_ + ahead / 4 > ahead || pendingBytes_ + aheadBytes_ / 4 > aheadBytes_))
+            && (aheadUnits_ + ahead / 4 > ahead || pendingBytes_.load() + aheadBytes_ / 4 > aheadBytes_))
             return;
-        while (scheduled_ < chunks_.size()
-               && ((aheadUnits_ + Units(*chunks_[scheduled_]) <= ahead
-                    && pendingBytes_ + WorkingBytes(chunks_[scheduled_]->length) <= aheadBytes_)
-                   || scheduled_ <= needed)) {
-            aheadUnits_ += Units(*chunks_[scheduled_]);
-            chunks_[scheduled_]->charged = WorkingBytes(chunks_[scheduled_]->length);
-            pendingBytes_ += chunks_[scheduled_]->charged;
-            peakBytes_ = std::max(peakBytes_, pendingBytes_);
-            queue_.push_back(scheduled_++);
+        while (scheduled_ < chunks_.size()) {
+            Chunk &chunk = *chunks_[scheduled_];
+            if (chunk.early) {  // handed out when its file was found, charged then
+                ++scheduled_;
+                continue;
+            }
+            // Early chunks not yet taken by libzip count in pendingBytes_.
+            const uint64_t charge = WorkingBytes(chunk.length, chunk.offset);
+            if ((aheadUnits_ + Units(chunk) > ahead || pendingBytes_.load() + charge > aheadBytes_)
+                && scheduled_ > needed)
+                break;
+            aheadUnits_ += Units(chunk);
+            chunk.charged = charge;
+            peakBytes_ = std::max(peakBytes_, pendingBytes_.fetch_add(charge) + charge);
+            queue_.push_back(&chunk);
+            ++scheduled_;
             ++added;
         }
     }
@@ -209,41 +277,69 @@ size_t ParallelDeflate::AheadLimit() const { return std::max<size_t>(8, threads_
 
 void ParallelDeflate::Work()
 {
-    for (;;) {
-        size_t index;
+    struct Taken {
+        Chunk *chunk;
         bool raw;
+    };
+    std::vector<Taken> batch;
+    for (;;) {
+        batch.clear();
         {
             std::unique_lock lock(mutex_);
             work_.wait(lock, [this] { return stop_ || !queue_.empty(); });
             if (stop_)
                 return;
-            index = queue_.front();
-            queue_.pop_front();
-            raw = files_[size_t(chunks_[index]->file)].storedWhole;
+            // Small chunks go BatchChunks at a time, a large one alone.
+            do {
+                Chunk *chunk = queue_.front();
+                if (!batch.empty() && chunk->length > SmallChunk)
+                    break;
+                queue_.pop_front();
+                // Early chunks come before Start (the file list still grows),
+                // and no file of theirs is stored whole yet.
+                batch.push_back({chunk, !chunk->early && files_[size_t(chunk->file)].storedWhole});
+                if (!chunk->early)
+                    peakHeld_ = std::max(peakHeld_, ++held_);
+            } while (!queue_.empty() && batch.size() < BatchChunks && batch.front().chunk->length <= SmallChunk);
+            // More left than this thread takes: another one starts on them.
+            if (!queue_.empty())
+                work_.notify_one();
         }
-        Chunk &chunk = *chunks_[index];
-        Compress(chunk, raw);
-        {
-            std::lock_guard lock(mutex_);
-            // Once deflated a chunk holds only its output: the rest of its
-            // share of the budget goes back.
-            const uint64_t holds = std::min<uint64_t>(chunk.charged, chunk.output.capacity());
-            pendingBytes_ -= chunk.charged - holds;
-            chunk.charged = holds;
-            chunk.done = true;
-            peakHeld_ = std::max(peakHeld_, ++held_);
+        for (Taken &taken : batch) {
+            Compress(*taken.chunk, taken.raw);
+            Finish(*taken.chunk);
         }
-        // Only the writer waits for a chunk.
+    }
+}
+
+// Marks the chunk done without the lock; the writer is woken only when it
+// waits for this one. It sets awaited_ before it looks at done, the thread
+// sets done before it looks at awaited_: one of them sees the other.
+void ParallelDeflate::Finish(Chunk &chunk)
+{
+    // Once deflated a chunk holds only its output: the rest of its share of
+    // the budget goes back (atomics, no lock). Before done: the writer reads
+    // `charged` once it has seen done, and then gives back the rest.
+    const uint64_t holds = std::min<uint64_t>(chunk.charged, chunk.output.capacity());
+    const uint64_t back = chunk.charged - holds;
+    chunk.charged = holds;
+    pendingBytes_.fetch_sub(back, std::memory_order_relaxed);
+    if (chunk.early)
+        earlyBytes_.fetch_sub(back, std::memory_order_relaxed);
+    chunk.done.store(true);
+    if (awaited_.load() == &chunk) {
+        // The writer holds the lock from its look at done until it waits.
+        { std::lock_guard lock(mutex_); }
         done_.notify_one();
     }
 }
 
 void ParallelDeflate::Compress(Chunk &chunk, bool raw)
 {
-    const File &file = files_[size_t(chunk.file)];
-    const int fd = OpenNativePath(file.path, O_RDONLY);
+    const int fd = OpenNativePath(chunk.path, O_RDONLY);
     if (fd < 0) {
         chunk.error = errno;
+        chunk.unopened = true;
         return;
     }
     // A chunk of a file that is stored whole needs no dictionary.
@@ -368,12 +464,29 @@ bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
     return true;
 }
 
-bool ParallelDeflate::WaitFor(const Chunk &chunk)
+bool ParallelDeflate::WaitFor(size_t index)
 {
+    const Chunk &chunk = *chunks_[index];
+    if (chunk.done.load())
+        return true;
+    // A writer that has to sleep sleeps until the small chunks handed out
+    // after this one are done too (up to a batch): it is then woken once for
+    // many chunks, not once for each, and writes them in a row.
+    size_t last = index;
+    while (chunk.length <= SmallChunk && last + 1 < std::min(scheduled_, index + BatchChunks)
+           && chunks_[last + 1]->length <= SmallChunk)
+        ++last;
+    const Chunk &tail = *chunks_[last];
     for (;;) {
-        std::unique_lock lock(mutex_);
-        if (done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return chunk.done; }))
+        if (chunk.done.load() && tail.done.load())
             return true;
+        std::unique_lock lock(mutex_);
+        const Chunk *target = tail.done.load() ? &chunk : &tail;
+        awaited_.store(target);
+        const bool done = done_.wait_for(lock, std::chrono::milliseconds(20), [&] { return target->done.load(); });
+        awaited_.store(nullptr);
+        if (done)
+            continue;
         lock.unlock();
         if (!tick_())
             return false;
@@ -391,7 +504,7 @@ bool ParallelDeflate::StoresBetter(int f)
     ScheduleAhead(file.firstChunk + deciding - 1);
     for (size_t i = 0; i < deciding; ++i) {
         const Chunk &chunk = *chunks_[file.firstChunk + i];
-        if (!WaitFor(chunk) || chunk.error || chunk.shrank)
+        if (!WaitFor(file.firstChunk + i) || chunk.error || chunk.shrank)
             return false;
     }
     if (file.chunkCount == 1)
@@ -414,12 +527,13 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     const size_t index = file.firstChunk + file.nextChunk;
     ScheduleAhead(index);
     Chunk &chunk = *chunks_[index];
-    if (!WaitFor(chunk)) {
+    if (!WaitFor(index)) {
         *error = ECANCELED;
         return false;
     }
     if (chunk.error) {
         *error = chunk.error;
+        file.unopened = chunk.unopened;
         return false;
     }
     if (file.storedWhole && !RawPiece(file, chunk, error))
@@ -430,10 +544,14 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     const uint32_t crc = chunk.crc;
     {
         std::lock_guard lock(mutex_);
-        aheadUnits_ -= Units(*chunks_[index]);
-        pendingBytes_ -= chunk.charged;
+        pendingBytes_.fetch_sub(chunk.charged);
+        if (chunk.early) {
+            earlyBytes_.fetch_sub(chunk.charged);
+        } else {
+            aheadUnits_ -= Units(chunk);
+            --held_;
+        }
         chunks_[index].reset();
-        --held_;
         consumed_ = std::max(consumed_, index + 1);
     }
     file.crc = uint32_t(file.nextChunk == 0 ? crc : crc32_combine(file.crc, crc, z_off_t(length)));

@@ -10,7 +10,11 @@
 // chunks all do not shrink is stored whole. libzip takes the result as
 // already compressed data and only writes it. Chunks are started in the order
 // libzip will ask for them, a bounded number ahead, their buffers within a
-// fixed budget (MemoryBudget).
+// fixed budget (MemoryBudget). Files of one chunk may be handed to the
+// threads as soon as they are found (AddFile with `early`), while the walk
+// goes on; their buffers are charged to the same budget, and take at most a
+// part of it (EarlyBytes). A thread takes small chunks several at a time, and
+// wakes the writer only when it waits for one.
 #include <QByteArray>
 #include <QString>
 #include <QVector>
@@ -38,8 +42,10 @@ public:
     ParallelDeflate(const ParallelDeflate &) = delete;
     ParallelDeflate &operator=(const ParallelDeflate &) = delete;
 
-    // Registers a file (before Start); returns its number.
-    int AddFile(const QByteArray &path, uint64_t size);
+    // Registers a file (before Start); returns its number. `early`: a file
+    // of one chunk (whatever the job's bytes) is deflated from now on, while
+    // the early chunks' buffers stay within EarlyBytes.
+    int AddFile(const QByteArray &path, uint64_t size, bool early = false);
     // Room for that many files, made at once.
     void Reserve(qsizetype files) { files_.reserve(size_t(files)); }
     // Files in the order libzip writes them; starts the threads.
@@ -54,6 +60,9 @@ public:
     // then the file's own bytes. False on an error and when the wait was
     // stopped.
     bool StoresBetter(int file);
+    // After NextPiece failed: the file could not be opened (the user is told
+    // it cannot be read), not a read that failed on the way.
+    bool Unopened(int file) const { return files_[size_t(file)].unopened; }
     bool Started() const { return started_; }
     bool Finished(int file) const { return started_ && files_[file].nextChunk == files_[file].chunkCount; }
     uint32_t Crc(int file) const { return files_[file].crc; }
@@ -63,13 +72,17 @@ public:
     // Chunks deflated or being deflated ahead of libzip, at most (chunks of
     // small files count as a sixteenth each).
     size_t AheadLimit() const;
-    // The most chunk outputs held at one time so far (deflated, not yet
-    // taken by libzip).
+    // The most chunks held at one time so far (being deflated or deflated,
+    // not yet taken by libzip), early chunks left out: they have their own
+    // bound.
     size_t PeakHeld() const { return peakHeld_; }
     // Bytes the chunks in flight may hold at most (inputs being deflated and
-    // outputs not yet taken), whatever the threads and the file sizes; a
-    // chunk the writer waits for is started even past it.
+    // outputs not yet taken), early ones or not, whatever the threads and the
+    // file sizes; a chunk the writer waits for is started even past it.
     static constexpr uint64_t MemoryBudget = 64 << 20;
+    // The part of MemoryBudget the early chunks may take, at most: the rest
+    // is left for the chunks handed out from Start on.
+    static constexpr uint64_t EarlyBytes = 16 << 20;
     // The most bytes the chunks in flight held at one time so far.
     uint64_t PeakBytes() const { return peakBytes_; }
 
@@ -78,13 +91,16 @@ private:
         int file;
         uint64_t offset, length;
         bool last;
-        bool done = false;
+        QByteArray path;  // of its file: a thread reads it without the file list
+        std::atomic<bool> done{false};
         bool stored = false;  // output holds the input: deflate did not make it smaller
         bool blocks = false;  // output is the input in stored deflate blocks
         bool shrank = false;  // deflate made it smaller
+        bool early = false;   // handed to the threads when its file was found
+        bool unopened = false;  // error: the file could not be opened
         int error = 0;
         uint32_t crc = 0;
-        uint64_t charged = 0;  // bytes of the budget it holds
+        uint64_t charged = 0;  // bytes of the budget it holds (lowered by its thread before done)
         std::vector<unsigned char> output;
     };
     struct File {
@@ -94,30 +110,41 @@ private:
         uint32_t crc = 0;
         uint64_t compressed = 0, delivered = 0;
         bool storedWhole = false;  // decided by StoresBetter; chunks taken after it are read raw
+        bool unopened = false;
+        std::unique_ptr<Chunk> early;  // its one chunk, handed out before Start
     };
 
+    void StartThreads();
     void Work();
     void Compress(Chunk &chunk, bool raw);
+    void Finish(Chunk &chunk);
+    void QueueEarlyBatch();
     bool RawPiece(const File &file, Chunk &chunk, int *error);
     void ScheduleAhead(size_t needed);
     static size_t Units(const Chunk &chunk);
-    bool WaitFor(const Chunk &chunk);
+    bool WaitFor(size_t index);
 
     int level_;
     WaitTick tick_;
     int workers_;
     size_t held_ = 0, peakHeld_ = 0;
-    std::vector<File> files_;
-    std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order
+    std::vector<File> files_;                     // not read by the threads before Start
+    std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order (main thread only)
     bool started_ = false;
     size_t scheduled_ = 0;                        // chunks handed to the threads
-    uint64_t pendingBytes_ = 0;                   // bytes held by chunks handed out, not yet given to libzip
+    // Bytes held by the chunks handed out (early ones too), not yet given to
+    // libzip: added to by the writer under the lock, lowered by a thread
+    // when its chunk is deflated (before it is marked done, without the lock).
+    std::atomic<uint64_t> pendingBytes_{0};
     uint64_t aheadBytes_ = 0;                     // at most that many
     uint64_t peakBytes_ = 0;
     size_t consumed_ = 0;                         // chunks given to libzip
     size_t aheadUnits_ = 0;                       // Units of the chunks handed out, not yet given to libzip
+    std::atomic<uint64_t> earlyBytes_{0};         // the part of pendingBytes_ charged to early chunks
+    std::vector<Chunk *> earlyBatch_;             // early chunks not yet queued (writer's thread only)
+    std::atomic<const Chunk *> awaited_{nullptr}; // the chunk the writer waits for
     std::vector<size_t> fileOrder_;
-    std::deque<size_t> queue_;
+    std::deque<Chunk *> queue_;
     std::mutex mutex_;
     std::condition_variable work_, done_;
     std::atomic<bool> stop_{false};

@@ -30,6 +30,9 @@ QByteArray LeafOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/'
 // (each byte that is not UTF-8 stands for one character).
 bool NameMatches(const QString &pattern, const QByteArray &name)
 {
+    // What takes every name needs no text form of it (one per file).
+    if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
+        return true;
     return WildcardMatch(pattern, ShownName(name));
 }
 
@@ -42,6 +45,10 @@ struct Walker {
     dev_t excludeDev = 0;
     ino_t excludeIno = 0;
     bool haveExclude = false;
+    // One item walked with the folder names: each path is met once and
+    // gives its own entry name, so neither needs a look-up (two hash inserts
+    // per file).
+    bool uniqueByWalk = false;
 
     QByteArray Shortened(const QByteArray &name)
     {
@@ -88,7 +95,7 @@ struct Walker {
         // The same path named twice in the list is zipped once. Other names of
         // the same file (hard links, links to it) are zipped each under its own
         // name, as a copy of the file.
-        if (seen.contains(path))
+        if (!uniqueByWalk && seen.contains(path))
             return;
         struct stat own {};
         if (!lst) {
@@ -99,7 +106,8 @@ struct Walker {
         const platform::FileAttributes attributes = platform::ReadAttributes(path, *lst);
         if (!options.includeHiddenSystem && (attributes.hidden || attributes.system))
             return;
-        seen.insert(path);
+        if (!uniqueByWalk)
+            seen.insert(path);
         SourceFile file;
         file.path = path;
         file.entryName = EntryName(path, base);
@@ -114,16 +122,20 @@ struct Walker {
         file.readOnly = attributes.readOnly;
         file.hidden = attributes.hidden;
         file.system = attributes.system;
-        const auto clash = namesTaken.constFind(file.entryName);
-        if (clash != namesTaken.constEnd()) {
-            if (result.duplicate.isEmpty()) {
-                result.duplicate = file.entryName;
-                result.duplicatePaths = {clash.value(), path};
+        if (!uniqueByWalk) {
+            const auto clash = namesTaken.constFind(file.entryName);
+            if (clash != namesTaken.constEnd()) {
+                if (result.duplicate.isEmpty()) {
+                    result.duplicate = file.entryName;
+                    result.duplicatePaths = {clash.value(), path};
+                }
+                return;
             }
-            return;
+            namesTaken.insert(file.entryName, path);
         }
-        namesTaken.insert(file.entryName, path);
-        result.files.append(file);
+        result.files.append(std::move(file));
+        if (options.found)
+            options.found(result.files.back());
     }
 
     // A link kept as a link: its own stat, the path it holds as its data.
@@ -373,6 +385,7 @@ CollectResult CollectSourceFiles(const QList<QByteArray> &items, const CollectOp
         walker.excludeDev = ex.st_dev;
         walker.excludeIno = ex.st_ino;
     }
+    walker.uniqueByWalk = items.size() == 1 && !options.stripFolders;
     for (const QByteArray &item : items) {
         if (item.isEmpty())
             continue;

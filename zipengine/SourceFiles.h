@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -49,6 +51,9 @@ struct CollectOptions {
     // is zipped as that file and a link to a folder is left out.
     bool storeLinks = false;
     QString excludePath;  // the archive itself is never added to itself
+    // Told of each file as it joins CollectResult::files (in that order), so
+    // that work on it can start while the walk goes on.
+    std::function<void(const SourceFile &)> found;
 };
 
 struct CollectResult {

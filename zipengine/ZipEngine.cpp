@@ -82,6 +82,12 @@ struct ZipEngineAccess {
     static void Overall(ZipEngine *e, double f) { e->OverallProgress(f); }
     static bool Cancelled(ZipEngine *e) { return e->CancelRequested(); }
     static void ReadFailed(ZipEngine *e, const QByteArray &path) { e->NoteFailedInput(ShownName(path)); }
+    // The open of an input answers whether it can be read: no probe before.
+    static void Unopened(ZipEngine *e, const QByteArray &path)
+    {
+        e->RaiseItem(QStringLiteral("Cannot read ") + ShownName(path), 0, true);
+        e->NoteFailedInput(ShownName(path));
+    }
 };
 
 namespace {
@@ -183,7 +189,7 @@ private:
         fd_ = OpenNativePath(file_->path, O_RDONLY);
         if (fd_ < 0) {
             zip_error_set(&error_, ZIP_ER_OPEN, errno);
-            ZipEngineAccess::ReadFailed(engine_, file_->path);
+            ZipEngineAccess::Unopened(engine_, file_->path);
             return false;
         }
         position_ = 0;
@@ -231,8 +237,12 @@ private:
                 return 0;
             int failure = 0;
             if (!deflate.NextPiece(deflateFile_, piece_, &failure)) {
-                zip_error_set(&error_, failure == ECANCELED ? ZIP_ER_CANCELLED : ZIP_ER_READ, failure);
-                if (failure != ECANCELED)
+                const bool unopened = failure != ECANCELED && deflate.Unopened(deflateFile_);
+                zip_error_set(&error_, failure == ECANCELED ? ZIP_ER_CANCELLED : unopened ? ZIP_ER_OPEN : ZIP_ER_READ,
+                              failure);
+                if (unopened)
+                    ZipEngineAccess::Unopened(engine_, file_->path);
+                else if (failure != ECANCELED)
                     ZipEngineAccess::ReadFailed(engine_, file_->path);
                 return -1;
             }
@@ -387,7 +397,8 @@ zip_int64_t LocateEntry(zip_t *za, const QByteArray &name)
     return index;
 }
 
-// Whether the file can be opened for reading.
+// Whether the file can be opened for reading (asked only where the mode bits
+// say no: the file system knows ACLs).
 bool Readable(const QByteArray &path)
 {
     if (access(path.constData(), R_OK) == 0)
@@ -634,6 +645,13 @@ struct EntryCoding {
     int level;            // deflate level, 0 stores
 };
 
+// Whether a file's data is deflated ahead by ParallelDeflate; the rest libzip
+// compresses (and encrypts) itself as it writes.
+bool DeflatedAhead(const SourceFile &file, const EntryCoding &coding)
+{
+    return !file.IsLink() && !coding.encrypt && coding.level > 0 && file.size > 0;
+}
+
 } // namespace
 
 // One freshen, delete, update or add, in three steps: collect the files (all
@@ -650,6 +668,10 @@ struct ZipEngine::ChangeRun {
     const QString targetPath;
 
     CollectResult collected;
+    // For each collected file, its number in the ParallelDeflate when the
+    // walk registered it there (-1: not deflated ahead); empty when the walk
+    // registered none.
+    QVector<int> deflateNumbers;
     // What the staging did, for the commit:
     struct Written {
         const SourceFile *file;  // in `collected`, which stays as it is from staging on
@@ -661,14 +683,13 @@ struct ZipEngine::ChangeRun {
     QSet<QByteArray> flaggedByLibzip;               // names not UTF-8 that libzip will flag as UTF-8
     int changes = 0;
 
-    int CollectFiles();
+    int CollectFiles(ParallelDeflate *early, const EntryCoding &coding);
     bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
     int CheckPlan(zip_t *za, qint64 archiveBytes, const QString &workFolder);
-    bool readableChecked = false;  // the check before writing probed every file taken
     int StageDeletions(zip_t *za);
     int StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate);
-    int StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
-                  ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc);
+    int StageFile(zip_t *za, const SourceFile &file, int deflateNumber, zip_int64_t existing,
+                  const EntryCoding &coding, ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc);
     int StageLink(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding);
     int StageEmptyFolders(zip_t *za);
     int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate, bool verify);
@@ -677,8 +698,10 @@ struct ZipEngine::ChangeRun {
 };
 
 // The files to add are found before anything is written, so a missing input
-// or a clash of names leaves the archive as it was.
-int ZipEngine::ChangeRun::CollectFiles()
+// or a clash of names leaves the archive as it was. `early`: the files are
+// registered there as they are found and small ones deflated at once, while
+// the walk goes on (for an action that writes every file it finds).
+int ZipEngine::ChangeRun::CollectFiles(ParallelDeflate *early, const EntryCoding &coding)
 {
     const PropertyTable &properties = engine.properties_;
     const int nameOptions = properties.Int(NameOptions);
@@ -699,6 +722,11 @@ int ZipEngine::ChangeRun::CollectFiles()
     } else {
         options.existingFilesFirst = engine.itemsChosen_;
     }
+    if (early)
+        options.found = [this, early, &coding](const SourceFile &file) {
+            deflateNumbers.append(DeflatedAhead(file, coding) ? early->AddFile(file.path, uint64_t(file.size), true)
+                                                              : -1);
+        };
     collected = CollectSourceFiles(items, options);
     // A link that leads to no file has nothing to zip; it is named, not
     // passed over in silence.
@@ -736,9 +764,9 @@ int ZipEngine::ChangeRun::CollectFiles()
         return ZipResult::NothingToDo;
     // Held to the end of the action, beside libzip's entries: no slack.
     collected.files.squeeze();
-    // Whether each file can be read is checked as it is staged (StageFiles),
-    // still before anything is written: an update or freshen probes only the
-    // files it takes, not every up-to-date one.
+    // Whether each file can be read is answered by its open as it is
+    // written: an unreadable one is named then, and the work file with what
+    // was written before it is removed (EntryFeed, CloseFailure).
     return ZipResult::Ok;
 }
 
@@ -783,19 +811,19 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
 int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate)
 {
     written.reserve(collected.files.size());
-    deflate.Reserve(collected.files.size());
-    for (const SourceFile &file : std::as_const(collected.files)) {
+    // The walk registered every file deflated ahead already when it handed
+    // them out as found; else they are registered now.
+    if (deflateNumbers.isEmpty())
+        deflate.Reserve(collected.files.size());
+    for (qsizetype n = 0; n < collected.files.size(); ++n) {
+        const SourceFile &file = collected.files[n];
         const zip_int64_t existing = LocateEntry(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
-        // An input we cannot read is found now, not half-way through writing.
-        if (!file.IsLink() && !readableChecked && !Readable(file.path)) {
-            engine.RaiseItem(QStringLiteral("Cannot read ") + ShownName(file.path), 0, true);
-            engine.NoteFailedInput(ShownName(file.path));
-            return ZipResult::FileNotFound;
-        }
         std::shared_ptr<uint32_t> fedCrc;
-        if (const int failure = StageFile(za, file, existing, coding, deflate, &fedCrc); failure != ZipResult::Ok)
+        const int deflateNumber = n < deflateNumbers.size() ? deflateNumbers[n] : -1;
+        if (const int failure = StageFile(za, file, deflateNumber, existing, coding, deflate, &fedCrc);
+            failure != ZipResult::Ok)
             return failure;
         const char *staged = existing >= 0 ? zip_get_name(za, zip_uint64_t(existing), ZIP_FL_ENC_RAW) : nullptr;
         written.append({&file, staged ? QByteArray(staged) : file.entryName, fedCrc});
@@ -845,7 +873,6 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     const QList<PlanProblem> problems = CheckZipPlan(
         items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
         [&files, rights = ReadRights()](qsizetype item) { return item >= files.size() || rights.MayRead(*files[item]); });
-    readableChecked = true;
     if (problems.isEmpty())
         return ZipResult::Ok;
     // Asked on the engine's own thread, like the other questions; not once a
@@ -860,17 +887,29 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     const PlanDecision decision = DecidePlan(problems, course);
     if (decision.cancel || engine.cancelled_)
         return ZipResult::Cancelled;
-    const auto apply = [this, &decision](QVector<SourceFile> &files) {
-        files.removeIf([this, &decision](const SourceFile &file) {
-            if (!decision.skip.contains(file.entryName))
-                return false;
-            const QString notice = QStringLiteral("Skipped ") + ShownName(file.path)
-                                   + QStringLiteral(": left out by the check before writing");
-            engine.RaiseItem(notice, 0, true);
-            engine.NoteFailedInput(notice);
-            ++engine.planSkipped_;
-            return true;
-        });
+    // `numbers`: the files' numbers in the deflate when the walk handed them
+    // out as found, kept in step with the files as items are left out.
+    const auto apply = [this, &decision](QVector<SourceFile> &files, QVector<int> *numbers) {
+        qsizetype kept = 0;
+        for (qsizetype n = 0; n < files.size(); ++n) {
+            if (decision.skip.contains(files[n].entryName)) {
+                const QString notice = QStringLiteral("Skipped ") + ShownName(files[n].path)
+                                       + QStringLiteral(": left out by the check before writing");
+                engine.RaiseItem(notice, 0, true);
+                engine.NoteFailedInput(notice);
+                ++engine.planSkipped_;
+                continue;
+            }
+            if (kept != n) {
+                files[kept] = std::move(files[n]);
+                if (numbers && n < numbers->size())
+                    (*numbers)[kept] = (*numbers)[n];
+            }
+            ++kept;
+        }
+        if (numbers && numbers->size() > kept)
+            numbers->resize(kept);
+        files.resize(kept);
         for (SourceFile &file : files)
             if (const auto safe = decision.rename.constFind(file.entryName); safe != decision.rename.cend()) {
                 engine.RaiseItem(QStringLiteral("Renamed ") + ShownName(file.entryName) + QStringLiteral(" as ")
@@ -879,23 +918,24 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
                 file.entryName = *safe;
             }
     };
-    apply(collected.files);
-    apply(collected.emptyFolders);
+    apply(collected.files, &deflateNumbers);
+    apply(collected.emptyFolders, nullptr);
     return ZipResult::Ok;
 }
 
-int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding,
-                                    ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc)
+// `deflateNumber`: the file's number in `deflate` when the walk registered it.
+int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int deflateNumber, zip_int64_t existing,
+                                    const EntryCoding &coding, ParallelDeflate &deflate,
+                                    std::shared_ptr<uint32_t> *fedCrc)
 {
     if (file.IsLink())
         return StageLink(za, file, existing, coding);
-    // Unencrypted deflated data is made ahead on several threads; the rest
-    // libzip compresses (and encrypts) itself as it writes.
-    const bool ahead = !coding.encrypt && coding.level > 0 && file.size > 0;
+    // Unencrypted deflated data is made ahead on several threads.
+    const bool ahead = DeflatedAhead(file, coding);
     int deflateFile = -1;
     EntryFeed *feed;
     if (ahead) {
-        deflateFile = deflate.AddFile(file.path, uint64_t(file.size));
+        deflateFile = deflateNumber >= 0 ? deflateNumber : deflate.AddFile(file.path, uint64_t(file.size));
         feed = new EntryFeed(&engine, file, &deflate, deflateFile);
     } else {
         feed = new EntryFeed(&engine, file);
@@ -1175,26 +1215,6 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         workFolder = QDir(tempFolder).absolutePath();
     }
 
-    ChangeRun run(*this, action, targetPath);
-    if (action != Delete)
-        if (const int code = run.CollectFiles(); code != ZipResult::Ok)
-            return code;
-    if (cancelled_)
-        return ZipResult::Cancelled;
-
-    ArchiveSource archive(targetPath, layout.offsetShift, workFolder);
-    // libzip refuses a directory with a cut-short extra field: it reads the
-    // directory as our scan read it instead (extra fields cut to what
-    // parses, records counted to the directory's end).
-    if (exists && layout.NeedsOwnDirectory()) {
-        std::vector<uint64_t> all(layout.entries.size());
-        std::iota(all.begin(), all.end(), uint64_t(0));
-        archive.SetDirectoryOverlay(layout.directoryOffset, layout.DirectoryOf(all));
-    }
-    int openCode = ZipResult::Ok;
-    zip_t *za = OpenForChanges(archive, exists, &openCode);
-    if (!za)
-        return openCode;
     const QByteArray password = properties_.String(Password).toUtf8();
     const EntryCoding coding{password, properties_.Bool(Encrypt) && !password.isEmpty(),
                              zip_uint16_t(properties_.Bool(UseAes) ? ZIP_EM_AES_256 : ZIP_EM_TRAD_PKWARE),
@@ -1214,6 +1234,29 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
             engine.deflatePeakBytes_ = deflate.PeakBytes();
         }
     } figures{*this, deflate};
+    ChangeRun run(*this, action, targetPath);
+    // An add (or a new archive) writes every file it finds: their data is
+    // made while the walk goes on.
+    const bool early = (action == Add || !exists) && properties_.String(ChangedSince).isEmpty();
+    if (action != Delete)
+        if (const int code = run.CollectFiles(early ? &deflate : nullptr, coding); code != ZipResult::Ok)
+            return code;
+    if (cancelled_)
+        return ZipResult::Cancelled;
+
+    ArchiveSource archive(targetPath, layout.offsetShift, workFolder);
+    // libzip refuses a directory with a cut-short extra field: it reads the
+    // directory as our scan read it instead (extra fields cut to what
+    // parses, records counted to the directory's end).
+    if (exists && layout.NeedsOwnDirectory()) {
+        std::vector<uint64_t> all(layout.entries.size());
+        std::iota(all.begin(), all.end(), uint64_t(0));
+        archive.SetDirectoryOverlay(layout.directoryOffset, layout.DirectoryOf(all));
+    }
+    int openCode = ZipResult::Ok;
+    zip_t *za = OpenForChanges(archive, exists, &openCode);
+    if (!za)
+        return openCode;
     if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
         zip_discard(za);
         return ZipResult::MissingZip;  // "Missing or empty zip file"

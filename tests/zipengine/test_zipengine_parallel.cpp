@@ -96,7 +96,10 @@ private slots:
     void chunks_inflate_to_the_file_under_back_pressure();
     void archive_written_under_back_pressure_is_read_by_peers();
     void buffers_in_flight_stay_within_the_budget_on_many_threads();
+    void early_chunks_count_in_the_one_budget();
     void data_written_is_not_held_to_the_end();
+    void files_handed_out_as_found_come_in_the_write_order_data();
+    void files_handed_out_as_found_come_in_the_write_order();
     void one_thread_and_many_write_the_same_archive();
     void cancel_among_many_files_leaves_the_old_archive();
     void files_that_do_not_shrink_are_stored();
@@ -182,6 +185,45 @@ void TestParallelPaths::buffers_in_flight_stay_within_the_budget_on_many_threads
     QVERIFY(deflate.PeakBytes() > uint64_t(8 << 20));
 }
 
+// Files handed out as they are found hold their buffers from then on: they
+// are charged to the one budget at once (up to its early part), and the
+// chunks handed out after Start fit beside them, so the whole stays within
+// the budget on many threads. The early files are written last, after large
+// ones, so their outputs wait while those are at work.
+void TestParallelPaths::early_chunks_count_in_the_one_budget()
+{
+    QTemporaryDir dir;
+    ParallelDeflate deflate(5, [] { return true; }, 16);
+    QList<QByteArray> contents;
+    QVector<int> large, early;
+    for (int i = 0; i < 34; ++i) {
+        const bool big = i < 10;
+        const QString path = dir.filePath(QStringLiteral("f%1.dat").arg(i));
+        contents << MixedData(big ? 4 << 20 : 1 << 20, quint32(100 + i));
+        QVERIFY(WriteFile(path, contents.last()));
+        (big ? large : early) << deflate.AddFile(QFile::encodeName(path), uint64_t(contents.last().size()), !big);
+    }
+    // Charged as they were handed out, before Start: more than one early
+    // file, within the early part.
+    QVERIFY2(deflate.PeakBytes() > uint64_t(4 << 20), qPrintable(QString::number(deflate.PeakBytes())));
+    QVERIFY(deflate.PeakBytes() <= ParallelDeflate::EarlyBytes);
+    const QVector<int> order = large + early;
+    deflate.Start(order);
+    for (const int f : order) {
+        QByteArray stream;
+        std::vector<unsigned char> piece;
+        while (!deflate.Finished(f)) {
+            int error = 0;
+            QVERIFY(deflate.NextPiece(f, piece, &error));
+            stream.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size()));
+        }
+        QVERIFY(RawInflate(stream, contents[f].size()) == contents[f]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QVERIFY2(deflate.PeakBytes() <= ParallelDeflate::MemoryBudget,
+             qPrintable(QStringLiteral("%1 bytes held").arg(deflate.PeakBytes())));
+}
+
 // The heap in use while entries are written (sampled at each "Including"
 // event) does not grow with the data already written: 160 files of 200 KB
 // that do not shrink (stored, 32 MB in all) pass through a few buffers, not
@@ -215,6 +257,65 @@ void TestParallelPaths::data_written_is_not_held_to_the_end()
     QVERIFY2(most - first < (12 << 20), qPrintable(QStringLiteral("grew by %1 bytes").arg(most - first)));
     const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
     QVERIFY2(tested.exitCode == 0, tested.output.constData());
+}
+
+void TestParallelPaths::files_handed_out_as_found_come_in_the_write_order_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("one thread") << 1;
+    QTest::newRow("five threads") << 5;
+}
+
+// Files registered early are deflated while more are added (small ones in
+// batches, a large one only at Start); the writer then takes them in an order
+// of its own, leaves one out, and meets one that cannot be opened.
+void TestParallelPaths::files_handed_out_as_found_come_in_the_write_order()
+{
+    QFETCH(int, threads);
+    QTemporaryDir dir;
+    QList<QByteArray> contents;
+    QList<int> numbers;
+    ParallelDeflate deflate(5, [] { return true; }, threads);
+    for (int i = 0; i < 70; ++i) {
+        // Tiny text, a file of 3 MB (cut into chunks at Start), one of noise.
+        const QByteArray data = i == 33   ? MixedData(3 << 20, 8)
+                                : i == 50 ? Noise(20000, 6)
+                                          : "file " + QByteArray::number(i) + ' ' + QByteArray(60 + i * 7, char('a' + i % 26));
+        const QString path = dir.filePath(QStringLiteral("f%1.txt").arg(i));
+        QVERIFY(WriteFile(path, data));
+        contents << data;
+        numbers << deflate.AddFile(QFile::encodeName(path), uint64_t(data.size()), true);
+        QCOMPARE(numbers.back(), i);
+    }
+    const QString locked = dir.filePath(QStringLiteral("f65.txt"));
+    QVERIFY(QFile::remove(locked));  // gone since it was found
+    QVector<int> order;
+    for (int i = 69; i >= 0; --i)
+        if (i != 20)  // found, then not written
+            order << i;
+    deflate.Start(order);
+    for (const int f : std::as_const(order)) {
+        QByteArray stream;
+        std::vector<unsigned char> piece;
+        const bool stored = deflate.StoresBetter(f);
+        int error = 0;
+        bool failed = false;
+        while (!deflate.Finished(f) && !failed) {
+            failed = !deflate.NextPiece(f, piece, &error);
+            stream.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size()));
+        }
+        if (f == 65) {
+            QVERIFY(failed);
+            QCOMPARE(error, ENOENT);
+            QVERIFY(deflate.Unopened(f));
+            continue;
+        }
+        QVERIFY2(!failed, qPrintable(QString::number(f)));
+        QCOMPARE(stored, f == 50);
+        QCOMPARE(stored ? stream : RawInflate(stream, contents[f].size()), contents[f]);
+        QCOMPARE(deflate.Crc(f),
+                 uint32_t(crc32_z(0, reinterpret_cast<const Bytef *>(contents[f].constData()), size_t(contents[f].size()))));
+    }
 }
 
 void TestParallelPaths::archive_written_under_back_pressure_is_read_by_peers()

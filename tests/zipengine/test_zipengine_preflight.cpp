@@ -160,6 +160,12 @@ void TestPreflight::zip_skip_leaves_the_items_out_and_names_them()
     QCOMPARE(names.size(), 2);
     QVERIFY(names.contains("ok.txt"));
     QVERIFY(names.contains("Read.me") != names.contains("READ.ME"));
+    // The files kept hold their own data: leaving items out must not shift
+    // the data deflated ahead onto other entries.
+    const QMap<QString, QByteArray> read = PythonRead(zip);
+    QCOMPARE(read.value("ok.txt"), QByteArray("ok"));
+    QCOMPARE(read.contains("Read.me") ? read.value("Read.me") : read.value("READ.ME"),
+             QByteArray(read.contains("Read.me") ? "mixed" : "upper"));
     const QString colon = "Skipped " + dir.filePath("src/a:b.txt") + ": left out by the check before writing";
     QVERIFY(log.itemTexts.contains(colon));
     QVERIFY(log.itemTexts.contains("Skipped " + dir.filePath("src/out") + ": left out by the check before writing"));

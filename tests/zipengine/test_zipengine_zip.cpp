@@ -885,6 +885,8 @@ void TestZipEngine::failed_input_is_named_data()
     QTest::addColumn<QString>("failed");
     QTest::newRow("unreadable file in the folder") << "S/top" << false << "Cannot read " << "S/top/locked.txt";
     QTest::newRow("unreadable file named") << "S/top/locked.txt" << false << "Cannot read " << "S/top/locked.txt";
+    // No data to deflate: the file is opened as the entry is written.
+    QTest::newRow("unreadable empty file") << "S/empty" << false << "Cannot read " << "S/empty/locked.txt";
     QTest::newRow("sub-folder that cannot be listed") << "S/deep" << true << "Cannot read " << "S/deep/closed";
     QTest::newRow("named file missing") << "S/deep/a.txt S/deep/gone.txt" << false << "Cannot find " << "S/deep/gone.txt";
 }
@@ -902,9 +904,12 @@ void TestZipEngine::failed_input_is_named()
     QVERIFY(WriteFile(source + QStringLiteral("/top/locked.txt"), "secret"));
     QVERIFY(WriteFile(source + QStringLiteral("/deep/a.txt"), "a"));
     QVERIFY(WriteFile(source + QStringLiteral("/deep/closed/b.txt"), "b"));
-    for (const char *folder : {"", "/top", "/deep"})
+    QVERIFY(WriteFile(source + QStringLiteral("/empty/a.txt"), "a"));
+    QVERIFY(WriteFile(source + QStringLiteral("/empty/locked.txt"), ""));
+    for (const char *folder : {"", "/top", "/deep", "/empty"})
         QVERIFY(testsupport::OpenToEveryone(source + QLatin1String(folder)));
     QVERIFY(chmod(QFile::encodeName(source + QStringLiteral("/top/locked.txt")).constData(), 0000) == 0);
+    QVERIFY(chmod(QFile::encodeName(source + QStringLiteral("/empty/locked.txt")).constData(), 0000) == 0);
     QVERIFY(chmod(QFile::encodeName(source + QStringLiteral("/deep/closed")).constData(), 0000) == 0);
     const QString out = dir.filePath(QStringLiteral("out"));
     QVERIFY(QDir().mkpath(out));
