@@ -339,10 +339,12 @@ if want empty; then
 fi
 # Milliseconds from a command's first file open (its loader's, right after
 # exec) to its first new exclusive file (the temporary zip: the first work),
-# traced by perf; empty when perf cannot trace system calls here.
+# traced by perf; empty when perf cannot trace system calls here. The time
+# is found by its form: a thread name may hold blanks ("engine job").
 first_work_ms() {
     perf record -q -e syscalls:sys_enter_openat -o "$work/.perf-first" "$@" >/dev/null 2>&1 || return 0
-    perf script -i "$work/.perf-first" 2>/dev/null | awk '{ t = $4; sub(":", "", t); if (!t0) t0 = t }
+    perf script -i "$work/.perf-first" 2>/dev/null | awk '{ for (i = 1; i <= NF; ++i) if ($i ~ /^[0-9]+[.][0-9]+:$/) { t = $i; break }
+               sub(":", "", t); if (!t0) t0 = t }
         /flags: 0x000800c2/ { printf "%.1f\n", (t - t0) * 1000; exit }'
 }
 if want start; then
