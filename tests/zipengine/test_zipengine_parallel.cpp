@@ -87,6 +87,23 @@ Properties TreeZip(const QString &archive, const QString &folder)
             {ZipEngine::StripFolders, false}, {ZipEngine::StripFoldersToo, false}, {ZipEngine::NameOptions, 3}};
 }
 
+// Zips `folder` on one deflate thread and on three, into `<prefix>1.zip` and
+// `<prefix>3.zip` in `dir`; true when both succeed and hold the same bytes.
+bool SameArchiveOnOneAndThreeThreads(const QTemporaryDir &dir, const QString &prefix, const QString &folder)
+{
+    QByteArray archives[2];
+    const int threads[2] = {1, 3};
+    for (int k = 0; k < 2; ++k) {
+        const QString archive = dir.filePath(prefix + QString::number(threads[k]) + QStringLiteral(".zip"));
+        ZipEngine engine;
+        engine.SetDeflateThreads(threads[k]);
+        if (RunZip(engine, TreeZip(archive, folder), ZipEngine::Add) != 0)
+            return false;
+        archives[k] = ReadFile(archive);
+    }
+    return archives[0] == archives[1];
+}
+
 } // namespace
 
 class TestParallelPaths : public QObject {
@@ -498,16 +515,7 @@ void TestParallelPaths::whole_files_of_a_large_job_are_read_by_peers()
         QVERIFY(stream[whole].size() < text.size() / 2);
     }
 
-    QByteArray archives[2];
-    const int threads[2] = {1, 3};
-    for (int k = 0; k < 2; ++k) {
-        const QString archive = dir.filePath(QStringLiteral("w%1.zip").arg(threads[k]));
-        ZipEngine engine;
-        engine.SetDeflateThreads(threads[k]);
-        QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
-        archives[k] = ReadFile(archive);
-    }
-    QVERIFY(archives[0] == archives[1]);
+    QVERIFY(SameArchiveOnOneAndThreeThreads(dir, QStringLiteral("w"), source));
     const QString archive = dir.filePath(QStringLiteral("w1.zip"));
     QCOMPARE(PythonRead(archive), tree);
     const RunResult methods = Python(QStringLiteral("import sys, zipfile\n"
@@ -540,16 +548,7 @@ void TestParallelPaths::incompressible_chunks_cost_a_few_bytes_per_64_kb()
                                          {"mixed.bin", QByteArray(1 << 20, '\0') + Noise(noiseSize, 22)}};
     for (auto it = tree.cbegin(); it != tree.cend(); ++it)
         QVERIFY(WriteFile(source + u'/' + it.key(), it.value()));
-    QByteArray archives[2];
-    const int threads[2] = {1, 3};
-    for (int k = 0; k < 2; ++k) {
-        const QString archive = dir.filePath(QStringLiteral("n%1.zip").arg(threads[k]));
-        ZipEngine engine;
-        engine.SetDeflateThreads(threads[k]);
-        QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
-        archives[k] = ReadFile(archive);
-    }
-    QVERIFY(archives[0] == archives[1]);
+    QVERIFY(SameArchiveOnOneAndThreeThreads(dir, QStringLiteral("n"), source));
     const QString archive = dir.filePath(QStringLiteral("n1.zip"));
     QCOMPARE(PythonRead(archive), tree);
     const RunResult rows = Python(QStringLiteral("import sys, zipfile\n"
