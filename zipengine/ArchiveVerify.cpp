@@ -50,6 +50,20 @@ ArchiveCheckResult CheckWrittenArchive(const QString &path, const ArchiveCheck &
 {
     ArchiveCheckResult result;
     DropCachedPages(path);
+    // Kept entries whose bytes match the old archive's need no test; the
+    // share of the data they hold goes first in the progress.
+    KeptComparison compared;
+    int comparedShare = 0;
+    if (check.keptFrom) {
+        compared = CompareKeptEntries(path, *check.keptFrom, check.poll);
+        if (compared.cancelled) {
+            result.cancelled = true;
+            return result;
+        }
+        if (!compared.unread && compared.totalBytes > 0)
+            comparedShare = int(compared.comparedBytes * 100 / compared.totalBytes);
+    }
+    const bool testAll = !check.keptFrom || compared.unread;
     UnzipEngine reader;
     if (check.expectedEntries >= 0) {
         reader.Reset();
@@ -67,17 +81,23 @@ ArchiveCheckResult CheckWrittenArchive(const QString &path, const ArchiveCheck &
             return result;
         }
     }
+    if (!testAll && compared.toTest.isEmpty()) {
+        result.sound = true;
+        return result;
+    }
     reader.Reset();
     reader.SetProperty(UnzipEngine::ZipFile, path);
     reader.SetProperty(UnzipEngine::TestOnly, true);
+    if (!testAll)
+        reader.SetChosenEntries(compared.toTest);
     if (!check.password.isEmpty()) {
         reader.SetProperty(UnzipEngine::Decrypt, true);
         reader.SetProperty(UnzipEngine::Password, QString::fromUtf8(check.password));
     }
     if (check.poll)
         QObject::connect(&reader, &EngineEvents::Progress, &reader,
-                         [&check, &reader](const QString &, int percent) {
-                             if (!check.poll(percent))
+                         [&check, &reader, comparedShare](const QString &, int percent) {
+                             if (!check.poll(comparedShare + percent * (100 - comparedShare) / 100))
                                  reader.RequestCancel();
                          });
     reader.SetProperty(UnzipEngine::Action, UnzipEngine::Extract);

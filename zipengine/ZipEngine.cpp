@@ -682,6 +682,9 @@ struct ZipEngine::ChangeRun {
     QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
     QSet<QByteArray> flaggedByLibzip;               // names not UTF-8 that libzip will flag as UTF-8
     int changes = 0;
+    // The archive read, when there was one: the verify compares the entries
+    // kept from it with their bytes there.
+    const ArchiveLayout *oldLayout = nullptr;
 
     int CollectFiles(ParallelDeflate *early, const EntryCoding &coding);
     bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
@@ -1130,6 +1133,13 @@ int ZipEngine::ChangeRun::VerifyWorkFile(const QString &workPath)
             engine.RaiseProgress(progress, percent);
             return !engine.cancelled_;
         };
+        KeptSource kept;
+        if (oldLayout) {
+            kept.path = targetPath;
+            kept.layout = oldLayout;
+            kept.writtenNow = writtenNow;
+            check.keptFrom = &kept;
+        }
         const ArchiveCheckResult checked = CheckWrittenArchive(workPath, check);
         if (checked.cancelled || engine.cancelled_)
             return ZipResult::Cancelled;
@@ -1235,6 +1245,8 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         }
     } figures{*this, deflate};
     ChangeRun run(*this, action, targetPath);
+    if (exists)
+        run.oldLayout = &layout;
     // An add (or a new archive) writes every file it finds: their data is
     // made while the walk goes on.
     const bool early = (action == Add || !exists) && properties_.String(ChangedSince).isEmpty();
