@@ -24,7 +24,9 @@
 #include <climits>
 #include <memory>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -1106,6 +1108,11 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
 // leaves the archive (and the files to move) as they were.
 int ZipEngine::ChangeRun::VerifyWorkFile(const QString &workPath)
 {
+    // libzip's records of the old archive, made on the thread that opened
+    // it (in an arena of its own), were freed by the close: that memory goes
+    // back to the system before the verify takes more.
+    if (oldLayout)
+        malloc_trim(0);
     if (engine.beforeVerify_)
         engine.beforeVerify_(workPath);
     const QString shown = QFileInfo(targetPath).fileName();
@@ -1250,11 +1257,6 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
     // An add (or a new archive) writes every file it finds: their data is
     // made while the walk goes on.
     const bool early = (action == Add || !exists) && properties_.String(ChangedSince).isEmpty();
-    if (action != Delete)
-        if (const int code = run.CollectFiles(early ? &deflate : nullptr, coding); code != ZipResult::Ok)
-            return code;
-    if (cancelled_)
-        return ZipResult::Cancelled;
 
     ArchiveSource archive(targetPath, layout.offsetShift, workFolder);
     // libzip refuses a directory with a cut-short extra field: it reads the
@@ -1265,8 +1267,33 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         std::iota(all.begin(), all.end(), uint64_t(0));
         archive.SetDirectoryOverlay(layout.directoryOffset, layout.DirectoryOf(all));
     }
+    // libzip reads an existing archive's directory on a thread of its own
+    // while the walk goes on; what the walk finds wrong still comes first.
     int openCode = ZipResult::Ok;
-    zip_t *za = OpenForChanges(archive, exists, &openCode);
+    zip_t *za = nullptr;
+    std::thread opener;
+    if (exists)
+        opener = std::thread([&] { za = OpenForChanges(archive, exists, &openCode); });
+    struct Joined {
+        std::thread &thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{opener};
+    int collectCode = ZipResult::Ok;
+    if (action != Delete)
+        collectCode = run.CollectFiles(early ? &deflate : nullptr, coding);
+    if (opener.joinable())
+        opener.join();
+    if (collectCode != ZipResult::Ok || cancelled_) {
+        if (za)
+            zip_discard(za);
+        return collectCode != ZipResult::Ok ? collectCode : int(ZipResult::Cancelled);
+    }
+    if (!exists)
+        za = OpenForChanges(archive, exists, &openCode);
     if (!za)
         return openCode;
     if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
