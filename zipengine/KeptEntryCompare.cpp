@@ -111,8 +111,10 @@ KeptComparison CompareKeptEntries(const QString &workPath, const KeptSource &kep
         const std::string_view name = NameOf(work, entry);
         const QByteArray nameBytes = QByteArray::fromRawData(name.data(), qsizetype(name.size()));
         const auto from = oldByName.find(name);
+        const bool writtenNow = kept.writtenNow.contains(nameBytes);
+        result.writtenSeen += writtenNow ? 1 : 0;
         const bool comparable = !work.FaultOf(i) && from != oldByName.end() && from->second != Twice
-                                && !old.FaultOf(from->second) && !kept.writtenNow.contains(nameBytes)
+                                && !old.FaultOf(from->second) && !writtenNow
                                 && SameRecord(entry, old.entries[from->second]);
         bool same = comparable;
         for (uint64_t done = 0; same && done < entry.compressedSize;) {

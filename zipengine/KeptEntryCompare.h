@@ -30,6 +30,8 @@ struct KeptComparison {
     // Names of the new archive's entries the full test must read.
     QList<QByteArray> toTest;
     uint64_t comparedBytes = 0, totalBytes = 0;
+    // How many of the new archive's entries bear a name written now.
+    qsizetype writtenSeen = 0;
 };
 
 // `progress` is called now and then with the share of the new archive's data
