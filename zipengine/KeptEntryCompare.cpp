@@ -88,15 +88,28 @@ KeptComparison CompareKeptEntries(const QString &workPath, const KeptSource &kep
         return result;
     }
     const ArchiveLayout &old = *kept.layout;
-    // Each old name, once; a name found twice is not compared.
-    constexpr size_t Twice = SIZE_MAX;
+    // The update keeps the old order: an entry is mostly found right after
+    // the one found before. Else each old name is looked up, once (a name
+    // found twice is not compared).
+    constexpr size_t None = SIZE_MAX;
     std::unordered_map<std::string_view, size_t> oldByName;
-    oldByName.reserve(old.entries.size());
-    for (size_t i = 0; i < old.entries.size(); ++i) {
-        const auto [at, inserted] = oldByName.emplace(NameOf(old, old.entries[i]), i);
-        if (!inserted)
-            at->second = Twice;
-    }
+    bool mapped = false;
+    size_t next = 0;
+    const auto locate = [&](std::string_view name) {
+        if (next < old.entries.size() && NameOf(old, old.entries[next]) == name)
+            return next;
+        if (!mapped) {
+            mapped = true;
+            oldByName.reserve(old.entries.size());
+            for (size_t i = 0; i < old.entries.size(); ++i) {
+                const auto [at, inserted] = oldByName.emplace(NameOf(old, old.entries[i]), i);
+                if (!inserted)
+                    at->second = None;
+            }
+        }
+        const auto found = oldByName.find(name);
+        return found != oldByName.end() ? found->second : None;
+    };
 
     WindowReader workFile(workPath), oldFile(kept.path);
     if (!workFile.IsOpen() || !oldFile.IsOpen()) {
@@ -110,17 +123,18 @@ KeptComparison CompareKeptEntries(const QString &workPath, const KeptSource &kep
         const ArchiveLayout::Entry &entry = work.entries[i];
         const std::string_view name = NameOf(work, entry);
         const QByteArray nameBytes = QByteArray::fromRawData(name.data(), qsizetype(name.size()));
-        const auto from = oldByName.find(name);
+        const size_t from = locate(name);
+        if (from != None)
+            next = from + 1;
         const bool writtenNow = kept.writtenNow.contains(nameBytes);
         result.writtenSeen += writtenNow ? 1 : 0;
-        const bool comparable = !work.FaultOf(i) && from != oldByName.end() && from->second != Twice
-                                && !old.FaultOf(from->second) && !writtenNow
-                                && SameRecord(entry, old.entries[from->second]);
+        const bool comparable = !work.FaultOf(i) && from != None && !old.FaultOf(from) && !writtenNow
+                                && SameRecord(entry, old.entries[from]);
         bool same = comparable;
         for (uint64_t done = 0; same && done < entry.compressedSize;) {
             const size_t n = size_t(std::min<uint64_t>(entry.compressedSize - done, WindowSize));
             const unsigned char *ours = workFile.At(entry.dataStart + done, n);
-            const unsigned char *theirs = ours ? oldFile.At(old.entries[from->second].dataStart + done, n) : nullptr;
+            const unsigned char *theirs = ours ? oldFile.At(old.entries[from].dataStart + done, n) : nullptr;
             same = theirs && std::memcmp(ours, theirs, n) == 0;
             done += n;
             result.comparedBytes += n;
