@@ -47,6 +47,7 @@ private slots:
     void damaged_kept_entry_keeps_the_old_archive_data();
     void damaged_kept_entry_keeps_the_old_archive();
     void entry_damaged_before_the_update_is_carried_as_it_was();
+    void cancel_while_verifying_keeps_the_old_archive();
     void damaged_move_keeps_the_files();
     void sound_writes_are_verified_by_mode_data();
     void sound_writes_are_verified_by_mode();
@@ -206,6 +207,34 @@ void TestZipVerify::entry_damaged_before_the_update_is_carried_as_it_was()
     QCOMPARE(Run("unzip", {"-p", zip, "b.txt"}).output, QByteArray("second file"));
     const RunResult tested = Run("unzip", {"-tqq", zip});
     QVERIFY(tested.exitCode != 0);
+}
+
+// A Cancel asked for while the update is read back leaves the old archive
+// and no work file.
+void TestZipVerify::cancel_while_verifying_keeps_the_old_archive()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("Kept.zip");
+    WriteFile(dir.filePath("src/a.txt"), Noise(2 * 1024 * 1024, 5));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, dir.filePath("src/a.txt")}},
+                    ZipEngine::Add),
+             int(ZR::Ok));
+    const QByteArray before = ReadFile(zip);
+    WriteFile(dir.filePath("src/b.txt"), Noise(1024 * 1024, 6));
+    bool asked = false;
+    connect(&engine, &ZipEngine::Progress, this, [&](const QString &text, int) {
+        if (text.startsWith("Verifying") && !asked) {
+            asked = true;
+            engine.RequestCancel();
+        }
+    });
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, dir.filePath("src/b.txt")}},
+                    ZipEngine::Update),
+             int(ZR::Cancelled));
+    QVERIFY(asked);
+    QCOMPARE(ReadFile(zip), before);
+    QCOMPARE(WorkFilesIn(dir.path()), QStringList());
 }
 
 // A move into a new archive is verified too: nothing is moved, no archive made.
