@@ -687,6 +687,9 @@ struct ZipEngine::ChangeRun {
     // The archive read, when there was one: the verify compares the entries
     // kept from it with their bytes there.
     const ArchiveLayout *oldLayout = nullptr;
+    // Each collected file's entry as the check before writing looked it up,
+    // for the staging (empty: it looks again).
+    QVector<zip_int64_t> located;
 
     int CollectFiles(ParallelDeflate *early, const EntryCoding &coding);
     bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
@@ -822,7 +825,7 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
         deflate.Reserve(collected.files.size());
     for (qsizetype n = 0; n < collected.files.size(); ++n) {
         const SourceFile &file = collected.files[n];
-        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        const zip_int64_t existing = n < located.size() ? located[n] : LocateEntry(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
         std::shared_ptr<uint32_t> fedCrc;
@@ -834,6 +837,7 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
         written.append({&file, staged ? QByteArray(staged) : file.entryName, fedCrc});
         ++changes;
     }
+    located = {};
     return ZipResult::Ok;
 }
 
@@ -853,8 +857,10 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     QList<ZipPlanItem> items;
     QVector<const SourceFile *> files;  // of each item
     items.reserve(collected.files.size() + collected.emptyFolders.size());
+    located.reserve(collected.files.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
         const zip_int64_t existing = LocateEntry(za, file.entryName);
+        located.append(existing);
         if (!Takes(za, file, existing))
             continue;
         files << &file;
@@ -880,6 +886,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
         [&files, rights = ReadRights()](qsizetype item) { return item >= files.size() || rights.MayRead(*files[item]); });
     if (problems.isEmpty())
         return ZipResult::Ok;
+    located = {};  // items may be left out or renamed: the staging looks again
     // Asked on the engine's own thread, like the other questions; not once a
     // Cancel is asked for.
     PlanCourse course = PlanCourse::Cancel;
