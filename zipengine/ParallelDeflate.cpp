@@ -17,7 +17,7 @@ namespace zipengine {
 
 namespace {
 
-constexpr uint64_t ChunkSize = 1 << 20;
+constexpr uint64_t ChunkSize = ParallelDeflate::ChunkBytes;
 constexpr uint64_t Window = 32 << 10;
 // A file of up to WholeShare-th of the job's bytes (1 MB at least, WholeMax at
 // most) is one chunk, deflated whole: with as many chunks as threads at work,
@@ -139,7 +139,6 @@ int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
 {
     const int number = int(files_.size());
     File &file = files_.emplace_back();
-    file.path = path;
     file.size = size;
     // A file of up to ChunkSize is one chunk whatever the job's bytes, so it
     // is cut the same way before the job is known. Its charge counts in the
@@ -151,7 +150,7 @@ int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
         Chunk &chunk = *file.early;
         chunk.file = number;
         chunk.offset = 0;
-        chunk.length = size;
+        chunk.length = uint32_t(size);
         chunk.last = true;
         chunk.early = true;
         chunk.path = path;
@@ -162,6 +161,8 @@ int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
         // The threads get them in batches: one lock and one wake for many.
         if (earlyBatch_.size() >= BatchChunks)
             QueueEarlyBatch();
+    } else {
+        laterPaths_.emplace_back(number, path);
     }
     return number;
 }
@@ -202,24 +203,28 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
     const uint64_t whole = std::clamp(total / WholeShare, ChunkSize, WholeMax);
     for (const int f : writeOrder) {
         File &file = files_[size_t(f)];
-        file.firstChunk = chunks_.size();
+        file.firstChunk = uint32_t(chunks_.size());
         if (file.early) {  // already at work or done
             chunks_.push_back(std::move(file.early));
             file.chunkCount = 1;
             continue;
         }
         const uint64_t cut = file.size <= whole ? file.size : ChunkSize;
+        const auto later = std::lower_bound(laterPaths_.begin(), laterPaths_.end(), f,
+                                            [](const std::pair<int, QByteArray> &p, int n) { return p.first < n; });
+        const QByteArray path = later != laterPaths_.end() && later->first == f ? later->second : QByteArray();
         for (uint64_t offset = 0; offset < file.size; offset += cut) {
             auto chunk = std::make_unique<Chunk>();
             chunk->file = f;
             chunk->offset = offset;
-            chunk->length = std::min(cut, file.size - offset);
+            chunk->length = uint32_t(std::min(cut, file.size - offset));
             chunk->last = offset + chunk->length == file.size;
-            chunk->path = file.path;
+            chunk->path = path;
             chunks_.push_back(std::move(chunk));
         }
-        file.chunkCount = chunks_.size() - file.firstChunk;
+        file.chunkCount = uint32_t(chunks_.size() - file.firstChunk);
     }
+    std::vector<std::pair<int, QByteArray>>().swap(laterPaths_);  // the chunks hold them
     started_ = true;
     // The buffers of the chunks in flight, early ones included, are bounded
     // by one budget whatever the number of threads and the size of the files.
@@ -438,7 +443,7 @@ void ParallelDeflate::Compress(Chunk &chunk, bool raw)
 // The file's own bytes of a chunk of a file stored whole: the chunk's input
 // when it was read raw or became stored blocks, else read again (a chunk
 // deflated before the file was found not to shrink).
-bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
+bool ParallelDeflate::RawPiece(Chunk &chunk, int *error)
 {
     if (chunk.stored)
         return true;
@@ -446,7 +451,7 @@ bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
         UnwrapStoredBlocks(chunk.output);
         return true;
     }
-    const int fd = OpenNativePath(file.path, O_RDONLY);
+    const int fd = OpenNativePath(chunk.path, O_RDONLY);
     if (fd < 0) {
         *error = errno;
         return false;
@@ -500,7 +505,7 @@ bool ParallelDeflate::StoresBetter(int f)
         return false;
     if (file.storedWhole)
         return true;
-    const size_t deciding = std::min(file.chunkCount, DecidingChunks);
+    const size_t deciding = std::min<size_t>(file.chunkCount, DecidingChunks);
     ScheduleAhead(file.firstChunk + deciding - 1);
     for (size_t i = 0; i < deciding; ++i) {
         const Chunk &chunk = *chunks_[file.firstChunk + i];
@@ -536,7 +541,7 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
         file.unopened = chunk.unopened;
         return false;
     }
-    if (file.storedWhole && !RawPiece(file, chunk, error))
+    if (file.storedWhole && !RawPiece(chunk, error))
         return false;
     // The piece takes the chunk's buffer; the chunk itself is not needed again.
     piece.swap(chunk.output);
@@ -556,7 +561,6 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     }
     file.crc = uint32_t(file.nextChunk == 0 ? crc : crc32_combine(file.crc, crc, z_off_t(length)));
     file.compressed += piece.size();
-    file.delivered += length;
     ++file.nextChunk;
     ScheduleAhead(0);
     return true;

@@ -24,7 +24,18 @@ namespace {
 
 bool IsDotName(const char *n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
 
-QByteArray LeafOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+// The bytes of `path` from `from` on, in its own buffer (no copy): most
+// entry names are the end of their file's path.
+QByteArray TailOf(const QByteArray &path, qsizetype from)
+{
+    QByteArray tail = path;
+    QByteArray::DataPointer &data = tail.data_ptr();
+    data.ptr += from;
+    data.size -= from;
+    return tail;
+}
+
+QByteArray LeafOf(const QByteArray &path) { return TailOf(path, path.lastIndexOf('/') + 1); }
 
 // A pattern is text; a name that is not UTF-8 is matched in its shown form
 // (each byte that is not UTF-8 stands for one character).
@@ -61,11 +72,11 @@ struct Walker {
     {
         if (options.relativeToSource) {
             if (path.startsWith(base) && path.size() > base.size() && (base.endsWith('/') || path[base.size()] == '/'))
-                return path.mid(base.size() + (base.endsWith('/') ? 0 : 1));
+                return TailOf(path, base.size() + (base.endsWith('/') ? 0 : 1));
             if (path == base)
                 return LeafOf(path);
         }
-        return path.mid(1);
+        return TailOf(path, 1);
     }
 
     QByteArray EntryName(const QByteArray &path, const QByteArray &base)
@@ -113,10 +124,10 @@ struct Walker {
         file.entryName = EntryName(path, base);
         file.size = st.st_size;
         file.mtime = st.st_mtime;
-        file.mtimeNs = st.st_mtim.tv_nsec;
+        file.mtimeNs = int32_t(st.st_mtim.tv_nsec);
         file.device = st.st_dev;
         file.inode = st.st_ino;
-        file.mode = st.st_mode;
+        file.mode = uint16_t(st.st_mode);
         file.owner = st.st_uid;
         file.group = st.st_gid;
         file.readOnly = attributes.readOnly;
@@ -152,7 +163,7 @@ struct Walker {
         const qsizetype before = result.files.size();
         AddFile(path, base, lst, &lst);
         if (result.files.size() > before) {
-            result.files.back().linkTarget = target;
+            result.linkTargets.insert(path, target);
             result.files.back().size = n;
         }
     }
@@ -324,7 +335,7 @@ struct Walker {
             name = Shortened(name);
         folder.entryName = name + '/';
         folder.mtime = st.st_mtime;
-        folder.mode = st.st_mode;
+        folder.mode = uint16_t(st.st_mode);
         result.emptyFolders.append(folder);
     }
 };
