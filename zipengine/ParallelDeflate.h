@@ -62,7 +62,7 @@ public:
     // it cannot be read), not a read that failed on the way.
     bool Unopened(int file) const { return files_[size_t(file)].unopened; }
     bool Started() const { return started_; }
-    bool Finished(int file) const { return started_ && files_[file].nextChunk == files_[file].chunkCount; }
+    bool Finished(int file) const { return started_ && files_[file].nextChunk == Chunks(files_[file]); }
     uint32_t Crc(int file) const { return files_[file].crc; }
     uint64_t CompressedSize(int file) const { return files_[file].compressed; }
     uint64_t Size(int file) const { return files_[file].size; }
@@ -70,7 +70,7 @@ public:
     uint64_t Delivered(int file) const
     {
         const File &f = files_[size_t(file)];
-        return f.nextChunk == f.chunkCount ? f.size : uint64_t(f.nextChunk) * (f.chunkCount == 1 ? f.size : ChunkBytes);
+        return f.nextChunk == Chunks(f) ? f.size : uint64_t(f.nextChunk) * (Chunks(f) == 1 ? f.size : ChunkBytes);
     }
     // Chunks deflated or being deflated ahead of libzip, at most (chunks of
     // small files count as a sixteenth each).
@@ -117,12 +117,17 @@ private:
         uint64_t size;
         uint64_t compressed = 0;
         std::unique_ptr<Chunk> early;  // its one chunk, handed out before Start
-        uint32_t firstChunk = 0, chunkCount = 0, nextChunk = 0;
+        uint32_t firstChunk = 0, nextChunk = 0;
         uint32_t crc = 0;
         bool storedWhole = false;  // decided by StoresBetter; chunks taken after it are read raw
         bool unopened = false;
     };
 
+    // The chunks Start cut the file into: a file up to wholeBytes_ is one.
+    uint32_t Chunks(const File &file) const
+    {
+        return file.size == 0 ? 0 : file.size <= wholeBytes_ ? 1 : uint32_t((file.size + ChunkBytes - 1) / ChunkBytes);
+    }
     void StartThreads();
     void Work();
     void Compress(Chunk &chunk, bool raw);
@@ -143,6 +148,7 @@ private:
     std::vector<std::pair<int, QByteArray>> laterPaths_;  // of the files not handed out early, by number
     std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order (main thread only)
     bool started_ = false;
+    uint64_t wholeBytes_ = 0;                     // the largest file deflated whole, set by Start
     size_t scheduled_ = 0;                        // chunks handed to the threads
     // Bytes held by the chunks handed out (early ones too), not yet given to
     // libzip: added to by the writer under the lock, lowered by a thread

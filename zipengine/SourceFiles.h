@@ -28,13 +28,14 @@ struct SourceFile {
     time_t mtime = 0;
     dev_t device = 0;
     ino_t inode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
     int32_t mtimeNs = 0;
     uint16_t mode = 0;  // st_mode: type and permissions (16 bits on Linux)
     bool readOnly : 1 = false;
     bool hidden : 1 = false;
     bool system : 1 = false;
+    // Its mode bits let the user the walk runs as read it (ACLs may allow
+    // more: a "no" is still asked of the file system).
+    bool readableByMode : 1 = false;
     bool IsLink() const { return S_ISLNK(mode); }
 };
 

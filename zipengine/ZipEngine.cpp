@@ -139,10 +139,16 @@ struct EntryFeeds {
 // file written, kept to the end of the action: small.
 struct WrittenEntry {
     EntryFeeds *feeds = nullptr;
-    zip_uint64_t index = 0;   // in the archive
-    uint32_t file = 0;        // in the collected files
-    int32_t deflateFile = -1; // in the ParallelDeflate, or libzip reads the file itself
-    uint32_t fedCrc = 0;      // of the data read for libzip, when keepsCrc (AES entries keep no CRC)
+    uint32_t index = 0;  // in the archive, once staged
+    uint32_t file = 0;   // in the collected files
+    // An entry needs one of them: its file's number in the ParallelDeflate
+    // when its data is deflated ahead, else (libzip reads the file itself)
+    // the CRC-32 of the data read, when keepsCrc (AES entries keep no CRC).
+    union {
+        int32_t deflateFile = -1;
+        uint32_t fedCrc;
+    };
+    bool ahead : 1 = false;
     bool keepsCrc : 1 = false;
     bool staged : 1 = false;        // index and stagedStored are set
     bool stagedStored : 1 = false;  // staged as stored (the entry it replaces is), else deflated
@@ -249,7 +255,7 @@ void Stat(WrittenEntry &entry, zip_stat_t *st)
     zip_stat_init(st);
     st->mtime = entry.File().mtime;
     st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
-    if (entry.deflateFile < 0) {
+    if (!entry.ahead) {
         st->size = zip_uint64_t(entry.File().size);
         return;
     }
@@ -292,12 +298,12 @@ zip_int64_t FeedCallback(void *state, void *data, zip_uint64_t length, zip_sourc
         std::vector<unsigned char>().swap(feeds.piece);
         feeds.used = 0;
         feeds.reading = &entry;
-        if (!(entry.deflateFile >= 0 ? OpenDeflated(entry) : OpenFile(entry)))
+        if (!(entry.ahead ? OpenDeflated(entry) : OpenFile(entry)))
             return -1;
         ZipEngineAccess::Opened(feeds.engine, ShownName(entry.File().entryName));
         return 0;
     case ZIP_SOURCE_READ:
-        return entry.deflateFile >= 0 ? ReadDeflated(entry, data, length) : ReadFile(entry, data, length);
+        return entry.ahead ? ReadDeflated(entry, data, length) : ReadFile(entry, data, length);
     case ZIP_SOURCE_CLOSE:
         if (feeds.reading == &entry) {
             feeds.CloseFile();
@@ -420,29 +426,10 @@ bool Readable(const QByteArray &path)
     return true;
 }
 
-// Whether files may be read, by their mode bits (known from the walk, no
+// Whether a file may be read: its mode bits say so (known from the walk, no
 // system call); only a "no" is asked of the file system, which knows ACLs.
 // A yes that an ACL denies fails while writing (11), named.
-class ReadRights {
-public:
-    ReadRights() : me_(geteuid())
-    {
-        groups_.resize(qMax(0, getgroups(0, nullptr)));
-        groups_.resize(qMax(0, getgroups(int(groups_.size()), groups_.data())));
-        groups_.append(getegid());
-    }
-    bool MayRead(const SourceFile &file) const
-    {
-        const bool byMode = me_ == 0 || (file.owner == me_ ? (file.mode & S_IRUSR)
-                                         : groups_.contains(file.group) ? (file.mode & S_IRGRP)
-                                                                        : (file.mode & S_IROTH));
-        return byMode || Readable(file.path);
-    }
-
-private:
-    uid_t me_;
-    QVector<gid_t> groups_;
-};
+bool MayRead(const SourceFile &file) { return file.readableByMode || Readable(file.path); }
 
 // The CRC-32 of a file's data; false when it cannot be read to its end.
 bool FileCrc(const QByteArray &path, uint32_t *crc)
@@ -894,7 +881,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     target.aes = properties.Bool(UseAes);
     const QList<PlanProblem> problems = CheckZipPlan(
         items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
-        [&files, rights = ReadRights()](qsizetype item) { return item >= files.size() || rights.MayRead(*files[item]); });
+        [&files](qsizetype item) { return item >= files.size() || MayRead(*files[item]); });
     if (problems.isEmpty())
         return ZipResult::Ok;
     // Asked on the engine's own thread, like the other questions; not once a
@@ -955,6 +942,7 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
     const bool ahead = DeflatedAhead(file, coding);
     if (ahead) {
         entry.deflateFile = deflateNumber >= 0 ? deflateNumber : deflate.AddFile(file.path, uint64_t(file.size));
+        entry.ahead = true;
     } else {
         // An AES entry keeps no CRC: a move checks the file against what was read.
         entry.keepsCrc = coding.encrypt && coding.method != ZIP_EM_TRAD_PKWARE && engine.properties_.Bool(MoveFiles);
@@ -981,7 +969,9 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
     const bool stagedStored = ahead && zip_stat_index(za, i, ZIP_FL_UNCHANGED, &replaced) == 0
                               && (replaced.valid & ZIP_STAT_COMP_METHOD) && replaced.comp_method == ZIP_CM_STORE;
     if (ahead) {
-        entry.index = i;
+        if (i > UINT32_MAX)
+            return ZipResult::InternalError;
+        entry.index = uint32_t(i);
         entry.stagedStored = stagedStored;
         entry.staged = true;
     }
@@ -1054,18 +1044,20 @@ int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
 int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate, bool verify)
 {
     // libzip writes the entries in the order of their index.
-    std::vector<uint32_t> byIndex;
-    for (size_t n = 0; n < written.size(); ++n)
-        if (written[n].deflateFile >= 0)
-            byIndex.push_back(uint32_t(n));
-    std::sort(byIndex.begin(), byIndex.end(),
-              [this](uint32_t a, uint32_t b) { return written[a].index < written[b].index; });
-    QVector<int> writeOrder;
-    writeOrder.reserve(qsizetype(byIndex.size()));
-    for (const uint32_t n : byIndex)
-        writeOrder << written[n].deflateFile;
-    std::vector<uint32_t>().swap(byIndex);
-    deflate.Start(writeOrder);
+    {
+        std::vector<uint32_t> byIndex;
+        for (size_t n = 0; n < written.size(); ++n)
+            if (written[n].ahead)
+                byIndex.push_back(uint32_t(n));
+        std::sort(byIndex.begin(), byIndex.end(),
+                  [this](uint32_t a, uint32_t b) { return written[a].index < written[b].index; });
+        QVector<int> writeOrder;
+        writeOrder.reserve(qsizetype(byIndex.size()));
+        for (const uint32_t n : byIndex)
+            writeOrder << written[n].deflateFile;
+        std::vector<uint32_t>().swap(byIndex);
+        deflate.Start(writeOrder);
+    }
 
     zip_register_progress_callback_with_state(
         za, 0.001, [](zip_t *, double fraction, void *e) { ZipEngineAccess::Overall(static_cast<ZipEngine *>(e), fraction); },
