@@ -230,7 +230,7 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
             chunks_.push_back(std::move(chunk));
         }
     }
-    std::vector<std::pair<int, QByteArray>>().swap(laterPaths_);  // the chunks hold them
+    std::deque<std::pair<int, QByteArray>>().swap(laterPaths_);  // the chunks hold them
     started_ = true;
     // The buffers of the chunks in flight, early ones included, are bounded
     // by one budget whatever the number of threads and the size of the files.

@@ -145,7 +145,7 @@ private:
     // Grows in blocks, with no slack of a doubled array nor a copy; not
     // read by the threads before Start.
     std::deque<File> files_;
-    std::vector<std::pair<int, QByteArray>> laterPaths_;  // of the files not handed out early, by number
+    std::deque<std::pair<int, QByteArray>> laterPaths_;  // of the files not handed out early, by number (no doubled array)
     std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order (main thread only)
     bool started_ = false;
     uint64_t wholeBytes_ = 0;                     // the largest file deflated whole, set by Start
