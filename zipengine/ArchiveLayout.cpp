@@ -94,6 +94,29 @@ struct Span {
     uint32_t nameLength = 0;  // listing only: the central name's length, which the end leaves out
 };
 
+// The entries' spans in the order their data lies, taken one after the
+// other: whether one begins before the one before it ends, and the gaps
+// between neighbours wide enough to hold a local header that no entry names
+// (the rest of the spans is not kept).
+struct SpanChain {
+    Span first{}, last{};
+    size_t count = 0;
+    bool overlap = false;
+    std::vector<std::pair<Span, Span>> gaps;
+
+    void Add(const Span &span)
+    {
+        if (count == 0)
+            first = span;
+        else if (span.begin < last.end)
+            overlap = true;
+        else if (span.begin - last.end > 24)
+            gaps.emplace_back(last, span);
+        last = span;
+        ++count;
+    }
+};
+
 ArchiveLayout Fail(ArchiveLayout layout, ArchiveLayout::Status status, const QString &problem)
 {
     layout.status = status;
@@ -186,9 +209,13 @@ uint32_t ParsableExtra(const unsigned char *x, uint32_t length)
     return length;
 }
 
+// Writers put the data in directory order, so the spans are mostly taken
+// as they come; an archive whose data lies in another order is scanned once
+// more with every span kept (`keepSpans`) and sorted.
 ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const records::EndRecord &end,
-                            ScanDepth depth)
+                            ScanDepth depth, bool keepSpans = false)
 {
+    const ArchiveLayout given = layout;
     uint64_t entries = end.entries, cdSize = end.directorySize, cdOffset = end.directoryOffset;
     uint64_t cdEnd = eocdPos;  // where the central directory must end
     // A ZIP64 end record and its locator sit between the directory and the
@@ -270,7 +297,9 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     layout.entryCount = entries;
 
     std::vector<Span> spans;
-    spans.reserve(size_t(entries));
+    if (keepSpans)
+        spans.reserve(size_t(entries));
+    SpanChain chain;
     layout.entries.reserve(size_t(entries));
     uint64_t pos = 0;
     uint64_t headersFound = 0;
@@ -292,7 +321,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         // A record that runs past the extra field, and all after it, is
         // ignored (zip -FF writes such fields; unzip and 7-Zip read past them).
         const unsigned char *x = c + 46 + nameLength;
-        const uint32_t extraKept = ParsableExtra(x, extraLength);
+        const uint32_t extraKept = extraLength == 0 ? 0 : ParsableExtra(x, extraLength);
         int64_t utc = ArchiveLayout::NoTime;
         const uint16_t flags = record->flags, method = record->method;
         bool plain = (flags & ~uint16_t(0x0002 | 0x0004 | 0x0008 | 0x0800)) == 0 && (method == 0 || method == 8)
@@ -409,7 +438,13 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             spanEnd = entry.dataStart + compSize;
         }
         ++headersFound;
-        spans.push_back({localPos, spanEnd, depth == ScanDepth::DirectoryOnly ? nameLength : 0});
+        const Span span{localPos, spanEnd, depth == ScanDepth::DirectoryOnly ? nameLength : 0};
+        if (keepSpans)
+            spans.push_back(span);
+        else if (chain.count > 0 && span.begin < chain.last.begin)
+            return ScanDirectory(given, read, eocdPos, end, depth, true);
+        else
+            chain.Add(span);
         if (lastEntry == SIZE_MAX || localPos >= lastLocal) {
             lastLocal = localPos;
             lastEntry = layout.entries.size();
@@ -422,13 +457,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     // this file (or not with this offset shift).
     if (entries > 0 && headersFound == 0)
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry 0 not found"));
-    // Writers put the data in directory order: sorting is mostly not needed.
-    const auto byBegin = [](const Span &a, const Span &b) { return a.begin < b.begin; };
-    if (!std::is_sorted(spans.begin(), spans.end(), byBegin))
-        std::sort(spans.begin(), spans.end(), byBegin);
-    for (size_t i = 1; i < spans.size(); ++i)
-        if (spans[i].begin < spans[i - 1].end)
-            return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
+    if (keepSpans) {
+        std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
+        for (const Span &span : spans)
+            chain.Add(span);
+        spans = {};
+    }
+    if (chain.overlap)
+        return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
 
     // The directory must account for the file: its entries' data runs up to
     // where it starts, and no local header that it does not name lies among
@@ -437,37 +473,37 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     // directory), or entries were lost: nothing is read as if it were the
     // archive.
     const QString unaccounted = QStringLiteral("local headers that the directory does not name (an inner archive, or damage)");
-    if (!spans.empty()) {
+    if (chain.count > 0) {
         unsigned char head[4];
-        if (spans.front().begin >= 30 && read.At(0, head, 4) && Le32(head) == records::LocalHeaderSignature
+        if (chain.first.begin >= 30 && read.At(0, head, 4) && Le32(head) == records::LocalHeaderSignature
             && std::find(damagedLocals.cbegin(), damagedLocals.cend(), 0) == damagedLocals.cend())
             return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
-        for (size_t i = 1; i < spans.size(); ++i) {
-            uint64_t end = spans[i - 1].end;
+        for (const auto &[before, span] : chain.gaps) {
+            uint64_t end = before.end;
             if (depth == ScanDepth::DirectoryOnly) {
                 // The span leaves out the local name and extra field: a gap
                 // with room for another header beyond the name is looked at
                 // through the local header's own lengths (most local extra
                 // fields are shorter than a header, so most gaps are not).
-                if (spans[i].begin - end <= uint64_t(spans[i - 1].nameLength) + 30)
+                if (span.begin - end <= uint64_t(before.nameLength) + 30)
                     continue;
                 unsigned char localBytes[records::LocalHeader::Size];
                 const std::optional<records::LocalHeader> local =
-                    read.At(spans[i - 1].begin, localBytes, sizeof localBytes)
+                    read.At(before.begin, localBytes, sizeof localBytes)
                         ? records::ReadLocalHeader(records::Bytes(localBytes, sizeof localBytes))
                         : std::nullopt;
                 if (!local)
                     continue;
                 end += local->Length() - records::LocalHeader::Size;
-                if (end > spans[i].begin)
+                if (end > span.begin)
                     continue;
             }
-            if (spans[i].begin - end > 24 && UnnamedHeaderAt(read, end, spans[i].begin, damagedLocals))
+            if (span.begin - end > 24 && UnnamedHeaderAt(read, end, span.begin, damagedLocals))
                 return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
         }
         // Where the data that lies last ends: the span's end, or (listing
         // only, without the local headers) its header read now.
-        uint64_t dataEnd = spans.back().end;
+        uint64_t dataEnd = chain.last.end;
         const ArchiveLayout::Entry &last = layout.entries[lastEntry];
         if (depth == ScanDepth::DirectoryOnly) {
             unsigned char localBytes[records::LocalHeader::Size];

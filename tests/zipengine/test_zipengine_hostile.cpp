@@ -35,6 +35,8 @@ class TestHostileArchives : public QObject {
 private slots:
     void fake_end_record_in_the_comment_does_not_hide_overlapping_entries();
     void entries_listed_out_of_data_order_are_read();
+    void shared_data_and_unnamed_headers_are_found_in_any_order_data();
+    void shared_data_and_unnamed_headers_are_found_in_any_order();
     void declared_sizes_past_the_free_space_write_nothing();
     void a_path_too_deep_for_the_system_is_refused_as_too_long();
     void damaged_extra_records_are_ignored_data();
@@ -138,6 +140,69 @@ open(sys.argv[1], 'wb').write(data[:offset] + b''.join(reversed(records)) + data
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::Ok));
     QCOMPARE(AllNames(out), (QStringList{"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
     QCOMPARE(ReadFile(out + QStringLiteral("/f4.txt")), QByteArray("entry 4 ").repeated(54));
+}
+
+// The scan takes the entries' data in the order the directory lists them
+// and sorts only when that is not the data's order: shared data, and a local
+// header between two entries that the directory does not name, are found
+// either way.
+void TestHostileArchives::shared_data_and_unnamed_headers_are_found_in_any_order_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<int>("status");
+    using Status = zipengine::ArchiveLayout::Status;
+    for (const bool reversed : {false, true}) {
+        const char *order = reversed ? ", listed in reverse" : ", listed in data order";
+        QTest::addRow("sound%s", order) << "none" << reversed << int(Status::Ok);
+        QTest::addRow("shared data%s", order) << "shared" << reversed << int(Status::Overlapping);
+        QTest::addRow("unnamed header%s", order) << "unnamed" << reversed << int(Status::Invalid);
+    }
+}
+
+void TestHostileArchives::shared_data_and_unnamed_headers_are_found_in_any_order()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, reversed);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("order.zip"));
+    QCOMPARE(Python(QStringLiteral(R"(import sys, zlib, struct
+damage, reversed = sys.argv[2], sys.argv[3] == '1'
+def local(name, data):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0) + name + data
+def central(name, data, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+body, records = b'', []
+for i in range(6):
+    name, data = b'e%d.txt' % i, b'entry %d ' % i * 40
+    if damage == 'unnamed' and i == 3:
+        body += local(b'hidden.txt', b'not in the directory')
+    if damage == 'shared' and i == 3:
+        # Entry 3's data is the whole of entry 4, which lies inside it.
+        inner, name4 = b'entry 4 ' * 40, b'e4.txt'
+        data = local(name4, inner)
+        records.append(central(name, data, len(body)))
+        records.append(central(name4, inner, len(body) + 30 + len(name)))
+        body += local(name, data)
+        continue
+    if damage == 'shared' and i == 4:
+        continue
+    records.append(central(name, data, len(body)))
+    body += local(name, data)
+if reversed:
+    records.reverse()
+cd = b''.join(records)
+open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 6, 6, len(cd), len(body), 0))
+)"),
+                    {archive, damage, reversed ? QStringLiteral("1") : QStringLiteral("0")})
+                 .exitCode,
+             0);
+    const zipengine::ArchiveLayout layout = zipengine::ScanArchiveLayout(archive);
+    QCOMPARE(int(layout.status), status);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract),
+             status == int(zipengine::ArchiveLayout::Status::Ok) ? int(UR::Ok) : int(UR::InvalidStructure));
 }
 
 void TestHostileArchives::declared_sizes_past_the_free_space_write_nothing()
