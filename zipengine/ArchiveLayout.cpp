@@ -216,6 +216,9 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                             ScanDepth depth, bool keepSpans = false)
 {
     const ArchiveLayout given = layout;
+    // Without the local headers (a listing or a count), spans reach from a
+    // local header over its compressed size; a count keeps no entries.
+    const bool centralOnly = depth != ScanDepth::LocalHeaders, keepEntries = depth != ScanDepth::CountOnly;
     uint64_t entries = end.entries, cdSize = end.directorySize, cdOffset = end.directoryOffset;
     uint64_t cdEnd = eocdPos;  // where the central directory must end
     // A ZIP64 end record and its locator sit between the directory and the
@@ -300,11 +303,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     if (keepSpans)
         spans.reserve(size_t(entries));
     SpanChain chain;
-    layout.entries.reserve(size_t(entries));
+    if (keepEntries)
+        layout.entries.reserve(size_t(entries));
     uint64_t pos = 0;
     uint64_t headersFound = 0;
-    uint64_t lastLocal = 0;  // the local header that lies last, and its entry
-    size_t lastEntry = SIZE_MAX;
+    uint64_t lastLocal = 0;  // the local header that lies last, and its entry's size and flags
+    uint64_t lastCompressed = 0;
+    uint16_t lastFlags = 0;
+    bool haveLast = false;
     std::vector<uint64_t> damagedLocals;  // local headers of entries found damaged
     uint64_t lastDamaged = 0;
     for (uint64_t i = 0; i < entries; ++i) {
@@ -383,6 +389,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         entry.external = record->external;
         entry.system = record->System();
         entry.plain = plain;
+        layout.notPlain += plain ? 0 : 1;
         layout.declaredBytes = size > UINT64_MAX - layout.declaredBytes ? UINT64_MAX : layout.declaredBytes + size;
         pos += recordLength;
         // An entry whose local header is not where its record says, or whose
@@ -391,7 +398,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         const auto damaged = [&](const QString &reason, uint64_t at) {
             layout.AddFault(i, faultCode != 0 ? faultCode : int(UnzipResult::InvalidStructure),
                             faultCode != 0 ? faultReason : reason);
-            layout.entries.push_back(entry);
+            if (keepEntries)
+                layout.entries.push_back(entry);
             if (at != UINT64_MAX) {
                 damagedLocals.push_back(at);
                 lastDamaged = std::max(lastDamaged, at);
@@ -403,7 +411,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         }
         const uint64_t localPos = localOffset + layout.offsetShift;
         uint64_t spanEnd;
-        if (depth == ScanDepth::DirectoryOnly) {
+        if (centralOnly) {
             // Without the local header's own lengths the data spans at least
             // its header and compressed size: entries sharing that much share data.
             if (compSize > cdStart - localPos - 30) {
@@ -438,20 +446,23 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             spanEnd = entry.dataStart + compSize;
         }
         ++headersFound;
-        const Span span{localPos, spanEnd, depth == ScanDepth::DirectoryOnly ? nameLength : 0};
+        const Span span{localPos, spanEnd, centralOnly ? nameLength : 0};
         if (keepSpans)
             spans.push_back(span);
         else if (chain.count > 0 && span.begin < chain.last.begin)
             return ScanDirectory(given, read, eocdPos, end, depth, true);
         else
             chain.Add(span);
-        if (lastEntry == SIZE_MAX || localPos >= lastLocal) {
+        if (!haveLast || localPos >= lastLocal) {
             lastLocal = localPos;
-            lastEntry = layout.entries.size();
+            lastCompressed = compSize;
+            lastFlags = flags;
+            haveLast = true;
         }
         if (faultCode != 0)
             layout.AddFault(i, faultCode, faultReason);
-        layout.entries.push_back(entry);
+        if (keepEntries)
+            layout.entries.push_back(entry);
     }
     // A directory none of whose entries is where it says does not describe
     // this file (or not with this offset shift).
@@ -480,7 +491,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
         for (const auto &[before, span] : chain.gaps) {
             uint64_t end = before.end;
-            if (depth == ScanDepth::DirectoryOnly) {
+            if (centralOnly) {
                 // The span leaves out the local name and extra field: a gap
                 // with room for another header beyond the name is looked at
                 // through the local header's own lengths (most local extra
@@ -504,8 +515,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         // Where the data that lies last ends: the span's end, or (listing
         // only, without the local headers) its header read now.
         uint64_t dataEnd = chain.last.end;
-        const ArchiveLayout::Entry &last = layout.entries[lastEntry];
-        if (depth == ScanDepth::DirectoryOnly) {
+        if (centralOnly) {
             unsigned char localBytes[records::LocalHeader::Size];
             dataEnd = 0;
             const std::optional<records::LocalHeader> local =
@@ -514,14 +524,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                     : std::nullopt;
             if (local) {
                 const uint64_t end = lastLocal + local->Length();
-                if (end <= cdStart && last.compressedSize <= cdStart - end)
-                    dataEnd = end + last.compressedSize;
+                if (end <= cdStart && lastCompressed <= cdStart - end)
+                    dataEnd = end + lastCompressed;
             }
         }
         // A damaged entry that lies after it leaves the extent unknown.
         if (dataEnd > 0 && dataEnd <= cdStart && !(!damagedLocals.empty() && lastDamaged > lastLocal)) {
             const uint64_t gap = cdStart - dataEnd;
-            const bool described = (last.flags & 0x0008) != 0;
+            const bool described = (lastFlags & 0x0008) != 0;
             const bool accounted = gap == 0 || (described && IsDescriptorGap(gap))
                                    || IsApkSigningBlock(read, dataEnd, cdStart)
                                    || (described && gap > 16 && IsApkSigningBlock(read, dataEnd + 16, cdStart));
@@ -530,7 +540,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                             QStringLiteral("directory does not start where the entries' data ends (an inner archive, or damage)"));
         }
     }
-    layout.directory = std::move(cd);
+    if (keepEntries)
+        layout.directory = std::move(cd);
     layout.status = ArchiveLayout::Status::Ok;
     return layout;
 }
@@ -595,10 +606,7 @@ QByteArray ArchiveLayout::DirectoryOf(const std::vector<uint64_t> &chosen) const
     return out;
 }
 
-bool ArchiveLayout::Plain() const
-{
-    return std::all_of(entries.cbegin(), entries.cend(), [](const Entry &entry) { return entry.plain; });
-}
+bool ArchiveLayout::Plain() const { return notPlain == 0; }
 
 bool ArchiveLayout::Covers(uint64_t openedEntries) const
 {

@@ -198,11 +198,15 @@ open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0
                     {archive, damage, reversed ? QStringLiteral("1") : QStringLiteral("0")})
                  .exitCode,
              0);
-    const zipengine::ArchiveLayout layout = zipengine::ScanArchiveLayout(archive);
-    QCOMPARE(int(layout.status), status);
+    // Every depth of the scan, the count's (which keeps no entries) too.
+    using zipengine::ScanDepth;
+    for (const ScanDepth depth : {ScanDepth::LocalHeaders, ScanDepth::DirectoryOnly, ScanDepth::CountOnly})
+        QCOMPARE(int(zipengine::ScanArchiveLayout(archive, depth).status), status);
+    const int result = status == int(zipengine::ArchiveLayout::Status::Ok) ? int(UR::Ok) : int(UR::InvalidStructure);
     UnzipEngine engine;
-    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract),
-             status == int(zipengine::ArchiveLayout::Status::Ok) ? int(UR::Ok) : int(UR::InvalidStructure));
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), result);
+    QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), result == int(UR::Ok) ? 6 : 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), result);
 }
 
 void TestHostileArchives::declared_sizes_past_the_free_space_write_nothing()
