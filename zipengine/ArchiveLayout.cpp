@@ -89,6 +89,58 @@ private:
     mutable uint64_t blockStart_ = 0;
 };
 
+// The central directory's bytes: read whole (a listing and a read keep
+// them), or through a window that moves along it (a count keeps none, so it
+// holds a megabyte of them, not the whole directory).
+class DirectoryBytes {
+public:
+    DirectoryBytes(const Reader &read, uint64_t start, uint64_t size, bool whole)
+        : read_(read), start_(start), size_(size), whole_(whole)
+    {
+        if (whole_) {
+            bytes_.resize(size);
+            ok_ = size == 0 || read.At(start, bytes_.data(), size);
+            windowLength_ = size;
+        } else {
+            ok_ = Load(0);
+        }
+    }
+    bool Ok() const { return ok_; }
+    // The bytes from `pos` to the directory's end, or (in a window) at least
+    // the `need` bytes from `pos` where the directory holds them (a whole
+    // record is at most 46 + 3 x 65,535 bytes, well inside a window); empty
+    // past its end, and on a read error (then Ok() is false).
+    records::Bytes From(uint64_t pos, uint64_t need)
+    {
+        if (pos > size_)
+            return {};
+        need = std::min(need, size_ - pos);
+        if (!whole_ && (pos < windowStart_ || pos + need > windowStart_ + windowLength_) && !Load(pos))
+            return {};
+        return records::Bytes(bytes_.data() + (pos - windowStart_), windowLength_ - (pos - windowStart_));
+    }
+    ReadBytes Take() { return std::move(bytes_); }
+
+private:
+    static constexpr uint64_t Window = 1 << 20;
+
+    bool Load(uint64_t pos)
+    {
+        windowStart_ = pos;
+        windowLength_ = std::min(Window, size_ - pos);
+        bytes_.resize(windowLength_);
+        ok_ = windowLength_ == 0 || read_.At(start_ + pos, bytes_.data(), windowLength_);
+        return ok_;
+    }
+
+    const Reader &read_;
+    uint64_t start_, size_;
+    bool whole_;
+    bool ok_ = false;
+    ReadBytes bytes_;
+    uint64_t windowStart_ = 0, windowLength_ = 0;
+};
+
 struct Span {
     uint64_t begin, end;
     uint32_t nameLength = 0;  // listing only: the central name's length, which the end leaves out
@@ -265,11 +317,11 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     layout.directoryOffset = cdOffset;
     layout.zip64 = cdEnd != eocdPos;
 
-    ReadBytes cd(cdSize);
-    if (cdSize > 0 && !read.At(cdStart, cd.data(), cdSize))
+    DirectoryBytes cd(read, cdStart, cdSize, keepEntries);
+    if (!cd.Ok())
         return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
-    const records::Bytes directory(cd.data(), cdSize);
-    if (entries > 0 && !directory.SignatureAt(0, records::CentralHeaderSignature)) {
+    const auto unreadable = [&] { return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error")); };
+    if (entries > 0 && !cd.From(0, 4).SignatureAt(0, records::CentralHeaderSignature)) {
         // Offsets may count from a stub whose length we cannot see from the end;
         // the only other sane reading is that they are right as they stand.
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory not found"));
@@ -282,7 +334,10 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     if (!layout.zip64 && cdSize / records::CentralHeader::Size >= entries + 65536) {
         uint64_t more = 0;
         for (uint64_t pos = 0, seen = 0;; ++seen) {
-            const std::optional<records::CentralHeader> record = records::ReadCentralHeader(directory, pos);
+            const std::optional<records::CentralHeader> record =
+                records::ReadCentralHeader(cd.From(pos, records::CentralHeader::Size));
+            if (!cd.Ok())
+                return unreadable();
             if (!record)
                 break;
             const uint64_t recordLength = record->Length();
@@ -314,15 +369,21 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     std::vector<uint64_t> damagedLocals;  // local headers of entries found damaged
     uint64_t lastDamaged = 0;
     for (uint64_t i = 0; i < entries; ++i) {
-        const std::optional<records::CentralHeader> record = records::ReadCentralHeader(directory, pos);
+        const std::optional<records::CentralHeader> record =
+            records::ReadCentralHeader(cd.From(pos, records::CentralHeader::Size));
+        if (!cd.Ok())
+            return unreadable();
         if (!record)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
-        const unsigned char *c = cd.data() + pos;
         uint64_t compSize = record->compressedSize, size = record->size, localOffset = record->localOffset;
         const uint32_t nameLength = record->nameLength, extraLength = record->extraLength;
         const uint64_t recordLength = record->Length();
         if (recordLength > cdSize - pos)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
+        // The whole record, in the window too.
+        const unsigned char *c = cd.From(pos, recordLength).data();
+        if (!cd.Ok())
+            return unreadable();
         // ZIP64 extra field: the values that read all ones follow in order.
         // A record that runs past the extra field, and all after it, is
         // ignored (zip -FF writes such fields; unzip and 7-Zip read past them).
@@ -541,7 +602,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         }
     }
     if (keepEntries)
-        layout.directory = std::move(cd);
+        layout.directory = cd.Take();
     layout.status = ArchiveLayout::Status::Ok;
     return layout;
 }

@@ -37,6 +37,8 @@ private slots:
     void entries_listed_out_of_data_order_are_read();
     void shared_data_and_unnamed_headers_are_found_in_any_order_data();
     void shared_data_and_unnamed_headers_are_found_in_any_order();
+    void a_count_reads_a_large_directory_as_a_listing_does_data();
+    void a_count_reads_a_large_directory_as_a_listing_does();
     void declared_sizes_past_the_free_space_write_nothing();
     void a_path_too_deep_for_the_system_is_refused_as_too_long();
     void damaged_extra_records_are_ignored_data();
@@ -207,6 +209,76 @@ open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0
     QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), result);
     QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), result == int(UR::Ok) ? 6 : 0);
     QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), result);
+}
+
+// A count reads the central directory a megabyte at a time and keeps no
+// entry: over a directory of several megabytes, with records that straddle
+// each step and damage far past the first, it finds what a listing and a
+// read find.
+void TestHostileArchives::a_count_reads_a_large_directory_as_a_listing_does_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("count");   // the count's result
+    QTest::addColumn<int>("tested");  // the test's result
+    QTest::newRow("sound") << "none" << int(UR::Ok) << int(UR::Ok);
+    QTest::newRow("a record's signature, past 2 MB") << "signature" << int(UR::InvalidStructure) << int(UR::InvalidStructure);
+    QTest::newRow("a record that runs past the directory") << "last" << int(UR::InvalidStructure) << int(UR::InvalidStructure);
+    QTest::newRow("an entry's data into the directory, past 2 MB") << "data" << int(UR::Ok) << int(UR::InvalidStructure);
+    QTest::newRow("shared data, past 2 MB") << "shared" << int(UR::InvalidStructure) << int(UR::InvalidStructure);
+}
+
+void TestHostileArchives::a_count_reads_a_large_directory_as_a_listing_does()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, count);
+    QFETCH(int, tested);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("large.zip"));
+    // 9,000 entries of about 330 bytes of central record each (a long name
+    // and an extra field of odd lengths): about 3 MB of directory.
+    QCOMPARE(Python(QStringLiteral(R"(import sys, zlib, struct
+damage = sys.argv[2]
+body, cd, n = b'', [], 9000
+for i in range(n):
+    name = (b'folder-%04d/' % (i % 97)) + b'n' * (150 + i % 61) + b'%05d.txt' % i
+    data = b'entry %d\n' % i
+    extra = struct.pack('<HH', 0xCAFE, 100 + i % 13) + b'x' * (100 + i % 13)
+    offset = len(body)
+    if damage == 'shared' and i == 7000:
+        offset -= 10  # inside the data of the entry before
+    comp = len(data)
+    if damage == 'data' and i == 7000:
+        comp = 1 << 30  # would run far into the directory
+    record = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x031E, 20, 0, 0, 0, 0x21, zlib.crc32(data), comp, len(data), len(name), len(extra), 0, 0, 0, 0o100644 << 16, offset) + name + extra
+    if damage == 'signature' and i == 7000:
+        record = b'PK\x01\x01' + record[4:]
+    cd.append(record)
+    if not (damage == 'shared' and i == 7000):
+        body += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0) + name + data
+cd = b''.join(cd)
+if damage == 'last':
+    cd = cd[:-20]  # the last record ends past the directory's end
+eo = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, n, n, len(cd), len(body), 0)
+open(sys.argv[1], 'wb').write(body + cd + eo)
+)"),
+                    {archive, damage})
+                 .exitCode,
+             0);
+    using zipengine::ScanDepth;
+    const zipengine::ArchiveLayout listed = zipengine::ScanArchiveLayout(archive, ScanDepth::DirectoryOnly);
+    const zipengine::ArchiveLayout counted = zipengine::ScanArchiveLayout(archive, ScanDepth::CountOnly);
+    QVERIFY(listed.directory.size() > 3000000 || listed.status != zipengine::ArchiveLayout::Status::Ok);
+    QCOMPARE(int(counted.status), int(listed.status));
+    QCOMPARE(counted.problem, listed.problem);
+    QCOMPARE(counted.entryCount, listed.entryCount);
+    QCOMPARE(counted.faults.size(), listed.faults.size());
+    QVERIFY(counted.entries.empty() && counted.directory.empty());
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), count);
+    QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), count == int(UR::Ok) ? 9000 : 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), tested);
+    if (damage == QLatin1String("data"))
+        QCOMPARE(engine.FailedEntries().size(), 1);  // that entry alone, named
 }
 
 void TestHostileArchives::declared_sizes_past_the_free_space_write_nothing()
