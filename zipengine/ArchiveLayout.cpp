@@ -102,7 +102,7 @@ public:
             ok_ = size == 0 || read.At(start, bytes_.data(), size);
             windowLength_ = size;
         } else {
-            ok_ = Load(0);
+            ok_ = Load(0, 0);
         }
     }
     bool Ok() const { return ok_; }
@@ -115,19 +115,24 @@ public:
         if (pos > size_)
             return {};
         need = std::min(need, size_ - pos);
-        if (!whole_ && (pos < windowStart_ || pos + need > windowStart_ + windowLength_) && !Load(pos))
+        if (!whole_ && (pos < windowStart_ || pos + need > windowStart_ + windowLength_) && !Load(pos, need))
             return {};
         return records::Bytes(bytes_.data() + (pos - windowStart_), windowLength_ - (pos - windowStart_));
     }
     ReadBytes Take() { return std::move(bytes_); }
 
 private:
+#ifdef KESTROW_FUZZ_SMALL_WINDOWS
+    static constexpr uint64_t Window = 64;
+#else
     static constexpr uint64_t Window = 1 << 20;
+#endif
 
-    bool Load(uint64_t pos)
+    // The window from `pos`, holding at least `need` bytes (within the directory).
+    bool Load(uint64_t pos, uint64_t need)
     {
         windowStart_ = pos;
-        windowLength_ = std::min(Window, size_ - pos);
+        windowLength_ = std::min(std::max(Window, need), size_ - pos);
         bytes_.resize(windowLength_);
         ok_ = windowLength_ == 0 || read_.At(start_ + pos, bytes_.data(), windowLength_);
         return ok_;
