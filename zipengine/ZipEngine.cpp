@@ -682,6 +682,11 @@ struct ZipEngine::ChangeRun {
     QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
     QSet<QByteArray> flaggedByLibzip;               // names not UTF-8 that libzip will flag as UTF-8
     int changes = 0;
+    // The archive held no entry when it was opened: no name is in it but
+    // those staged now, which the walk made unique, so none is looked up.
+    bool openedEmpty = false;
+
+    zip_int64_t Existing(zip_t *za, const QByteArray &name) const { return openedEmpty ? -1 : LocateEntry(za, name); }
 
     int CollectFiles(ParallelDeflate *early, const EntryCoding &coding);
     bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
@@ -817,7 +822,7 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
         deflate.Reserve(collected.files.size());
     for (qsizetype n = 0; n < collected.files.size(); ++n) {
         const SourceFile &file = collected.files[n];
-        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        const zip_int64_t existing = Existing(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
         std::shared_ptr<uint32_t> fedCrc;
@@ -849,7 +854,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     QVector<const SourceFile *> files;  // of each item
     items.reserve(collected.files.size() + collected.emptyFolders.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
-        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        const zip_int64_t existing = Existing(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
         files << &file;
@@ -858,7 +863,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     }
     if (action != Freshen)
         for (const SourceFile &folder : std::as_const(collected.emptyFolders))
-            if (LocateEntry(za, folder.entryName) < 0)
+            if (Existing(za, folder.entryName) < 0)
                 items.append({folder.entryName, folder.path, 0, folder.mtime, false, {}, true, -1});
     const PropertyTable &properties = engine.properties_;
     ZipPlanTarget target;
@@ -871,7 +876,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     target.encrypted = properties.Bool(Encrypt);
     target.aes = properties.Bool(UseAes);
     const QList<PlanProblem> problems = CheckZipPlan(
-        items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
+        items, target, [this, za](const QByteArray &name) { return Existing(za, name) >= 0; },
         [&files, rights = ReadRights()](qsizetype item) { return item >= files.size() || rights.MayRead(*files[item]); });
     if (problems.isEmpty())
         return ZipResult::Ok;
@@ -1018,7 +1023,7 @@ int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
 {
     for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
         const QByteArray &name = folder.entryName;
-        if (LocateEntry(za, name) >= 0)
+        if (Existing(za, name) >= 0)
             continue;
         const zip_int64_t index = zip_dir_add(za, name.constData(), NameFlags(name));
         if (NameFlags(name) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(name))
@@ -1257,7 +1262,8 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
     zip_t *za = OpenForChanges(archive, exists, &openCode);
     if (!za)
         return openCode;
-    if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
+    run.openedEmpty = zip_get_num_entries(za, 0) == 0;
+    if ((action == Delete || action == Freshen) && run.openedEmpty) {
         zip_discard(za);
         return ZipResult::MissingZip;  // "Missing or empty zip file"
     }
