@@ -473,6 +473,97 @@ bool LinkCrc(const SourceFile &link, uint32_t *crc)
     return true;
 }
 
+// The data of a new entry for an empty file, deflated: the two bytes zlib
+// makes of no data (one final fixed block holding only its end), handed to
+// libzip as compressed data with its CRC. libzip would otherwise set up a
+// deflate stream for each empty file (a few hundred KB made and cleared on
+// the writing thread). The file is still opened when the entry is written:
+// the open answers whether it can be read.
+class EmptyDeflatedFeed {
+public:
+    // `file` outlives the source, as for EntryFeed.
+    static zip_source_t *Source(ZipEngine *engine, const SourceFile &file)
+    {
+        auto *feed = new EmptyDeflatedFeed(engine, file);
+        zip_error_t sourceError;
+        zip_error_init(&sourceError);
+        zip_source_t *source = zip_source_function_create(&EmptyDeflatedFeed::Callback, feed, &sourceError);
+        zip_error_fini(&sourceError);
+        if (!source)
+            delete feed;
+        return source;
+    }
+
+private:
+    static constexpr unsigned char Deflated[2] = {0x03, 0x00};
+
+    EmptyDeflatedFeed(ZipEngine *engine, const SourceFile &file) : engine_(engine), file_(&file)
+    {
+        zip_error_init(&error_);
+    }
+    ~EmptyDeflatedFeed() { zip_error_fini(&error_); }
+
+    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+    {
+        auto *self = static_cast<EmptyDeflatedFeed *>(state);
+        switch (command) {
+        case ZIP_SOURCE_OPEN: {
+            const int fd = OpenNativePath(self->file_->path, O_RDONLY);
+            if (fd < 0) {
+                zip_error_set(&self->error_, ZIP_ER_OPEN, errno);
+                ZipEngineAccess::Unopened(self->engine_, self->file_->path);
+                return -1;
+            }
+            close(fd);
+            self->used_ = 0;
+            ZipEngineAccess::Opened(self->engine_, ShownName(self->file_->entryName));
+            return 0;
+        }
+        case ZIP_SOURCE_READ: {
+            if (ZipEngineAccess::Cancelled(self->engine_)) {
+                zip_error_set(&self->error_, ZIP_ER_CANCELLED, 0);
+                return -1;
+            }
+            const size_t n = std::min<size_t>(size_t(length), sizeof Deflated - self->used_);
+            memcpy(data, Deflated + self->used_, n);
+            self->used_ += n;
+            ZipEngineAccess::Read(self->engine_, ShownName(self->file_->entryName), 0, 0);
+            return zip_int64_t(n);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
+            if (!st)
+                return -1;
+            zip_stat_init(st);
+            st->mtime = self->file_->mtime;
+            st->size = 0;
+            st->comp_size = sizeof Deflated;
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = 0;
+            st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            return sizeof(*st);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->error_, data, length);
+        case ZIP_SOURCE_FREE:
+            delete self;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_READABLE;
+        default:
+            zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    ZipEngine *engine_;
+    const SourceFile *file_;
+    zip_error_t error_;
+    size_t used_ = 0;
+};
+
 } // namespace
 
 void ZipEngine::ItemOpened(const QString &entryName) { RaiseItem(QStringLiteral("Including ") + entryName, 0, true); }
@@ -938,11 +1029,14 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
     // Unencrypted deflated data is made ahead on several threads.
     const bool ahead = DeflatedAhead(file, coding);
     int deflateFile = -1;
-    EntryFeed *feed;
+    EntryFeed *feed = nullptr;
+    // A new entry for an empty file gets its two deflated bytes made once.
+    const bool emptyDeflated = !ahead && !file.IsLink() && !coding.encrypt && coding.level > 0 && file.size == 0
+                               && existing < 0;
     if (ahead) {
         deflateFile = deflateNumber >= 0 ? deflateNumber : deflate.AddFile(file.path, uint64_t(file.size));
         feed = new EntryFeed(&engine, file, &deflate, deflateFile);
-    } else {
+    } else if (!emptyDeflated) {
         feed = new EntryFeed(&engine, file);
         // An AES entry keeps no CRC: a move checks the file against what was read.
         if (coding.encrypt && coding.method != ZIP_EM_TRAD_PKWARE && engine.properties_.Bool(MoveFiles)) {
@@ -950,7 +1044,7 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
             feed->SetCrcOut(*fedCrc);
         }
     }
-    zip_source_t *data = EntryFeed::Source(feed);
+    zip_source_t *data = emptyDeflated ? EmptyDeflatedFeed::Source(&engine, file) : EntryFeed::Source(feed);
     if (!data)
         return ZipResult::OutOfMemory;
     // A replaced entry keeps its name (it may be the DOS form of this one).
