@@ -149,6 +149,13 @@ struct WrittenEntry {
         uint32_t fedCrc;
     };
     bool ahead : 1 = false;
+    // A new entry for an empty file: its data is the two bytes zlib makes of
+    // no data (one final fixed block holding only its end), handed to libzip
+    // as compressed data with its CRC. libzip would otherwise set up a
+    // deflate stream for each empty file (a few hundred KB made and cleared
+    // on the writing thread). The file is still opened when the entry is
+    // written: the open answers whether it can be read.
+    bool emptyDeflated : 1 = false;
     bool keepsCrc : 1 = false;
     bool staged : 1 = false;        // index and stagedStored are set
     bool stagedStored : 1 = false;  // staged as stored (the entry it replaces is), else deflated
@@ -217,6 +224,22 @@ zip_int64_t ReadFile(WrittenEntry &entry, void *data, zip_uint64_t length)
     return n;
 }
 
+constexpr unsigned char EmptyDeflateStream[2] = {0x03, 0x00};
+
+zip_int64_t ReadEmptyDeflated(WrittenEntry &entry, void *data, zip_uint64_t length)
+{
+    EntryFeeds &feeds = *entry.feeds;
+    if (ZipEngineAccess::Cancelled(feeds.engine)) {
+        zip_error_set(&feeds.error, ZIP_ER_CANCELLED, 0);
+        return -1;
+    }
+    const size_t n = std::min<size_t>(size_t(length), sizeof EmptyDeflateStream - feeds.used);
+    memcpy(data, EmptyDeflateStream + feeds.used, n);
+    feeds.used += n;
+    ZipEngineAccess::Read(feeds.engine, ShownName(entry.File().entryName), 0, 0);
+    return zip_int64_t(n);
+}
+
 zip_int64_t ReadDeflated(WrittenEntry &entry, void *data, zip_uint64_t length)
 {
     EntryFeeds &feeds = *entry.feeds;
@@ -255,6 +278,14 @@ void Stat(WrittenEntry &entry, zip_stat_t *st)
     zip_stat_init(st);
     st->mtime = entry.File().mtime;
     st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
+    if (entry.emptyDeflated) {
+        st->size = 0;
+        st->comp_size = sizeof EmptyDeflateStream;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = 0;
+        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        return;
+    }
     if (!entry.ahead) {
         st->size = zip_uint64_t(entry.File().size);
         return;
@@ -303,6 +334,8 @@ zip_int64_t FeedCallback(void *state, void *data, zip_uint64_t length, zip_sourc
         ZipEngineAccess::Opened(feeds.engine, ShownName(entry.File().entryName));
         return 0;
     case ZIP_SOURCE_READ:
+        if (entry.emptyDeflated)
+            return ReadEmptyDeflated(entry, data, length);
         return entry.ahead ? ReadDeflated(entry, data, length) : ReadFile(entry, data, length);
     case ZIP_SOURCE_CLOSE:
         if (feeds.reading == &entry) {
@@ -467,6 +500,7 @@ bool LinkCrc(const SourceFile &link, const QByteArray &linkTarget, uint32_t *crc
     *crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(target.constData()), uInt(n)));
     return true;
 }
+
 
 } // namespace
 
@@ -683,6 +717,11 @@ struct ZipEngine::ChangeRun {
     }
     QSet<QByteArray> flaggedByLibzip;               // names not UTF-8 that libzip will flag as UTF-8
     int changes = 0;
+    // The archive held no entry when it was opened: no name is in it but
+    // those staged now, which the walk made unique, so none is looked up.
+    bool openedEmpty = false;
+
+    zip_int64_t Existing(zip_t *za, const QByteArray &name) const { return openedEmpty ? -1 : LocateEntry(za, name); }
 
     int CollectFiles(ParallelDeflate *early, const EntryCoding &coding);
     bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
@@ -819,7 +858,7 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
     feeds.level = uint8_t(coding.level);
     for (qsizetype n = 0; n < collected.files.size(); ++n) {
         const SourceFile &file = collected.files[n];
-        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        const zip_int64_t existing = Existing(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
         const int deflateNumber = n < deflateNumbers.size() ? deflateNumbers[n] : -1;
@@ -857,7 +896,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     QVector<const SourceFile *> files;  // of each item
     items.reserve(collected.files.size() + collected.emptyFolders.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
-        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        const zip_int64_t existing = Existing(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
         files << &file;
@@ -867,7 +906,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     }
     if (action != Freshen)
         for (const SourceFile &folder : std::as_const(collected.emptyFolders))
-            if (LocateEntry(za, folder.entryName) < 0)
+            if (Existing(za, folder.entryName) < 0)
                 items.append({folder.entryName, folder.path, 0, folder.mtime, false, {}, true, -1});
     const PropertyTable &properties = engine.properties_;
     ZipPlanTarget target;
@@ -880,7 +919,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     target.encrypted = properties.Bool(Encrypt);
     target.aes = properties.Bool(UseAes);
     const QList<PlanProblem> problems = CheckZipPlan(
-        items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
+        items, target, [this, za](const QByteArray &name) { return Existing(za, name) >= 0; },
         [&files](qsizetype item) { return item >= files.size() || MayRead(*files[item]); });
     if (problems.isEmpty())
         return ZipResult::Ok;
@@ -943,6 +982,9 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
     if (ahead) {
         entry.deflateFile = deflateNumber >= 0 ? deflateNumber : deflate.AddFile(file.path, uint64_t(file.size));
         entry.ahead = true;
+    } else if (!coding.encrypt && coding.level > 0 && file.size == 0 && existing < 0) {
+        // A new entry for an empty file gets its two deflated bytes made once.
+        entry.emptyDeflated = true;
     } else {
         // An AES entry keeps no CRC: a move checks the file against what was read.
         entry.keepsCrc = coding.encrypt && coding.method != ZIP_EM_TRAD_PKWARE && engine.properties_.Bool(MoveFiles);
@@ -1024,7 +1066,7 @@ int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
 {
     for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
         const QByteArray &name = folder.entryName;
-        if (LocateEntry(za, name) >= 0)
+        if (Existing(za, name) >= 0)
             continue;
         const zip_int64_t index = zip_dir_add(za, name.constData(), NameFlags(name));
         if (NameFlags(name) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(name))
@@ -1273,7 +1315,8 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
     zip_t *za = OpenForChanges(archive, exists, &openCode);
     if (!za)
         return openCode;
-    if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
+    run.openedEmpty = zip_get_num_entries(za, 0) == 0;
+    if ((action == Delete || action == Freshen) && run.openedEmpty) {
         zip_discard(za);
         return ZipResult::MissingZip;  // "Missing or empty zip file"
     }
