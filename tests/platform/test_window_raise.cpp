@@ -1,10 +1,14 @@
 #include "platform/WindowRaise.h"
+#include "platform/LocalSocket.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
+
+#include <QFileInfo>
 
 #include <memory>
 #include <unistd.h>
@@ -44,6 +48,37 @@ private slots:
             QVERIFY(server.isListening());
         }
         QVERIFY(!platform::RaiseRunningWindow("Short Lived", 300));
+        // Its socket file went with it.
+        const QStringList left = QDir(platform::RaiseSocketFolder()).entryList({"Short%20Lived@*"}, QDir::System);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // What reaches the socket from outside: only the two requests are answered.
+    void raw_requests_are_answered_or_closed()
+    {
+        QWidget window;
+        platform::WindowRaiseServer server(&window, "Raw Requests");
+        QVERIFY(server.isListening());
+        QSignalSpy raised(&server, &platform::WindowRaiseServer::raised);
+        const QStringList sockets = QDir(platform::RaiseSocketFolder()).entryList({"Raw%20Requests@*"}, QDir::System);
+        QCOMPARE(sockets.size(), 1);
+        const QString path = platform::RaiseSocketFolder() + '/' + sockets.first();
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+
+        QCOMPARE(platform::AskLocalSocket(path, "RAISE", 2000), QByteArray("OK\n"));
+        QCOMPARE(raised.count(), 1);
+        QCOMPARE(platform::AskLocalSocket(path, "HELLO\n", 2000), QByteArray());
+        QCOMPARE(platform::AskLocalSocket(path, "OPEN relative/path\n", 2000), QByteArray("BUSY\n"));
+        // A request that never ends is cut off, not read without bound.
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(platform::AskLocalSocket(path, "OPEN /" + QByteArray(70 * 1024, 'x'), 5000), QByteArray());
+        QVERIFY(clock.elapsed() < 4000);
+        QCOMPARE(raised.count(), 1);
+        // The server still answers afterwards.
+        QVERIFY(platform::RaiseRunningWindow("Raw Requests", 2000));
+        QCOMPARE(raised.count(), 2);
     }
 
     void a_second_copy_answers_once_the_first_has_ended()
