@@ -16,7 +16,7 @@ bool IsInstalledProgramFolder(const QString &programFolder);
 // `programFolder`, with a trailing separator.
 QString InstalledDataFolder(const QString &programFolder);
 QString InstalledHelperFolder(const QString &programFolder);
-// The folder of the modules loaded on use (<prefix>/lib/kestrow/, printing),
+// The folder of the modules loaded on use (<prefix>/lib/kestrow/modules/, printing),
 // with a trailing separator. A portable folder keeps them beside the programs.
 QString InstalledModuleFolder(const QString &programFolder);
 

@@ -1,5 +1,8 @@
 #include "platform/PrintService.h"
+#include "platform/InstalledLayout.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
@@ -50,6 +53,24 @@ private slots:
         platform::SetPrintModuleFolder(KESTROW_PROGRAM_DIR);
         QVERIFY2(printer.printLines("Listing", {"a line"}, "Courier New", 10, &error), qPrintable(error));
         QVERIFY(QFileInfo(pdf).size() > 0);
+    }
+
+    // An installed copy finds the module in lib/kestrow/modules/ beside its bin/.
+    void an_installed_copy_finds_the_module()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath("usr/bin")));
+        QVERIFY(QDir().mkpath(root.filePath("usr/lib/kestrow/modules")));
+        const QString folder = platform::InstalledModuleFolder(root.filePath("usr/bin") + "/");
+        QCOMPARE(folder, root.filePath("usr/lib/kestrow/modules") + "/");
+        QVERIFY(QFile::copy(QStringLiteral(KESTROW_PROGRAM_DIR "/") + platform::PrintModuleName,
+                            folder + platform::PrintModuleName));
+        platform::SetPrintModuleFolder(folder);
+        platform::PrinterPrintService printer(root.filePath("out.pdf"));
+        QString error;
+        QVERIFY2(printer.printLines("Listing", {"a line"}, "Courier New", 10, &error), qPrintable(error));
+        QVERIFY(QFileInfo(root.filePath("out.pdf")).size() > 0);
+        platform::SetPrintModuleFolder(KESTROW_PROGRAM_DIR);
     }
 
     // The programs start without the printing libraries.
