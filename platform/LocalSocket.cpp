@@ -100,6 +100,9 @@ private:
     void readMore()
     {
         const bool open = ReadAvailable(fd_, received_);
+        // The handler may run a nested event loop (a question to the user):
+        // no second call for the same bytes meanwhile.
+        reader_->setEnabled(false);
         const LocalListener::Answer answer = handler_(received_);
         if (answer.done) {
             if (!answer.reply.isEmpty())
@@ -107,6 +110,8 @@ private:
             finish();
         } else if (!open || received_.size() > longest_) {
             finish();
+        } else {
+            reader_->setEnabled(true);
         }
     }
     void finish()
