@@ -76,11 +76,23 @@ FolderList::FolderList(QWidget *parent) : QListWidget(parent), places_(ListPlace
     });
     // Until it is given a folder the list shows the program's current folder.
     path_ = Clean(QDir::currentPath());
-    reload();
+}
+
+void FolderList::ensureListed() const
+{
+    if (!listed_)
+        const_cast<FolderList *>(this)->reload();
+}
+
+void FolderList::showEvent(QShowEvent *event)
+{
+    ensureListed();
+    QListWidget::showEvent(event);
 }
 
 QString FolderList::subFolderPath(int index) const
 {
+    ensureListed();
     const int first = count() - subFolders_;
     if (index < 0 || index >= subFolders_)
         return QString();
@@ -95,8 +107,10 @@ bool FolderList::setPath(const QString &path)
     const QFileInfo info(clean);
     if (!info.isDir() || !info.isReadable() || !QDir(clean).isReadable())
         return false;
-    if (clean == path_)
+    if (clean == path_) {
+        ensureListed();
         return true;
+    }
     path_ = clean;
     reload();
     emit pathChanged(path_);
@@ -115,6 +129,7 @@ void FolderList::refresh()
 
 void FolderList::reload()
 {
+    listed_ = true;
     clear();
     subFolders_ = 0;
     if (path_.isEmpty())

@@ -5,7 +5,8 @@
 // only highlights it and Enter opens it (the cursor-key option); Space may
 // open it too. A double click opens a folder whenever a click does not (when
 // a click opens, the first click of a double click has done so already).
-// A new list shows the program's current folder.
+// A new list shows the program's current folder; it reads it only when it is
+// first shown or asked, since its owner usually gives it another at once.
 #include "platform/Places.h"
 
 #include <QListWidget>
@@ -25,7 +26,11 @@ public:
     void refresh();
 
     // The sub-folders of the current folder, in the list's order.
-    int subFolderCount() const { return subFolders_; }
+    int subFolderCount() const
+    {
+        ensureListed();
+        return subFolders_;
+    }
     QString subFolderPath(int index) const;
 
     // The places whose roots start the chain (tests give their own).
@@ -52,10 +57,14 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void openEntry(QListWidgetItem *item);
     void reload();
+    // Reads the folder if it has not been read since the list was made.
+    void ensureListed() const;
+    bool listed_ = false;
 
     QString path_;
     int subFolders_ = 0;

@@ -24,6 +24,11 @@ QString InstalledHelperFolder(const QString &programFolder)
     return FolderBeside(programFolder, KESTROW_LIBEXEC_FROM_BIN);
 }
 
+QString InstalledModuleFolder(const QString &programFolder)
+{
+    return FolderBeside(programFolder, KESTROW_MODULES_FROM_BIN);
+}
+
 bool IsInstalledProgramFolder(const QString &programFolder)
 {
     if (programFolder.isEmpty() || QFileInfo(QDir(programFolder).filePath(QStringLiteral("help"))).exists())

@@ -16,6 +16,9 @@ bool IsInstalledProgramFolder(const QString &programFolder);
 // `programFolder`, with a trailing separator.
 QString InstalledDataFolder(const QString &programFolder);
 QString InstalledHelperFolder(const QString &programFolder);
+// The folder of the modules loaded on use (<prefix>/lib/kestrow/modules/, printing),
+// with a trailing separator. A portable folder keeps them beside the programs.
+QString InstalledModuleFolder(const QString &programFolder);
 
 // True when the user running the program may write into `folder`, decided by
 // the folder's owner and mode bits (access() says yes to root for any folder).

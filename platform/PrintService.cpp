@@ -1,63 +1,68 @@
 #include "platform/PrintService.h"
+#include "platform/InstalledLayout.h"
+#include "platform/PrintModule.h"
 #include "platform/ServiceSlot.h"
 
-#include <QFont>
-#include <QFontMetrics>
-#include <QPainter>
-#include <QPrinter>
-#include <QPrinterInfo>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 
 namespace platform {
 
 namespace {
 ServiceSlot<PrintService, PrinterPrintService> slot;
+QString moduleFolder;
+using PrintLines = decltype(&kestrow_print_lines);
+PrintLines entry = nullptr;  // the module stays loaded once found
+
+// The module's entry point, loaded on first use; null (with the loader's
+// reason) when it is not there.
+PrintLines LoadPrintModule(QString *why)
+{
+    QLibrary module;
+    if (entry)
+        return entry;
+    QStringList folders;
+    if (!moduleFolder.isEmpty())
+        folders << moduleFolder;
+    else if (QCoreApplication::instance())
+        folders << QCoreApplication::applicationDirPath() << InstalledModuleFolder(QCoreApplication::applicationDirPath());
+    for (const QString &folder : folders) {
+        module.setFileName(QDir(folder).filePath(QString::fromLatin1(PrintModuleName)));
+        if (module.load()) {
+            entry = reinterpret_cast<PrintLines>(module.resolve("kestrow_print_lines"));
+            if (entry)
+                return entry;
+            module.unload();
+        }
+        if (why)
+            *why = module.errorString();
+    }
+    return nullptr;
 }
+} // namespace
 
 PrintService &Printing() { return slot.get(); }
 
 void SetPrintService(PrintService *service) { slot.set(service); }
 
+void SetPrintModuleFolder(const QString &folder)
+{
+    moduleFolder = folder;
+    entry = nullptr;
+}
+
 bool PrinterPrintService::printLines(const QString &documentName, const QStringList &lines,
                                      const QString &fontFamily, int pointSize, QString *error)
 {
-    auto fail = [error](const QString &why) {
+    QString why;
+    const PrintLines print = LoadPrintModule(&why);
+    if (!print) {
         if (error)
-            *error = why;
+            *error = QStringLiteral("The printing module could not be loaded (%1).").arg(why);
         return false;
-    };
-    QPrinter printer(QPrinter::HighResolution);
-    if (pdfFile_.isEmpty()) {
-        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
-        if (info.isNull())
-            return fail(QStringLiteral("No default printer is set up."));
-        printer.setPrinterName(info.printerName());
-    } else {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfFile_);
     }
-    printer.setDocName(documentName);
-    QPainter painter;
-    if (!painter.begin(&printer))
-        return fail(QStringLiteral("The printer could not be started."));
-    QFont font(fontFamily, pointSize);
-    font.setStyleHint(QFont::Monospace);
-    painter.setFont(font);
-    const QFontMetrics metrics(font, &printer);
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int lineHeight = metrics.lineSpacing();
-    int y = metrics.ascent();
-    for (const QString &line : lines) {
-        if (y + metrics.descent() > page.height()) {
-            if (!printer.newPage())
-                return fail(QStringLiteral("The printer could not start a new page."));
-            y = metrics.ascent();
-        }
-        painter.drawText(0, y, line);
-        y += lineHeight;
-    }
-    if (!painter.end())
-        return fail(QStringLiteral("The printout could not be finished."));
-    return true;
+    return print(pdfFile_, documentName, lines, fontFamily, pointSize, error);
 }
 
 } // namespace platform

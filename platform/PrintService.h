@@ -19,8 +19,16 @@ public:
 PrintService &Printing();
 void SetPrintService(PrintService *service);
 
+// The file name of the printing module, and the folder it is loaded from in
+// place of the program's own folder and the installed module folder (tests,
+// whose executables are elsewhere); empty restores those.
+inline constexpr char PrintModuleName[] = "libkestrow_print.so";
+void SetPrintModuleFolder(const QString &folder);
+
 // Prints on QPrinterInfo::defaultPrinter(); no default printer is an error,
 // never a silent PDF. With a file name set it writes a PDF instead (tests).
+// The printing code is in a module loaded on the first print (see
+// PrintModule.h); a module that cannot be loaded is an error too.
 class PrinterPrintService : public PrintService {
 public:
     explicit PrinterPrintService(QString pdfFile = QString()) : pdfFile_(std::move(pdfFile)) {}

@@ -1,10 +1,9 @@
 #include "platform/WindowRaise.h"
+#include "platform/LocalSocket.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
@@ -44,46 +43,17 @@ QString SocketPathFor(const QString &title)
     return RaiseSocketFolder() + u'/' + EncodeTitle(title) + SocketNameSuffix();
 }
 
-// Asks one socket to raise its window and waits for the answer without
-// blocking this program's own windows (the server may be in this process).
+// Asks one socket to raise its window; the wait runs this program's events
+// (the server may be in this process).
 bool AskToRaise(const QString &socketPath, int timeoutMs)
 {
-    QLocalSocket socket;
-    QEventLoop loop;
-    bool answered = false;
-    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(RaiseRequest); });
-    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        if (socket.readAll().startsWith(RaiseDone.trimmed())) {
-            answered = true;
-            loop.quit();
-        }
-    });
-    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] { loop.quit(); });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    socket.connectToServer(socketPath);
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        loop.exec();
-    return answered;
+    return AskLocalSocket(socketPath, RaiseRequest, timeoutMs).startsWith(RaiseDone.trimmed());
 }
 
-// Sends one request line and waits for the answer line, again without
-// blocking this program's own windows. Empty when nobody answers.
+// Sends one request line and waits for the answer line. Empty when nobody answers.
 QByteArray Ask(const QString &socketPath, const QByteArray &request, int timeoutMs)
 {
-    QLocalSocket socket;
-    QEventLoop loop;
-    QByteArray reply;
-    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(request); });
-    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        reply += socket.readAll();
-        if (reply.contains('\n'))
-            loop.quit();
-    });
-    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] { loop.quit(); });
-    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    socket.connectToServer(socketPath);
-    if (socket.state() != QLocalSocket::UnconnectedState)
-        loop.exec();
+    const QByteArray reply = AskLocalSocket(socketPath, request, timeoutMs);
     return reply.contains('\n') ? reply.left(reply.indexOf('\n') + 1) : QByteArray();
 }
 } // namespace
@@ -120,11 +90,15 @@ QString RaiseSocketFolder()
 }
 
 WindowRaiseServer::WindowRaiseServer(QWidget *window, const QString &title, QObject *parent)
-    : QObject(parent), window_(window), server_(new QLocalServer(this)), retry_(new QTimer(this)),
-      path_(SocketPathFor(title))
+    : QObject(parent), window_(window), retry_(new QTimer(this)), path_(SocketPathFor(title))
 {
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    connect(server_, &QLocalServer::newConnection, this, &WindowRaiseServer::answer);
+    server_ = new LocalListener(
+        [this](const QByteArray &received) {
+            LocalListener::Answer answer;
+            answer.reply = answerTo(received, answer.done);
+            return answer;
+        },
+        LongestRequest, this);
     // While another copy of the program holds the name, look again now and
     // then: once that copy has ended, this one answers in its place.
     retry_->setInterval(RetryIntervalMs);
@@ -142,13 +116,8 @@ bool WindowRaiseServer::tryToListen()
         return false;
     // A socket left by a program that is still running keeps its claim; a
     // stale one (nobody answers) is replaced.
-    QLocalSocket probe;
-    probe.connectToServer(path_);
-    if (probe.waitForConnected(200)) {
-        probe.abort();
+    if (LocalSocketAnswers(path_))
         return false;
-    }
-    QLocalServer::removeServer(path_);
     return server_->listen(path_);
 }
 
@@ -170,44 +139,30 @@ void WindowRaiseServer::raiseWindow()
 
 void WindowRaiseServer::setHandOverHandler(HandOverHandler handler) { handOver_ = std::move(handler); }
 
-void WindowRaiseServer::answer()
+QByteArray WindowRaiseServer::answerTo(const QByteArray &received, bool &done)
 {
-    while (QLocalSocket *client = server_->nextPendingConnection()) {
-        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-        connect(client, &QLocalSocket::readyRead, this, [this, client] {
-            if (client->canReadLine()) {
-                answerLine(client, client->readLine(LongestRequest));
-            } else if (client->bytesAvailable() > LongestRequest) {
-                client->abort();
-            } else if (client->peek(RaiseRequest.size() - 1) == RaiseRequest.trimmed()) {
-                // An asker that sent "RAISE" without its line end.
-                client->readAll();
-                answerLine(client, RaiseRequest);
-            }
-        });
-    }
-}
-
-void WindowRaiseServer::answerLine(QLocalSocket *client, const QByteArray &line)
-{
-    QByteArray reply;
+    const qsizetype end = received.indexOf('\n');
+    QByteArray line;
+    if (end >= 0)
+        line = received.left(end + 1);
+    else if (received.startsWith(RaiseRequest.trimmed()))
+        line = RaiseRequest;  // an asker that sent "RAISE" without its line end
+    else
+        return QByteArray();
+    done = true;
     if (line.startsWith(RaiseRequest.trimmed())) {
         raiseWindow();
-        reply = RaiseDone;
-    } else if (line.startsWith(OpenRequest) && line.endsWith('\n')) {
+        return RaiseDone;
+    }
+    if (line.startsWith(OpenRequest) && line.endsWith('\n')) {
         const QString path = QUrl::fromPercentEncoding(line.mid(OpenRequest.size()).chopped(1));
         // Only a whole path is taken; the window decides whether it can.
         const bool taken = !path.isEmpty() && QDir::isAbsolutePath(path) && handOver_ && handOver_(path);
         if (taken)
             raiseWindow();
-        reply = taken ? RaiseDone : OpenRefused;
-    } else {
-        client->abort();
-        return;
+        return taken ? RaiseDone : OpenRefused;
     }
-    client->write(reply);
-    client->flush();
-    client->disconnectFromServer();
+    return QByteArray();  // no request of ours: closed without a word
 }
 
 HandOverResult HandOverToRunningWindow(const QString &title, const QString &path, int timeoutMs)

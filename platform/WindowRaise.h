@@ -7,12 +7,12 @@
 
 #include <functional>
 
-class QLocalServer;
-class QLocalSocket;
 class QTimer;
 class QWidget;
 
 namespace platform {
+
+class LocalListener;
 
 // Each program's main window listens on a private local socket named after its
 // title; another program asks it to come to the front through that socket.
@@ -36,13 +36,14 @@ public:
 signals:
     void raised();
 private:
-    void answer();
-    void answerLine(QLocalSocket *client, const QByteArray &line);
+    // The answer to a client's bytes so far: nothing until a whole line (or
+    // "RAISE" without its line end) is there.
+    QByteArray answerTo(const QByteArray &received, bool &done);
     HandOverHandler handOver_;
     // Listens unless a running program answers on the socket already.
     bool tryToListen();
     QPointer<QWidget> window_;
-    QLocalServer *server_;
+    LocalListener *server_;
     QTimer *retry_;
     QString path_;
 };

@@ -13,6 +13,9 @@
 #   tinyfiles    create 20,000 tiny files (about 220 bytes, 100 folders)
 #   tiny         test TINY_COUNT tiny entries (default 1,000,000; unzip -t)
 #   empty        extract and test 65,537 empty entries
+# A test through the program: no option set chooses a test (its check box is
+# not stored in a set), so its rows run bench_program_test, the program's
+# windows offscreen with the test checked and T&est pressed, the whole process.
 #   list         list the 100,000 entries (engine, unzip -Z1)
 #   window       the contents window listing 100,000 / TINY_COUNT entries (unzip -Z1)
 #   start        one small file: the program's start to first work, and its end
@@ -30,7 +33,9 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${KESTROW_BUILD_DIR:-$root/build}"
 bench="$build/tools/zipengine_bench"
 program="$build/bin/kestrow"
+progtest="$build/bench/bench_program_test"
 [ -x "$bench" ] || cmake --build "$build" --target zipengine_bench >/dev/null
+[ -x "$build/bench/bench_program_test" ] || cmake --build "$build" --target bench_program_test >/dev/null
 work="${1:-$(mktemp -d /tmp/speedbench.XXXXXX)}"
 work="$(cd "$work" 2>/dev/null || mkdir -p "$work"; cd "$work" && pwd)"
 [ $# -gt 0 ] && shift
@@ -257,9 +262,10 @@ extract_rows() {  # label, archive
         e=$(median_of "$cores" 'rm -rf "$work/xe"' "$bench" unzip "$zip" "$work/xe")
         p=$(median_of "$cores" 'rm -rf "$work/xi"' unzip -q "$zip" -d "$work/xi")
         row "extract $label" "$cores" "$k" "$e" "$p"
+        k=$(median_of "$cores" ':' "$progtest" "$zip")
         e=$(median_of "$cores" ':' "$bench" test "$zip")
         p=$(median_of "$cores" ':' unzip -tq "$zip")
-        row "test $label" "$cores" "- -" "$e" "$p"
+        row "test $label" "$cores" "$k" "$e" "$p"
     done
 }
 
@@ -370,9 +376,10 @@ if want noise; then
 fi
 if want tiny; then
     want_job extract && for cores in "$pinned" "$allcores"; do
+        k=$(median_of "$cores" ':' "$progtest" "$tiny_zip")
         e=$(median_of "$cores" ':' "$bench" test "$tiny_zip")
         p=$(median_of "$cores" ':' unzip -tq "$tiny_zip")
-        row "test $(commas "$tiny_count") tiny entries" "$cores" "- -" "$e" "$p"
+        row "test $(commas "$tiny_count") tiny entries" "$cores" "$k" "$e" "$p"
     done
 fi
 if want window; then

@@ -89,9 +89,89 @@ private:
     mutable uint64_t blockStart_ = 0;
 };
 
+// The central directory's bytes: read whole (a listing and a read keep
+// them), or through a window that moves along it (a count keeps none, so it
+// holds a megabyte of them, not the whole directory).
+class DirectoryBytes {
+public:
+    DirectoryBytes(const Reader &read, uint64_t start, uint64_t size, bool whole)
+        : read_(read), start_(start), size_(size), whole_(whole)
+    {
+        if (whole_) {
+            bytes_.resize(size);
+            ok_ = size == 0 || read.At(start, bytes_.data(), size);
+            windowLength_ = size;
+        } else {
+            ok_ = Load(0, 0);
+        }
+    }
+    bool Ok() const { return ok_; }
+    // The bytes from `pos` to the directory's end, or (in a window) at least
+    // the `need` bytes from `pos` where the directory holds them (a whole
+    // record is at most 46 + 3 x 65,535 bytes, well inside a window); empty
+    // past its end, and on a read error (then Ok() is false).
+    records::Bytes From(uint64_t pos, uint64_t need)
+    {
+        if (pos > size_)
+            return {};
+        need = std::min(need, size_ - pos);
+        if (!whole_ && (pos < windowStart_ || pos + need > windowStart_ + windowLength_) && !Load(pos, need))
+            return {};
+        return records::Bytes(bytes_.data() + (pos - windowStart_), windowLength_ - (pos - windowStart_));
+    }
+    ReadBytes Take() { return std::move(bytes_); }
+
+private:
+#ifdef KESTROW_FUZZ_SMALL_WINDOWS
+    static constexpr uint64_t Window = 64;
+#else
+    static constexpr uint64_t Window = 1 << 20;
+#endif
+
+    // The window from `pos`, holding at least `need` bytes (within the directory).
+    bool Load(uint64_t pos, uint64_t need)
+    {
+        windowStart_ = pos;
+        windowLength_ = std::min(std::max(Window, need), size_ - pos);
+        bytes_.resize(windowLength_);
+        ok_ = windowLength_ == 0 || read_.At(start_ + pos, bytes_.data(), windowLength_);
+        return ok_;
+    }
+
+    const Reader &read_;
+    uint64_t start_, size_;
+    bool whole_;
+    bool ok_ = false;
+    ReadBytes bytes_;
+    uint64_t windowStart_ = 0, windowLength_ = 0;
+};
+
 struct Span {
     uint64_t begin, end;
     uint32_t nameLength = 0;  // listing only: the central name's length, which the end leaves out
+};
+
+// The entries' spans in the order their data lies, taken one after the
+// other: whether one begins before the one before it ends, and the gaps
+// between neighbours wide enough to hold a local header that no entry names
+// (the rest of the spans is not kept).
+struct SpanChain {
+    Span first{}, last{};
+    size_t count = 0;
+    bool overlap = false;
+    std::vector<std::pair<Span, Span>> gaps;
+
+    void Add(const Span &span)
+    {
+        if (count == 0)
+            first = span;
+        else if (span.begin < last.end)
+            overlap = true;
+        else if (span.begin - last.end > 24)
+            gaps.emplace_back(last, span);
+        last = span;
+        ++count;
+    }
 };
 
 ArchiveLayout Fail(ArchiveLayout layout, ArchiveLayout::Status status, const QString &problem)
@@ -186,9 +266,16 @@ uint32_t ParsableExtra(const unsigned char *x, uint32_t length)
     return length;
 }
 
+// Writers put the data in directory order, so the spans are mostly taken
+// as they come; an archive whose data lies in another order is scanned once
+// more with every span kept (`keepSpans`) and sorted.
 ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t eocdPos, const records::EndRecord &end,
-                            ScanDepth depth)
+                            ScanDepth depth, bool keepSpans = false)
 {
+    const ArchiveLayout given = layout;
+    // Without the local headers (a listing or a count), spans reach from a
+    // local header over its compressed size; a count keeps no entries.
+    const bool centralOnly = depth != ScanDepth::LocalHeaders, keepEntries = depth != ScanDepth::CountOnly;
     uint64_t entries = end.entries, cdSize = end.directorySize, cdOffset = end.directoryOffset;
     uint64_t cdEnd = eocdPos;  // where the central directory must end
     // A ZIP64 end record and its locator sit between the directory and the
@@ -235,11 +322,11 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     layout.directoryOffset = cdOffset;
     layout.zip64 = cdEnd != eocdPos;
 
-    ReadBytes cd(cdSize);
-    if (cdSize > 0 && !read.At(cdStart, cd.data(), cdSize))
+    DirectoryBytes cd(read, cdStart, cdSize, keepEntries);
+    if (!cd.Ok())
         return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error"));
-    const records::Bytes directory(cd.data(), cdSize);
-    if (entries > 0 && !directory.SignatureAt(0, records::CentralHeaderSignature)) {
+    const auto unreadable = [&] { return Fail(layout, ArchiveLayout::Status::Unreadable, QStringLiteral("read error")); };
+    if (entries > 0 && !cd.From(0, 4).SignatureAt(0, records::CentralHeaderSignature)) {
         // Offsets may count from a stub whose length we cannot see from the end;
         // the only other sane reading is that they are right as they stand.
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory not found"));
@@ -252,7 +339,10 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     if (!layout.zip64 && cdSize / records::CentralHeader::Size >= entries + 65536) {
         uint64_t more = 0;
         for (uint64_t pos = 0, seen = 0;; ++seen) {
-            const std::optional<records::CentralHeader> record = records::ReadCentralHeader(directory, pos);
+            const std::optional<records::CentralHeader> record =
+                records::ReadCentralHeader(cd.From(pos, records::CentralHeader::Size));
+            if (!cd.Ok())
+                return unreadable();
             if (!record)
                 break;
             const uint64_t recordLength = record->Length();
@@ -270,29 +360,40 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     layout.entryCount = entries;
 
     std::vector<Span> spans;
-    spans.reserve(size_t(entries));
-    layout.entries.reserve(size_t(entries));
+    if (keepSpans)
+        spans.reserve(size_t(entries));
+    SpanChain chain;
+    if (keepEntries)
+        layout.entries.reserve(size_t(entries));
     uint64_t pos = 0;
     uint64_t headersFound = 0;
-    uint64_t lastLocal = 0;  // the local header that lies last, and its entry
-    size_t lastEntry = SIZE_MAX;
+    uint64_t lastLocal = 0;  // the local header that lies last, and its entry's size and flags
+    uint64_t lastCompressed = 0;
+    uint16_t lastFlags = 0;
+    bool haveLast = false;
     std::vector<uint64_t> damagedLocals;  // local headers of entries found damaged
     uint64_t lastDamaged = 0;
     for (uint64_t i = 0; i < entries; ++i) {
-        const std::optional<records::CentralHeader> record = records::ReadCentralHeader(directory, pos);
+        const std::optional<records::CentralHeader> record =
+            records::ReadCentralHeader(cd.From(pos, records::CentralHeader::Size));
+        if (!cd.Ok())
+            return unreadable();
         if (!record)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
-        const unsigned char *c = cd.data() + pos;
         uint64_t compSize = record->compressedSize, size = record->size, localOffset = record->localOffset;
         const uint32_t nameLength = record->nameLength, extraLength = record->extraLength;
         const uint64_t recordLength = record->Length();
         if (recordLength > cdSize - pos)
             return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("central directory entry %1 damaged").arg(i));
+        // The whole record, in the window too.
+        const unsigned char *c = cd.From(pos, recordLength).data();
+        if (!cd.Ok())
+            return unreadable();
         // ZIP64 extra field: the values that read all ones follow in order.
         // A record that runs past the extra field, and all after it, is
         // ignored (zip -FF writes such fields; unzip and 7-Zip read past them).
         const unsigned char *x = c + 46 + nameLength;
-        const uint32_t extraKept = ParsableExtra(x, extraLength);
+        const uint32_t extraKept = extraLength == 0 ? 0 : ParsableExtra(x, extraLength);
         int64_t utc = ArchiveLayout::NoTime;
         const uint16_t flags = record->flags, method = record->method;
         bool plain = (flags & ~uint16_t(0x0002 | 0x0004 | 0x0008 | 0x0800)) == 0 && (method == 0 || method == 8)
@@ -354,6 +455,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         entry.external = record->external;
         entry.system = record->System();
         entry.plain = plain;
+        layout.notPlain += plain ? 0 : 1;
         layout.declaredBytes = size > UINT64_MAX - layout.declaredBytes ? UINT64_MAX : layout.declaredBytes + size;
         pos += recordLength;
         // An entry whose local header is not where its record says, or whose
@@ -362,7 +464,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         const auto damaged = [&](const QString &reason, uint64_t at) {
             layout.AddFault(i, faultCode != 0 ? faultCode : int(UnzipResult::InvalidStructure),
                             faultCode != 0 ? faultReason : reason);
-            layout.entries.push_back(entry);
+            if (keepEntries)
+                layout.entries.push_back(entry);
             if (at != UINT64_MAX) {
                 damagedLocals.push_back(at);
                 lastDamaged = std::max(lastDamaged, at);
@@ -374,7 +477,7 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
         }
         const uint64_t localPos = localOffset + layout.offsetShift;
         uint64_t spanEnd;
-        if (depth == ScanDepth::DirectoryOnly) {
+        if (centralOnly) {
             // Without the local header's own lengths the data spans at least
             // its header and compressed size: entries sharing that much share data.
             if (compSize > cdStart - localPos - 30) {
@@ -409,26 +512,36 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
             spanEnd = entry.dataStart + compSize;
         }
         ++headersFound;
-        spans.push_back({localPos, spanEnd, depth == ScanDepth::DirectoryOnly ? nameLength : 0});
-        if (lastEntry == SIZE_MAX || localPos >= lastLocal) {
+        const Span span{localPos, spanEnd, centralOnly ? nameLength : 0};
+        if (keepSpans)
+            spans.push_back(span);
+        else if (chain.count > 0 && span.begin < chain.last.begin)
+            return ScanDirectory(given, read, eocdPos, end, depth, true);
+        else
+            chain.Add(span);
+        if (!haveLast || localPos >= lastLocal) {
             lastLocal = localPos;
-            lastEntry = layout.entries.size();
+            lastCompressed = compSize;
+            lastFlags = flags;
+            haveLast = true;
         }
         if (faultCode != 0)
             layout.AddFault(i, faultCode, faultReason);
-        layout.entries.push_back(entry);
+        if (keepEntries)
+            layout.entries.push_back(entry);
     }
     // A directory none of whose entries is where it says does not describe
     // this file (or not with this offset shift).
     if (entries > 0 && headersFound == 0)
         return Fail(layout, ArchiveLayout::Status::Invalid, QStringLiteral("local header of entry 0 not found"));
-    // Writers put the data in directory order: sorting is mostly not needed.
-    const auto byBegin = [](const Span &a, const Span &b) { return a.begin < b.begin; };
-    if (!std::is_sorted(spans.begin(), spans.end(), byBegin))
-        std::sort(spans.begin(), spans.end(), byBegin);
-    for (size_t i = 1; i < spans.size(); ++i)
-        if (spans[i].begin < spans[i - 1].end)
-            return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
+    if (keepSpans) {
+        std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.begin < b.begin; });
+        for (const Span &span : spans)
+            chain.Add(span);
+        spans = {};
+    }
+    if (chain.overlap)
+        return Fail(layout, ArchiveLayout::Status::Overlapping, QStringLiteral("entries share their data"));
 
     // The directory must account for the file: its entries' data runs up to
     // where it starts, and no local header that it does not name lies among
@@ -437,39 +550,38 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
     // directory), or entries were lost: nothing is read as if it were the
     // archive.
     const QString unaccounted = QStringLiteral("local headers that the directory does not name (an inner archive, or damage)");
-    if (!spans.empty()) {
+    if (chain.count > 0) {
         unsigned char head[4];
-        if (spans.front().begin >= 30 && read.At(0, head, 4) && Le32(head) == records::LocalHeaderSignature
+        if (chain.first.begin >= 30 && read.At(0, head, 4) && Le32(head) == records::LocalHeaderSignature
             && std::find(damagedLocals.cbegin(), damagedLocals.cend(), 0) == damagedLocals.cend())
             return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
-        for (size_t i = 1; i < spans.size(); ++i) {
-            uint64_t end = spans[i - 1].end;
-            if (depth == ScanDepth::DirectoryOnly) {
+        for (const auto &[before, span] : chain.gaps) {
+            uint64_t end = before.end;
+            if (centralOnly) {
                 // The span leaves out the local name and extra field: a gap
                 // with room for another header beyond the name is looked at
                 // through the local header's own lengths (most local extra
                 // fields are shorter than a header, so most gaps are not).
-                if (spans[i].begin - end <= uint64_t(spans[i - 1].nameLength) + 30)
+                if (span.begin - end <= uint64_t(before.nameLength) + 30)
                     continue;
                 unsigned char localBytes[records::LocalHeader::Size];
                 const std::optional<records::LocalHeader> local =
-                    read.At(spans[i - 1].begin, localBytes, sizeof localBytes)
+                    read.At(before.begin, localBytes, sizeof localBytes)
                         ? records::ReadLocalHeader(records::Bytes(localBytes, sizeof localBytes))
                         : std::nullopt;
                 if (!local)
                     continue;
                 end += local->Length() - records::LocalHeader::Size;
-                if (end > spans[i].begin)
+                if (end > span.begin)
                     continue;
             }
-            if (spans[i].begin - end > 24 && UnnamedHeaderAt(read, end, spans[i].begin, damagedLocals))
+            if (span.begin - end > 24 && UnnamedHeaderAt(read, end, span.begin, damagedLocals))
                 return Fail(layout, ArchiveLayout::Status::Invalid, unaccounted);
         }
         // Where the data that lies last ends: the span's end, or (listing
         // only, without the local headers) its header read now.
-        uint64_t dataEnd = spans.back().end;
-        const ArchiveLayout::Entry &last = layout.entries[lastEntry];
-        if (depth == ScanDepth::DirectoryOnly) {
+        uint64_t dataEnd = chain.last.end;
+        if (centralOnly) {
             unsigned char localBytes[records::LocalHeader::Size];
             dataEnd = 0;
             const std::optional<records::LocalHeader> local =
@@ -478,14 +590,14 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                     : std::nullopt;
             if (local) {
                 const uint64_t end = lastLocal + local->Length();
-                if (end <= cdStart && last.compressedSize <= cdStart - end)
-                    dataEnd = end + last.compressedSize;
+                if (end <= cdStart && lastCompressed <= cdStart - end)
+                    dataEnd = end + lastCompressed;
             }
         }
         // A damaged entry that lies after it leaves the extent unknown.
         if (dataEnd > 0 && dataEnd <= cdStart && !(!damagedLocals.empty() && lastDamaged > lastLocal)) {
             const uint64_t gap = cdStart - dataEnd;
-            const bool described = (last.flags & 0x0008) != 0;
+            const bool described = (lastFlags & 0x0008) != 0;
             const bool accounted = gap == 0 || (described && IsDescriptorGap(gap))
                                    || IsApkSigningBlock(read, dataEnd, cdStart)
                                    || (described && gap > 16 && IsApkSigningBlock(read, dataEnd + 16, cdStart));
@@ -494,7 +606,8 @@ ArchiveLayout ScanDirectory(ArchiveLayout layout, const Reader &read, uint64_t e
                             QStringLiteral("directory does not start where the entries' data ends (an inner archive, or damage)"));
         }
     }
-    layout.directory = std::move(cd);
+    if (keepEntries)
+        layout.directory = cd.Take();
     layout.status = ArchiveLayout::Status::Ok;
     return layout;
 }
@@ -559,10 +672,7 @@ QByteArray ArchiveLayout::DirectoryOf(const std::vector<uint64_t> &chosen) const
     return out;
 }
 
-bool ArchiveLayout::Plain() const
-{
-    return std::all_of(entries.cbegin(), entries.cend(), [](const Entry &entry) { return entry.plain; });
-}
+bool ArchiveLayout::Plain() const { return notPlain == 0; }
 
 bool ArchiveLayout::Covers(uint64_t openedEntries) const
 {

@@ -93,8 +93,9 @@ struct ArchiveLayout {
         // its last whole record, and libzip is shown it cut there).
         bool plain = false;
     };
-    std::vector<Entry> entries;
-    ReadBytes directory;  // the central directory's bytes
+    std::vector<Entry> entries;  // none after a count (ScanDepth::CountOnly)
+    ReadBytes directory;  // the central directory's bytes (none after a count)
+    uint64_t notPlain = 0;  // entries that are not plain
     // Whether every entry is plain: the archive can be read without libzip.
     bool Plain() const;
     // Whether libzip must be shown a directory of our own making rather than
@@ -110,8 +111,10 @@ struct ArchiveLayout {
 
 // How much of the archive the scan reads: every local header too (to find
 // where data starts and to refuse entries that share their data), or the
-// central directory alone (enough for listing, which reads no data).
-enum class ScanDepth { LocalHeaders, DirectoryOnly };
+// central directory alone (enough for listing, which reads no data). A
+// count makes the checks of a listing and keeps no entry nor the directory
+// (`entryCount`, `notPlain`, the faults and the status say what it found).
+enum class ScanDepth { LocalHeaders, DirectoryOnly, CountOnly };
 
 // Reads the end records, the central directory and (by default) every local header.
 ArchiveLayout ScanArchiveLayout(const QString &path, ScanDepth depth = ScanDepth::LocalHeaders);

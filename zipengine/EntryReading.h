@@ -37,8 +37,10 @@ public:
     }
 
     // How an archive is opened: for reading entries (every local header
-    // checked), or for listing them (the central directory alone).
-    enum class Use { Read, List };
+    // checked), for listing them (the central directory alone), or for
+    // counting them (the same checks as a listing; the entries are kept only
+    // where libzip must open the archive too).
+    enum class Use { Read, List, Count };
 
     // Opens the archive. One that our own reader reads exactly as libzip
     // would (see ArchiveLayout::Entry::plain) is not opened in libzip at all:
@@ -66,17 +68,17 @@ public:
                 return code;
             path = joined->fileName();
         }
-        layout = ScanArchiveLayout(path, use == Use::List ? ScanDepth::DirectoryOnly : ScanDepth::LocalHeaders);
-        switch (layout.status) {
-        case ArchiveLayout::Status::Ok: break;
-        case ArchiveLayout::Status::Missing: return UnzipResult::FileNotFound;
-        case ArchiveLayout::Status::Unreadable: return UnzipResult::OpenError;
-        case ArchiveLayout::Status::Truncated: return UnzipResult::UnexpectedEnd;
-        case ArchiveLayout::Status::Invalid:
-        case ArchiveLayout::Status::Overlapping: return UnzipResult::InvalidStructure;
-        }
+        if (const int code = Scan(use == Use::List    ? ScanDepth::DirectoryOnly
+                                  : use == Use::Count ? ScanDepth::CountOnly
+                                                      : ScanDepth::LocalHeaders);
+            code != UnzipResult::Ok)
+            return code;
         if (layout.Plain())
             return UnzipResult::Ok;
+        // libzip opens it too, and is shown entries of the scan's.
+        if (use == Use::Count)
+            if (const int code = Scan(ScanDepth::DirectoryOnly); code != UnzipResult::Ok)
+                return code;
         // libzip reads the archive's own directory when it is fit for it;
         // otherwise one of our making: the records counted to its end (a
         // wrapped count), extra fields cut to what parses, without the
@@ -107,7 +109,7 @@ public:
     // archive's own directory.
     uint64_t EntryCount() const
     {
-        return za && zipIndex.empty() ? uint64_t(zip_get_num_entries(za, 0)) : layout.entries.size();
+        return za && zipIndex.empty() ? uint64_t(zip_get_num_entries(za, 0)) : layout.entryCount;
     }
 
     // The index libzip knows an entry by; -1 when libzip was not shown it
@@ -132,6 +134,21 @@ public:
     std::vector<int64_t> zipIndex;
 
 private:
+    // Scans the layout to `depth`; the result its status gives.
+    int Scan(ScanDepth depth)
+    {
+        layout = ScanArchiveLayout(path, depth);
+        switch (layout.status) {
+        case ArchiveLayout::Status::Ok: break;
+        case ArchiveLayout::Status::Missing: return UnzipResult::FileNotFound;
+        case ArchiveLayout::Status::Unreadable: return UnzipResult::OpenError;
+        case ArchiveLayout::Status::Truncated: return UnzipResult::UnexpectedEnd;
+        case ArchiveLayout::Status::Invalid:
+        case ArchiveLayout::Status::Overlapping: return UnzipResult::InvalidStructure;
+        }
+        return UnzipResult::Ok;
+    }
+
     // Opens through our source; with `directory`, that central directory
     // (and its end record) in place of the archive's own. The libzip error code.
     int OpenWith(const QByteArray *directory)

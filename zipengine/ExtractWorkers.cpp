@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace zipengine {
@@ -22,6 +23,8 @@ public:
     {
         if (zReady_)
             inflateEnd(&z_);
+        if (whole_)
+            libdeflate_free_decompressor(whole_);
     }
     DirectEntryReader(const DirectEntryReader &) = delete;
     DirectEntryReader &operator=(const DirectEntryReader &) = delete;
@@ -36,24 +39,14 @@ public:
         uint64_t offset = uint64_t(info.dataStart);
         uint64_t left = uint64_t(info.compressedSize);
         const bool stored = info.method == ZIP_CM_STORE;
-        if (!stored) {
-            if (!zReady_) {
-                if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
-                    return UnzipResult::OutOfMemory;
-                zReady_ = true;
-            } else if (inflateReset(&z_) != Z_OK) {
-                return UnzipResult::OutOfMemory;
-            }
-            z_.avail_in = 0;
-        }
-        uLong crc = crc32_z(0, nullptr, 0);
+        uint32_t crc = 0;
         qint64 total = 0;
         // Hands on `n` bytes of entry data; a result code when the entry ends here.
         const auto deliver = [&](const unsigned char *data, size_t n) -> int {
             total += qint64(n);
             if (total > info.size)
                 return UnzipResult::InvalidStructure;  // longer than declared
-            crc = crc32_z(crc, data, n);
+            crc = libdeflate_crc32(crc, data, n);
             if (sink && !sink(reinterpret_cast<const char *>(data), n))
                 return FromWriteErrno(*writeError);
             if (!tick(qint64(n)))
@@ -69,11 +62,25 @@ public:
             if (stored) {
                 if (const int code = deliver(data, size_t(left)); code != UnzipResult::Ok)
                     return code;
+            } else if (info.size >= 0 && uint64_t(info.size) <= out_.size()) {
+                // Its whole stream is here and its output fits: inflated in
+                // one call (most of the cost of a tiny entry is setting up a
+                // streaming inflate), then checked as below.
+                size_t produced = 0;
+                if (const int code = InflateWhole(data, size_t(left), size_t(info.size), &produced); code != UnzipResult::Ok)
+                    return code;
+                if (const int code = produced > 0 ? deliver(out_.data(), produced) : int(UnzipResult::Ok); code != UnzipResult::Ok)
+                    return code;
+                return Checked(total, crc, info);
             } else {
+                if (!StartInflate())
+                    return UnzipResult::OutOfMemory;
                 z_.next_in = const_cast<unsigned char *>(data);
                 z_.avail_in = uInt(left);
             }
             left = 0;
+        } else if (!stored && !StartInflate()) {
+            return UnzipResult::OutOfMemory;
         }
         for (;;) {
             if ((stored || z_.avail_in == 0) && left > 0) {
@@ -108,14 +115,44 @@ public:
             if (result != Z_OK && !(result == Z_BUF_ERROR && (z_.avail_in > 0 || left > 0)))
                 return UnzipResult::InvalidStructure;  // data that does not inflate, or ends before its stream
         }
-        if (total != info.size)
-            return UnzipResult::InvalidStructure;
-        if (uint32_t(crc) != info.crc)
-            return UnzipResult::CrcFailure;
-        return UnzipResult::Ok;
+        return Checked(total, crc, info);
     }
 
 private:
+    // A streaming inflate ready for a new entry, without input yet.
+    bool StartInflate()
+    {
+        if (!zReady_) {
+            if (inflateInit2(&z_, -MAX_WBITS) != Z_OK)
+                return false;
+            zReady_ = true;
+        } else if (inflateReset(&z_) != Z_OK) {
+            return false;
+        }
+        z_.avail_in = 0;
+        return true;
+    }
+
+    // The declared size (no less: more was stopped as it came) and the CRC.
+    static int Checked(qint64 total, uint32_t crc, const EntryInfo &info)
+    {
+        if (total != info.size)
+            return UnzipResult::InvalidStructure;
+        return crc != info.crc ? UnzipResult::CrcFailure : UnzipResult::Ok;
+    }
+
+    // Inflates a whole deflate stream held in memory into `out_`, with room
+    // for `most` bytes: more than that fails as longer than declared, like
+    // data that does not inflate or ends before its stream does.
+    int InflateWhole(const unsigned char *data, size_t length, size_t most, size_t *produced)
+    {
+        if (!whole_ && !(whole_ = libdeflate_alloc_decompressor()))
+            return UnzipResult::OutOfMemory;
+        return libdeflate_deflate_decompress_ex(whole_, data, length, out_.data(), most, nullptr, produced) == LIBDEFLATE_SUCCESS
+                   ? int(UnzipResult::Ok)
+                   : int(UnzipResult::InvalidStructure);
+    }
+
     static constexpr uint64_t BlockSize = 256 << 10, SmallEntry = 64 << 10;
 
     // `length` bytes at `offset` from the block, read anew (as much of
@@ -146,6 +183,7 @@ private:
     uint64_t blockStart_ = 0, blockLength_ = 0;
     z_stream z_{};
     bool zReady_ = false;
+    libdeflate_decompressor *whole_ = nullptr;
 };
 
 OpenFolder::OpenFolder(int fd) : fd(fd)

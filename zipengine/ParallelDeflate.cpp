@@ -17,7 +17,7 @@ namespace zipengine {
 
 namespace {
 
-constexpr uint64_t ChunkSize = 1 << 20;
+constexpr uint64_t ChunkSize = ParallelDeflate::ChunkBytes;
 constexpr uint64_t Window = 32 << 10;
 // A file of up to WholeShare-th of the job's bytes (1 MB at least, WholeMax at
 // most) is one chunk, deflated whole: with as many chunks as threads at work,
@@ -38,6 +38,9 @@ constexpr uint64_t DeflateSlice = 128 * 1024;
 // A thread takes up to that many small chunks at a time (one lock, one wake
 // for all), and no more than its share of those waiting.
 constexpr size_t BatchChunks = 16;
+// A file of one chunk up to that size is read and deflated in its thread's
+// own buffers, kept from one chunk to the next.
+constexpr uint64_t ScratchChunk = 64 << 10;
 // What a chunk at work may hold: its input with the dictionary before it,
 // and its output, at most the input plus deflate's worst-case growth (zlib's
 // bound with 1 KB of room, or libdeflate's: well under length / 512 + 2 KB).
@@ -139,7 +142,6 @@ int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
 {
     const int number = int(files_.size());
     File &file = files_.emplace_back();
-    file.path = path;
     file.size = size;
     // A file of up to ChunkSize is one chunk whatever the job's bytes, so it
     // is cut the same way before the job is known. Its charge counts in the
@@ -151,7 +153,7 @@ int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
         Chunk &chunk = *file.early;
         chunk.file = number;
         chunk.offset = 0;
-        chunk.length = size;
+        chunk.length = uint32_t(size);
         chunk.last = true;
         chunk.early = true;
         chunk.path = path;
@@ -162,6 +164,8 @@ int ParallelDeflate::AddFile(const QByteArray &path, uint64_t size, bool early)
         // The threads get them in batches: one lock and one wake for many.
         if (earlyBatch_.size() >= BatchChunks)
             QueueEarlyBatch();
+    } else {
+        laterPaths_.emplace_back(number, path);
     }
     return number;
 }
@@ -200,26 +204,33 @@ void ParallelDeflate::Start(const QVector<int> &writeOrder)
     for (const int f : writeOrder)
         total += files_[size_t(f)].size;
     const uint64_t whole = std::clamp(total / WholeShare, ChunkSize, WholeMax);
+    wholeBytes_ = whole;
+    size_t count = chunks_.size();
+    for (const int f : writeOrder)
+        count += Chunks(files_[size_t(f)]);
+    chunks_.reserve(count);  // one for each chunk of the action, no slack
     for (const int f : writeOrder) {
         File &file = files_[size_t(f)];
-        file.firstChunk = chunks_.size();
+        file.firstChunk = uint32_t(chunks_.size());
         if (file.early) {  // already at work or done
             chunks_.push_back(std::move(file.early));
-            file.chunkCount = 1;
             continue;
         }
         const uint64_t cut = file.size <= whole ? file.size : ChunkSize;
+        const auto later = std::lower_bound(laterPaths_.begin(), laterPaths_.end(), f,
+                                            [](const std::pair<int, QByteArray> &p, int n) { return p.first < n; });
+        const QByteArray path = later != laterPaths_.end() && later->first == f ? later->second : QByteArray();
         for (uint64_t offset = 0; offset < file.size; offset += cut) {
             auto chunk = std::make_unique<Chunk>();
             chunk->file = f;
             chunk->offset = offset;
-            chunk->length = std::min(cut, file.size - offset);
+            chunk->length = uint32_t(std::min(cut, file.size - offset));
             chunk->last = offset + chunk->length == file.size;
-            chunk->path = file.path;
+            chunk->path = path;
             chunks_.push_back(std::move(chunk));
         }
-        file.chunkCount = chunks_.size() - file.firstChunk;
     }
+    std::deque<std::pair<int, QByteArray>>().swap(laterPaths_);  // the chunks hold them
     started_ = true;
     // The buffers of the chunks in flight, early ones included, are bounded
     // by one budget whatever the number of threads and the size of the files.
@@ -342,6 +353,41 @@ void ParallelDeflate::Compress(Chunk &chunk, bool raw)
         chunk.unopened = true;
         return;
     }
+    // One compressor for each thread, whatever the sizes of its files.
+    thread_local WholeCompressor whole;
+    // Only the output of a small file is allocated, at its size: no
+    // buffers are freed around the outputs held until libzip takes them
+    // (for many files, memory the heap would keep in pieces).
+    if (chunk.offset == 0 && chunk.last && chunk.length <= ScratchChunk) {
+        thread_local std::vector<unsigned char> in, out;
+        in.resize(chunk.length);
+        if (!ReadAt(fd, in.data(), in.size(), 0)) {
+            chunk.error = errno;
+            close(fd);
+            return;
+        }
+        chunk.crc = uint32_t(crc32_z(0, in.data(), in.size()));
+        libdeflate_compressor *c = raw ? nullptr : whole.For(level_);
+        size_t n = 0;
+        if (c) {
+            out.resize(libdeflate_deflate_compress_bound(c, in.size()));
+            n = libdeflate_deflate_compress(c, in.data(), in.size(), out.data(), out.size());
+        }
+        if (n != 0 && n < chunk.length) {
+            chunk.shrank = true;
+            chunk.output.assign(out.data(), out.data() + n);
+            close(fd);
+            return;
+        }
+        if (raw || n != 0) {
+            // A whole file that does not shrink is stored, as Info-ZIP does.
+            chunk.output.assign(in.begin(), in.end());
+            chunk.stored = true;
+            close(fd);
+            return;
+        }
+        // No libdeflate: zlib does it below, from the file again.
+    }
     // A chunk of a file that is stored whole needs no dictionary.
     const uint64_t dictionary = raw ? 0 : std::min(Window, chunk.offset);
     std::vector<unsigned char> input(size_t(dictionary + chunk.length));
@@ -364,7 +410,6 @@ void ParallelDeflate::Compress(Chunk &chunk, bool raw)
     // small. A chunk that another follows must end on a byte boundary with
     // the window carried over, which only zlib's sync flush does.
     if (chunk.offset == 0 && chunk.last) {
-        thread_local WholeCompressor whole;
         if (libdeflate_compressor *c = whole.For(level_)) {
             chunk.output.resize(libdeflate_deflate_compress_bound(c, size_t(chunk.length)));
             const size_t n = libdeflate_deflate_compress(c, data, size_t(chunk.length), chunk.output.data(),
@@ -438,7 +483,7 @@ void ParallelDeflate::Compress(Chunk &chunk, bool raw)
 // The file's own bytes of a chunk of a file stored whole: the chunk's input
 // when it was read raw or became stored blocks, else read again (a chunk
 // deflated before the file was found not to shrink).
-bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
+bool ParallelDeflate::RawPiece(Chunk &chunk, int *error)
 {
     if (chunk.stored)
         return true;
@@ -446,7 +491,7 @@ bool ParallelDeflate::RawPiece(const File &file, Chunk &chunk, int *error)
         UnwrapStoredBlocks(chunk.output);
         return true;
     }
-    const int fd = OpenNativePath(file.path, O_RDONLY);
+    const int fd = OpenNativePath(chunk.path, O_RDONLY);
     if (fd < 0) {
         *error = errno;
         return false;
@@ -496,18 +541,19 @@ bool ParallelDeflate::WaitFor(size_t index)
 bool ParallelDeflate::StoresBetter(int f)
 {
     File &file = files_[size_t(f)];
-    if (!started_ || file.nextChunk != 0 || file.chunkCount == 0)
+    const uint32_t chunkCount = Chunks(file);
+    if (!started_ || file.nextChunk != 0 || chunkCount == 0)
         return false;
     if (file.storedWhole)
         return true;
-    const size_t deciding = std::min(file.chunkCount, DecidingChunks);
+    const size_t deciding = std::min<size_t>(chunkCount, DecidingChunks);
     ScheduleAhead(file.firstChunk + deciding - 1);
     for (size_t i = 0; i < deciding; ++i) {
         const Chunk &chunk = *chunks_[file.firstChunk + i];
         if (!WaitFor(file.firstChunk + i) || chunk.error || chunk.shrank)
             return false;
     }
-    if (file.chunkCount == 1)
+    if (chunkCount == 1)
         return chunks_[file.firstChunk]->stored;
     std::lock_guard lock(mutex_);
     file.storedWhole = true;
@@ -522,7 +568,7 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
         *error = EINVAL;
         return false;
     }
-    if (file.nextChunk == file.chunkCount)
+    if (file.nextChunk == Chunks(file))
         return true;
     const size_t index = file.firstChunk + file.nextChunk;
     ScheduleAhead(index);
@@ -536,7 +582,7 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
         file.unopened = chunk.unopened;
         return false;
     }
-    if (file.storedWhole && !RawPiece(file, chunk, error))
+    if (file.storedWhole && !RawPiece(chunk, error))
         return false;
     // The piece takes the chunk's buffer; the chunk itself is not needed again.
     piece.swap(chunk.output);
@@ -556,7 +602,6 @@ bool ParallelDeflate::NextPiece(int f, std::vector<unsigned char> &piece, int *e
     }
     file.crc = uint32_t(file.nextChunk == 0 ? crc : crc32_combine(file.crc, crc, z_off_t(length)));
     file.compressed += piece.size();
-    file.delivered += length;
     ++file.nextChunk;
     ScheduleAhead(0);
     return true;

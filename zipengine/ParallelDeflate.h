@@ -46,8 +46,6 @@ public:
     // of one chunk (whatever the job's bytes) is deflated from now on, while
     // the early chunks' buffers stay within EarlyBytes.
     int AddFile(const QByteArray &path, uint64_t size, bool early = false);
-    // Room for that many files, made at once.
-    void Reserve(qsizetype files) { files_.reserve(size_t(files)); }
     // Files in the order libzip writes them; starts the threads.
     void Start(const QVector<int> &writeOrder);
 
@@ -64,11 +62,16 @@ public:
     // it cannot be read), not a read that failed on the way.
     bool Unopened(int file) const { return files_[size_t(file)].unopened; }
     bool Started() const { return started_; }
-    bool Finished(int file) const { return started_ && files_[file].nextChunk == files_[file].chunkCount; }
+    bool Finished(int file) const { return started_ && files_[file].nextChunk == Chunks(files_[file]); }
     uint32_t Crc(int file) const { return files_[file].crc; }
     uint64_t CompressedSize(int file) const { return files_[file].compressed; }
     uint64_t Size(int file) const { return files_[file].size; }
-    uint64_t Delivered(int file) const { return files_[file].delivered; }
+    // The file's bytes in the pieces taken so far (all its chunks are of one length but the last).
+    uint64_t Delivered(int file) const
+    {
+        const File &f = files_[size_t(file)];
+        return f.nextChunk == Chunks(f) ? f.size : uint64_t(f.nextChunk) * (Chunks(f) == 1 ? f.size : ChunkBytes);
+    }
     // Chunks deflated or being deflated ahead of libzip, at most (chunks of
     // small files count as a sixteenth each).
     size_t AheadLimit() const;
@@ -83,43 +86,54 @@ public:
     // The part of MemoryBudget the early chunks may take, at most: the rest
     // is left for the chunks handed out from Start on.
     static constexpr uint64_t EarlyBytes = 16 << 20;
+    // The length of the chunks of a file cut into several.
+    static constexpr uint64_t ChunkBytes = 1 << 20;
     // The most bytes the chunks in flight held at one time so far.
     uint64_t PeakBytes() const { return peakBytes_; }
 
 private:
+    // One for each chunk handed out and not yet taken by libzip (for many
+    // small files, one for each file found early): no padding.
     struct Chunk {
         int file;
-        uint64_t offset, length;
-        bool last;
+        uint32_t length;  // at most WholeMax
+        uint64_t offset;
         QByteArray path;  // of its file: a thread reads it without the file list
+        std::vector<unsigned char> output;
+        uint64_t charged = 0;  // bytes of the budget it holds (lowered by its thread before done)
+        int error = 0;
+        uint32_t crc = 0;
+        bool last;
         std::atomic<bool> done{false};
         bool stored = false;  // output holds the input: deflate did not make it smaller
         bool blocks = false;  // output is the input in stored deflate blocks
         bool shrank = false;  // deflate made it smaller
         bool early = false;   // handed to the threads when its file was found
         bool unopened = false;  // error: the file could not be opened
-        int error = 0;
-        uint32_t crc = 0;
-        uint64_t charged = 0;  // bytes of the budget it holds (lowered by its thread before done)
-        std::vector<unsigned char> output;
     };
+    // One for each file of the action, kept to its end: small. Its path is
+    // in its early chunk, or in laterPaths_ until Start cuts its chunks.
     struct File {
-        QByteArray path;
         uint64_t size;
-        size_t firstChunk = 0, chunkCount = 0, nextChunk = 0;
+        uint64_t compressed = 0;
+        std::unique_ptr<Chunk> early;  // its one chunk, handed out before Start
+        uint32_t firstChunk = 0, nextChunk = 0;
         uint32_t crc = 0;
-        uint64_t compressed = 0, delivered = 0;
         bool storedWhole = false;  // decided by StoresBetter; chunks taken after it are read raw
         bool unopened = false;
-        std::unique_ptr<Chunk> early;  // its one chunk, handed out before Start
     };
 
+    // The chunks Start cut the file into: a file up to wholeBytes_ is one.
+    uint32_t Chunks(const File &file) const
+    {
+        return file.size == 0 ? 0 : file.size <= wholeBytes_ ? 1 : uint32_t((file.size + ChunkBytes - 1) / ChunkBytes);
+    }
     void StartThreads();
     void Work();
     void Compress(Chunk &chunk, bool raw);
     void Finish(Chunk &chunk);
     void QueueEarlyBatch();
-    bool RawPiece(const File &file, Chunk &chunk, int *error);
+    bool RawPiece(Chunk &chunk, int *error);
     void ScheduleAhead(size_t needed);
     static size_t Units(const Chunk &chunk);
     bool WaitFor(size_t index);
@@ -128,9 +142,13 @@ private:
     WaitTick tick_;
     int workers_;
     size_t held_ = 0, peakHeld_ = 0;
-    std::vector<File> files_;                     // not read by the threads before Start
+    // Grows in blocks, with no slack of a doubled array nor a copy; not
+    // read by the threads before Start.
+    std::deque<File> files_;
+    std::deque<std::pair<int, QByteArray>> laterPaths_;  // of the files not handed out early, by number (no doubled array)
     std::vector<std::unique_ptr<Chunk>> chunks_;  // in write order (main thread only)
     bool started_ = false;
+    uint64_t wholeBytes_ = 0;                     // the largest file deflated whole, set by Start
     size_t scheduled_ = 0;                        // chunks handed to the threads
     // Bytes held by the chunks handed out (early ones too), not yet given to
     // libzip: added to by the writer under the lock, lowered by a thread

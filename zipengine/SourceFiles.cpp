@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,7 +25,29 @@ namespace {
 
 bool IsDotName(const char *n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
 
-QByteArray LeafOf(const QByteArray &path) { return path.mid(path.lastIndexOf('/') + 1); }
+// The bytes of `path` from `from` on, in its own buffer (no copy): most
+// entry names are the end of their file's path.
+QByteArray TailOf(const QByteArray &path, qsizetype from)
+{
+    QByteArray tail = path;
+    QByteArray::DataPointer &data = tail.data_ptr();
+    data.ptr += from;
+    data.size -= from;
+    return tail;
+}
+
+QByteArray LeafOf(const QByteArray &path) { return TailOf(path, path.lastIndexOf('/') + 1); }
+
+// "folder/name" in a buffer of its size: each file found keeps its path to
+// the end of the action.
+QByteArray JoinPath(const QByteArray &folder, const QByteArray &name)
+{
+    QByteArray path(folder.size() + 1 + name.size(), Qt::Uninitialized);
+    memcpy(path.data(), folder.constData(), size_t(folder.size()));
+    path[folder.size()] = '/';
+    memcpy(path.data() + folder.size() + 1, name.constData(), size_t(name.size()));
+    return path;
+}
 
 // A pattern is text; a name that is not UTF-8 is matched in its shown form
 // (each byte that is not UTF-8 stands for one character).
@@ -35,6 +58,24 @@ bool NameMatches(const QString &pattern, const QByteArray &name)
         return true;
     return WildcardMatch(pattern, ShownName(name));
 }
+
+// Who the walk reads as, for the read rights its mode bits give each file.
+struct Reader {
+    uid_t user = geteuid();
+    QVector<gid_t> groups;
+    Reader()
+    {
+        groups.resize(qMax(0, getgroups(0, nullptr)));
+        groups.resize(qMax(0, getgroups(int(groups.size()), groups.data())));
+        groups.append(getegid());
+    }
+    bool MayReadByMode(const struct stat &st) const
+    {
+        return user == 0 || (st.st_uid == user           ? (st.st_mode & S_IRUSR)
+                             : groups.contains(st.st_gid) ? (st.st_mode & S_IRGRP)
+                                                          : (st.st_mode & S_IROTH));
+    }
+};
 
 struct Walker {
     const CollectOptions &options;
@@ -49,6 +90,7 @@ struct Walker {
     // gives its own entry name, so neither needs a look-up (two hash inserts
     // per file).
     bool uniqueByWalk = false;
+    Reader reader{};
 
     QByteArray Shortened(const QByteArray &name)
     {
@@ -61,11 +103,11 @@ struct Walker {
     {
         if (options.relativeToSource) {
             if (path.startsWith(base) && path.size() > base.size() && (base.endsWith('/') || path[base.size()] == '/'))
-                return path.mid(base.size() + (base.endsWith('/') ? 0 : 1));
+                return TailOf(path, base.size() + (base.endsWith('/') ? 0 : 1));
             if (path == base)
                 return LeafOf(path);
         }
-        return path.mid(1);
+        return TailOf(path, 1);
     }
 
     QByteArray EntryName(const QByteArray &path, const QByteArray &base)
@@ -113,12 +155,11 @@ struct Walker {
         file.entryName = EntryName(path, base);
         file.size = st.st_size;
         file.mtime = st.st_mtime;
-        file.mtimeNs = st.st_mtim.tv_nsec;
+        file.mtimeNs = int32_t(st.st_mtim.tv_nsec);
         file.device = st.st_dev;
         file.inode = st.st_ino;
-        file.mode = st.st_mode;
-        file.owner = st.st_uid;
-        file.group = st.st_gid;
+        file.mode = uint16_t(st.st_mode);
+        file.readableByMode = reader.MayReadByMode(st);
         file.readOnly = attributes.readOnly;
         file.hidden = attributes.hidden;
         file.system = attributes.system;
@@ -152,7 +193,7 @@ struct Walker {
         const qsizetype before = result.files.size();
         AddFile(path, base, lst, &lst);
         if (result.files.size() > before) {
-            result.files.back().linkTarget = target;
+            result.linkTargets.insert(path, target);
             result.files.back().size = n;
         }
     }
@@ -196,7 +237,7 @@ struct Walker {
             return false;
         std::sort(names.begin(), names.end());
         for (const QByteArray &name : std::as_const(names)) {
-            const QByteArray path = level.path + '/' + name;
+            const QByteArray path = JoinPath(level.path, name);
             struct stat lst {}, st {};
             if (fstatat(level.fd, name.constData(), &lst, AT_SYMLINK_NOFOLLOW) != 0) {
                 if (errno != ENOENT)  // gone since the listing: nothing to lose
@@ -324,7 +365,7 @@ struct Walker {
             name = Shortened(name);
         folder.entryName = name + '/';
         folder.mtime = st.st_mtime;
-        folder.mode = st.st_mode;
+        folder.mode = uint16_t(st.st_mode);
         result.emptyFolders.append(folder);
     }
 };

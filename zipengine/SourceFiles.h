@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cstdint>
 #include <functional>
 
 #include <sys/stat.h>
@@ -17,23 +18,24 @@
 
 namespace zipengine {
 
+// One for each file found, kept to the end of the action: no padding. A
+// link kept as a link (CollectOptions::storeLinks) has the link's own mode
+// and times; the path it holds is in CollectResult::linkTargets.
 struct SourceFile {
     QByteArray path;       // absolute, as the file system names it
-    QByteArray entryName;  // the entry's name, the same bytes
+    QByteArray entryName;  // the entry's name, the same bytes (mostly the end of `path`, sharing its buffer)
     qint64 size = 0;
     time_t mtime = 0;
-    long mtimeNs = 0;
     dev_t device = 0;
     ino_t inode = 0;
-    mode_t mode = 0;
-    uid_t owner = 0;
-    gid_t group = 0;
-    bool readOnly = false;
-    bool hidden = false;
-    bool system = false;
-    // A link kept as a link (CollectOptions::storeLinks): the path it holds,
-    // which is the entry's data; mode and times are the link's own.
-    QByteArray linkTarget;
+    int32_t mtimeNs = 0;
+    uint16_t mode = 0;  // st_mode: type and permissions (16 bits on Linux)
+    bool readOnly : 1 = false;
+    bool hidden : 1 = false;
+    bool system : 1 = false;
+    // Its mode bits let the user the walk runs as read it (ACLs may allow
+    // more: a "no" is still asked of the file system).
+    bool readableByMode : 1 = false;
     bool IsLink() const { return S_ISLNK(mode); }
 };
 
@@ -58,6 +60,9 @@ struct CollectOptions {
 
 struct CollectResult {
     QVector<SourceFile> files;
+    // Of each link kept as a link, by its path: the path it holds, which is
+    // the entry's data (few files are links).
+    QHash<QByteArray, QByteArray> linkTargets;
     // Empty folders met while zipping whole folders with their names; they
     // are kept as folder entries ("name/") so that unzipping brings them back.
     QVector<SourceFile> emptyFolders;

@@ -112,12 +112,12 @@ QString EntryDateText(time_t when)
 
 int UnzipEngine::CountEntries()
 {
-    archive_.reset();
-    const int code = OpenCurrent();
+    archive_.reset();  // nothing stays open between actions but the steps
+    OpenArchive archive;
+    const int code = archive.Open(properties_.String(ZipFile), OpenArchive::Use::Count);
     if (code != UnzipResult::Ok)
         return code;
-    properties_.Report(EntryCount, int(std::min<uint64_t>(archive_->EntryCount(), 32767)));
-    archive_.reset();  // nothing stays open between actions but the steps
+    properties_.Report(EntryCount, int(std::min<uint64_t>(archive.EntryCount(), 32767)));
     return UnzipResult::Ok;
 }
 

@@ -94,232 +94,279 @@ struct ZipEngineAccess {
 
 namespace {
 
-// The data of one entry, handed to libzip when it writes the entry: the file
-// itself, read as libzip asks for it, or the file deflated ahead by
-// ParallelDeflate, which libzip takes as compressed data (the stat says so)
-// and writes as it comes.
-class EntryFeed {
-public:
-    // Reads `file` (which outlives the feed: the collected list stays until
-    // libzip is done).
-    EntryFeed(ZipEngine *engine, const SourceFile &file) : engine_(engine), file_(&file) { zip_error_init(&error_); }
-    // Hands out the chunks of file number `deflateFile` of `deflate`.
-    EntryFeed(ZipEngine *engine, const SourceFile &file, ParallelDeflate *deflate, int deflateFile)
-        : engine_(engine), file_(&file), deflate_(deflate), deflateFile_(deflateFile)
-    {
-        zip_error_init(&error_);
-    }
-
-    // The archive entry the feed is the data of.
-    // `stagedStored`: the entry is staged as stored (the entry it replaces
-    // is), else deflated at `level`.
-    void SetEntry(zip_t *za, zip_uint64_t index, bool stagedStored, zip_uint32_t level)
-    {
-        za_ = za;
-        index_ = index;
-        stagedStored_ = stagedStored;
-        level_ = uint8_t(level);
-    }
-
-    // Where the CRC-32 of the data read from the file goes.
-    void SetCrcOut(std::shared_ptr<uint32_t> crc) { crcOut_ = std::move(crc); }
-
-    // The libzip source over a new feed, which the source owns from then on;
-    // nullptr when libzip cannot make one (the feed is gone too).
-    static zip_source_t *Source(EntryFeed *feed)
-    {
-        zip_error_t sourceError;
-        zip_error_init(&sourceError);
-        zip_source_t *source = zip_source_function_create(&EntryFeed::Callback, feed, &sourceError);
-        zip_error_fini(&sourceError);
-        if (!source)
-            delete feed;
-        return source;
-    }
-
-private:
-    EntryFeed(const EntryFeed &) = delete;
-    EntryFeed &operator=(const EntryFeed &) = delete;
-    ~EntryFeed()
+// The data of the entries written now, handed to libzip when it writes each
+// entry: the file itself, read as libzip asks for it, or the file deflated
+// ahead by ParallelDeflate, which libzip takes as compressed data (the stat
+// says so) and writes as it comes. libzip reads the sources of its entries
+// one after the other in zip_close, so what is needed while an entry is read
+// is kept once, here; each entry keeps only a small WrittenEntry.
+struct WrittenEntry;
+struct EntryFeeds {
+    EntryFeeds() { zip_error_init(&error); }
+    ~EntryFeeds()
     {
         CloseFile();
-        zip_error_fini(&error_);
+        zip_error_fini(&error);
     }
+    EntryFeeds(const EntryFeeds &) = delete;
+    EntryFeeds &operator=(const EntryFeeds &) = delete;
 
-    static zip_int64_t Callback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
-    {
-        auto *self = static_cast<EntryFeed *>(state);
-        switch (command) {
-        case ZIP_SOURCE_OPEN:
-            if (!(self->deflate_ ? self->OpenDeflated() : self->OpenFile()))
-                return -1;
-            ZipEngineAccess::Opened(self->engine_, ShownName(self->file_->entryName));
-            return 0;
-        case ZIP_SOURCE_READ:
-            return self->deflate_ ? self->ReadDeflated(data, length) : self->ReadFile(data, length);
-        case ZIP_SOURCE_CLOSE:
-            self->CloseFile();
-            // Nothing of the data stays with the feed until libzip is done
-            // (clear() would keep the buffer).
-            std::vector<unsigned char>().swap(self->piece_);
-            self->used_ = 0;
-            return 0;
-        case ZIP_SOURCE_STAT: {
-            auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &self->error_);
-            if (!st)
-                return -1;
-            self->Stat(st);
-            return sizeof(*st);
-        }
-        case ZIP_SOURCE_ERROR:
-            return zip_error_to_data(&self->error_, data, length);
-        case ZIP_SOURCE_FREE:
-            delete self;
-            return 0;
-        case ZIP_SOURCE_SUPPORTS:
-            return ZIP_SOURCE_SUPPORTS_READABLE;
-        default:
-            zip_error_set(&self->error_, ZIP_ER_OPNOTSUPP, 0);
-            return -1;
-        }
-    }
-
-    bool OpenFile()
-    {
-        if (crcOut_)
-            *crcOut_ = 0;
-        fd_ = OpenNativePath(file_->path, O_RDONLY);
-        if (fd_ < 0) {
-            zip_error_set(&error_, ZIP_ER_OPEN, errno);
-            ZipEngineAccess::Unopened(engine_, file_->path);
-            return false;
-        }
-        position_ = 0;
-        return true;
-    }
-
-    // The chunks are handed out once; libzip never reads an entry twice.
-    bool OpenDeflated()
-    {
-        if (opened_) {
-            zip_error_set(&error_, ZIP_ER_INTERNAL, 0);
-            return false;
-        }
-        opened_ = true;
-        return true;
-    }
-
-    zip_int64_t ReadFile(void *data, zip_uint64_t length)
-    {
-        if (ZipEngineAccess::Cancelled(engine_)) {
-            zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
-            return -1;
-        }
-        ssize_t n;
-        do
-            n = read(fd_, data, size_t(length));
-        while (n < 0 && errno == EINTR);
-        if (n < 0) {
-            zip_error_set(&error_, ZIP_ER_READ, errno);
-            ZipEngineAccess::ReadFailed(engine_, file_->path);
-            return -1;
-        }
-        position_ += n;
-        if (crcOut_)
-            *crcOut_ = uint32_t(crc32(*crcOut_, static_cast<const Bytef *>(data), uInt(n)));
-        ZipEngineAccess::Read(engine_, ShownName(file_->entryName), position_, file_->size);
-        return n;
-    }
-
-    zip_int64_t ReadDeflated(void *data, zip_uint64_t length)
-    {
-        ParallelDeflate &deflate = *deflate_;
-        while (used_ == piece_.size()) {
-            if (deflate.Finished(deflateFile_))
-                return 0;
-            int failure = 0;
-            if (!deflate.NextPiece(deflateFile_, piece_, &failure)) {
-                const bool unopened = failure != ECANCELED && deflate.Unopened(deflateFile_);
-                zip_error_set(&error_, failure == ECANCELED ? ZIP_ER_CANCELLED : unopened ? ZIP_ER_OPEN : ZIP_ER_READ,
-                              failure);
-                if (unopened)
-                    ZipEngineAccess::Unopened(engine_, file_->path);
-                else if (failure != ECANCELED)
-                    ZipEngineAccess::ReadFailed(engine_, file_->path);
-                return -1;
-            }
-            used_ = 0;
-            ZipEngineAccess::Read(engine_, ShownName(file_->entryName), qint64(deflate.Delivered(deflateFile_)),
-                                  qint64(deflate.Size(deflateFile_)));
-            if (ZipEngineAccess::Cancelled(engine_)) {
-                zip_error_set(&error_, ZIP_ER_CANCELLED, 0);
-                return -1;
-            }
-        }
-        const size_t n = std::min<size_t>(size_t(length), piece_.size() - used_);
-        memcpy(data, piece_.data() + used_, n);
-        used_ += n;
-        return zip_int64_t(n);
-    }
-
-    void Stat(zip_stat_t *st)
-    {
-        zip_stat_init(st);
-        st->mtime = file_->mtime;
-        st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
-        if (!deflate_) {
-            st->size = zip_uint64_t(file_->size);
-            return;
-        }
-        st->size = deflate_->Size(deflateFile_);
-        // libzip asks before it writes the entry: a small file that does not
-        // shrink is written stored instead (the entry is told so first).
-        if (!decided_ && za_ && deflate_->Started()) {
-            decided_ = true;
-            stored_ = deflate_->StoresBetter(deflateFile_);
-            // libzip keeps a method set back to the replaced entry's own
-            // without changing it: the entry was staged with that method, and
-            // only a different one is set here.
-            if (stored_ != stagedStored_)
-                zip_set_file_compression(za_, index_, stored_ ? ZIP_CM_STORE : ZIP_CM_DEFLATE, stored_ ? 0 : level_);
-        }
-        st->valid |= ZIP_STAT_COMP_METHOD;
-        if (stored_) {
-            st->comp_method = ZIP_CM_STORE;
-            return;
-        }
-        st->comp_method = ZIP_CM_DEFLATE;
-        if (deflate_->Finished(deflateFile_) && used_ == piece_.size()) {
-            st->crc = deflate_->Crc(deflateFile_);
-            st->comp_size = deflate_->CompressedSize(deflateFile_);
-            st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
-        }
-    }
+    // The libzip source of `entry`, which stays in place until libzip is
+    // done; nullptr when libzip cannot make one.
+    zip_source_t *Source(WrittenEntry &entry);
 
     void CloseFile()
     {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
+        if (fd >= 0)
+            close(fd);
+        fd = -1;
     }
 
-    // Kept from staging to the end of zip_close for every file: small.
-    ZipEngine *engine_;
-    const SourceFile *file_;
-    zip_error_t error_;
-    zip_t *za_ = nullptr;
-    zip_uint64_t index_ = 0;
-    std::shared_ptr<uint32_t> crcOut_;  // of the file read (AES entries keep no CRC)
-    ParallelDeflate *deflate_ = nullptr;  // or the data is deflated ahead
-    int deflateFile_ = -1;
-    // While libzip reads the entry:
-    int fd_ = -1;
-    qint64 position_ = 0;
-    std::vector<unsigned char> piece_;
-    size_t used_ = 0;
-    bool opened_ = false, decided_ = false, stored_ = false, stagedStored_ = false;
-    uint8_t level_ = 0;
+    ZipEngine *engine = nullptr;
+    const QVector<SourceFile> *files = nullptr;  // the collected files, as they stay from staging on
+    ParallelDeflate *deflate = nullptr;
+    zip_t *za = nullptr;
+    uint8_t level = 0;
+    zip_error_t error;
+    // The entry libzip reads now:
+    const WrittenEntry *reading = nullptr;
+    int fd = -1;
+    qint64 position = 0;
+    std::vector<unsigned char> piece;
+    size_t used = 0;
 };
+
+// One entry whose data goes into the archive now, as the staging made it;
+// for a file (not a link) also the state of its libzip source. One for each
+// file written, kept to the end of the action: small.
+struct WrittenEntry {
+    EntryFeeds *feeds = nullptr;
+    uint32_t index = 0;  // in the archive, once staged
+    uint32_t file = 0;   // in the collected files
+    // An entry needs one of them: its file's number in the ParallelDeflate
+    // when its data is deflated ahead, else (libzip reads the file itself)
+    // the CRC-32 of the data read, when keepsCrc (AES entries keep no CRC).
+    union {
+        int32_t deflateFile = -1;
+        uint32_t fedCrc;
+    };
+    bool ahead : 1 = false;
+    // A new entry for an empty file: its data is the two bytes zlib makes of
+    // no data (one final fixed block holding only its end), handed to libzip
+    // as compressed data with its CRC. libzip would otherwise set up a
+    // deflate stream for each empty file (a few hundred KB made and cleared
+    // on the writing thread). The file is still opened when the entry is
+    // written: the open answers whether it can be read.
+    bool emptyDeflated : 1 = false;
+    bool keepsCrc : 1 = false;
+    bool staged : 1 = false;        // index and stagedStored are set
+    bool stagedStored : 1 = false;  // staged as stored (the entry it replaces is), else deflated
+    bool opened : 1 = false, decided : 1 = false, stored : 1 = false;
+
+    const SourceFile &File() const { return (*feeds->files)[file]; }
+};
+
+zip_int64_t FeedCallback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command);
+
+zip_source_t *EntryFeeds::Source(WrittenEntry &entry)
+{
+    zip_error_t sourceError;
+    zip_error_init(&sourceError);
+    zip_source_t *source = zip_source_function_create(&FeedCallback, &entry, &sourceError);
+    zip_error_fini(&sourceError);
+    return source;
+}
+
+bool OpenFile(WrittenEntry &entry)
+{
+    EntryFeeds &feeds = *entry.feeds;
+    if (entry.keepsCrc)
+        entry.fedCrc = 0;
+    feeds.fd = OpenNativePath(entry.File().path, O_RDONLY);
+    if (feeds.fd < 0) {
+        zip_error_set(&feeds.error, ZIP_ER_OPEN, errno);
+        ZipEngineAccess::Unopened(feeds.engine, entry.File().path);
+        return false;
+    }
+    feeds.position = 0;
+    return true;
+}
+
+// The chunks are handed out once; libzip never reads an entry twice.
+bool OpenDeflated(WrittenEntry &entry)
+{
+    if (entry.opened) {
+        zip_error_set(&entry.feeds->error, ZIP_ER_INTERNAL, 0);
+        return false;
+    }
+    entry.opened = true;
+    return true;
+}
+
+zip_int64_t ReadFile(WrittenEntry &entry, void *data, zip_uint64_t length)
+{
+    EntryFeeds &feeds = *entry.feeds;
+    if (ZipEngineAccess::Cancelled(feeds.engine)) {
+        zip_error_set(&feeds.error, ZIP_ER_CANCELLED, 0);
+        return -1;
+    }
+    ssize_t n;
+    do
+        n = read(feeds.fd, data, size_t(length));
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        zip_error_set(&feeds.error, ZIP_ER_READ, errno);
+        ZipEngineAccess::ReadFailed(feeds.engine, entry.File().path);
+        return -1;
+    }
+    feeds.position += n;
+    if (entry.keepsCrc)
+        entry.fedCrc = uint32_t(crc32(entry.fedCrc, static_cast<const Bytef *>(data), uInt(n)));
+    ZipEngineAccess::Read(feeds.engine, ShownName(entry.File().entryName), feeds.position, entry.File().size);
+    return n;
+}
+
+constexpr unsigned char EmptyDeflateStream[2] = {0x03, 0x00};
+
+zip_int64_t ReadEmptyDeflated(WrittenEntry &entry, void *data, zip_uint64_t length)
+{
+    EntryFeeds &feeds = *entry.feeds;
+    if (ZipEngineAccess::Cancelled(feeds.engine)) {
+        zip_error_set(&feeds.error, ZIP_ER_CANCELLED, 0);
+        return -1;
+    }
+    const size_t n = std::min<size_t>(size_t(length), sizeof EmptyDeflateStream - feeds.used);
+    memcpy(data, EmptyDeflateStream + feeds.used, n);
+    feeds.used += n;
+    ZipEngineAccess::Read(feeds.engine, ShownName(entry.File().entryName), 0, 0);
+    return zip_int64_t(n);
+}
+
+zip_int64_t ReadDeflated(WrittenEntry &entry, void *data, zip_uint64_t length)
+{
+    EntryFeeds &feeds = *entry.feeds;
+    ParallelDeflate &deflate = *feeds.deflate;
+    while (feeds.used == feeds.piece.size()) {
+        if (deflate.Finished(entry.deflateFile))
+            return 0;
+        int failure = 0;
+        if (!deflate.NextPiece(entry.deflateFile, feeds.piece, &failure)) {
+            const bool unopened = failure != ECANCELED && deflate.Unopened(entry.deflateFile);
+            zip_error_set(&feeds.error, failure == ECANCELED ? ZIP_ER_CANCELLED : unopened ? ZIP_ER_OPEN : ZIP_ER_READ,
+                          failure);
+            if (unopened)
+                ZipEngineAccess::Unopened(feeds.engine, entry.File().path);
+            else if (failure != ECANCELED)
+                ZipEngineAccess::ReadFailed(feeds.engine, entry.File().path);
+            return -1;
+        }
+        feeds.used = 0;
+        ZipEngineAccess::Read(feeds.engine, ShownName(entry.File().entryName),
+                              qint64(deflate.Delivered(entry.deflateFile)), qint64(deflate.Size(entry.deflateFile)));
+        if (ZipEngineAccess::Cancelled(feeds.engine)) {
+            zip_error_set(&feeds.error, ZIP_ER_CANCELLED, 0);
+            return -1;
+        }
+    }
+    const size_t n = std::min<size_t>(size_t(length), feeds.piece.size() - feeds.used);
+    memcpy(data, feeds.piece.data() + feeds.used, n);
+    feeds.used += n;
+    return zip_int64_t(n);
+}
+
+void Stat(WrittenEntry &entry, zip_stat_t *st)
+{
+    EntryFeeds &feeds = *entry.feeds;
+    zip_stat_init(st);
+    st->mtime = entry.File().mtime;
+    st->valid |= ZIP_STAT_MTIME | ZIP_STAT_SIZE;
+    if (entry.emptyDeflated) {
+        st->size = 0;
+        st->comp_size = sizeof EmptyDeflateStream;
+        st->comp_method = ZIP_CM_DEFLATE;
+        st->crc = 0;
+        st->valid |= ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+        return;
+    }
+    if (!entry.ahead) {
+        st->size = zip_uint64_t(entry.File().size);
+        return;
+    }
+    ParallelDeflate &deflate = *feeds.deflate;
+    st->size = deflate.Size(entry.deflateFile);
+    // libzip asks before it writes the entry: a small file that does not
+    // shrink is written stored instead (the entry is told so first).
+    if (!entry.decided && entry.staged && deflate.Started()) {
+        entry.decided = true;
+        entry.stored = deflate.StoresBetter(entry.deflateFile);
+        // libzip keeps a method set back to the replaced entry's own
+        // without changing it: the entry was staged with that method, and
+        // only a different one is set here.
+        if (entry.stored != entry.stagedStored)
+            zip_set_file_compression(feeds.za, entry.index, entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     entry.stored ? 0 : feeds.level);
+    }
+    st->valid |= ZIP_STAT_COMP_METHOD;
+    if (entry.stored) {
+        st->comp_method = ZIP_CM_STORE;
+        return;
+    }
+    st->comp_method = ZIP_CM_DEFLATE;
+    // Only the entry being read may hold a piece not yet handed on.
+    const bool allHandedOn = feeds.reading != &entry || feeds.used == feeds.piece.size();
+    if (deflate.Finished(entry.deflateFile) && allHandedOn) {
+        st->crc = deflate.Crc(entry.deflateFile);
+        st->comp_size = deflate.CompressedSize(entry.deflateFile);
+        st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE;
+    }
+}
+
+zip_int64_t FeedCallback(void *state, void *data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    auto &entry = *static_cast<WrittenEntry *>(state);
+    EntryFeeds &feeds = *entry.feeds;
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        feeds.CloseFile();
+        std::vector<unsigned char>().swap(feeds.piece);
+        feeds.used = 0;
+        feeds.reading = &entry;
+        if (!(entry.ahead ? OpenDeflated(entry) : OpenFile(entry)))
+            return -1;
+        ZipEngineAccess::Opened(feeds.engine, ShownName(entry.File().entryName));
+        return 0;
+    case ZIP_SOURCE_READ:
+        if (entry.emptyDeflated)
+            return ReadEmptyDeflated(entry, data, length);
+        return entry.ahead ? ReadDeflated(entry, data, length) : ReadFile(entry, data, length);
+    case ZIP_SOURCE_CLOSE:
+        if (feeds.reading == &entry) {
+            feeds.CloseFile();
+            // Nothing of the data stays until libzip is done (clear() would
+            // keep the buffer).
+            std::vector<unsigned char>().swap(feeds.piece);
+            feeds.used = 0;
+            feeds.reading = nullptr;
+        }
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto *st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &feeds.error);
+        if (!st)
+            return -1;
+        Stat(entry, st);
+        return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&feeds.error, data, length);
+    case ZIP_SOURCE_FREE:
+        return 0;  // the entry belongs to the action
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_READABLE;
+    default:
+        zip_error_set(&feeds.error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
 
 int FromLayout(ArchiveLayout::Status status)
 {
@@ -414,29 +461,10 @@ bool Readable(const QByteArray &path)
     return true;
 }
 
-// Whether files may be read, by their mode bits (known from the walk, no
+// Whether a file may be read: its mode bits say so (known from the walk, no
 // system call); only a "no" is asked of the file system, which knows ACLs.
 // A yes that an ACL denies fails while writing (11), named.
-class ReadRights {
-public:
-    ReadRights() : me_(geteuid())
-    {
-        groups_.resize(qMax(0, getgroups(0, nullptr)));
-        groups_.resize(qMax(0, getgroups(int(groups_.size()), groups_.data())));
-        groups_.append(getegid());
-    }
-    bool MayRead(const SourceFile &file) const
-    {
-        const bool byMode = me_ == 0 || (file.owner == me_ ? (file.mode & S_IRUSR)
-                                         : groups_.contains(file.group) ? (file.mode & S_IRGRP)
-                                                                        : (file.mode & S_IROTH));
-        return byMode || Readable(file.path);
-    }
-
-private:
-    uid_t me_;
-    QVector<gid_t> groups_;
-};
+bool MayRead(const SourceFile &file) { return file.readableByMode || Readable(file.path); }
 
 // The CRC-32 of a file's data; false when it cannot be read to its end.
 bool FileCrc(const QByteArray &path, uint32_t *crc)
@@ -462,18 +490,19 @@ bool FileCrc(const QByteArray &path, uint32_t *crc)
 }
 
 // The CRC-32 of the path a kept link holds, when it still holds the one zipped.
-bool LinkCrc(const SourceFile &link, uint32_t *crc)
+bool LinkCrc(const SourceFile &link, const QByteArray &linkTarget, uint32_t *crc)
 {
     QByteArray target(PATH_MAX, Qt::Uninitialized);
     const ssize_t n = readlink(link.path.constData(), target.data(), size_t(target.size()));
     if (n < 0 || n >= target.size())
         return false;
     target.truncate(n);
-    if (target != link.linkTarget)
+    if (target != linkTarget)
         return false;
     *crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(target.constData()), uInt(n)));
     return true;
 }
+
 
 } // namespace
 
@@ -675,15 +704,24 @@ struct ZipEngine::ChangeRun {
     // registered none.
     QVector<int> deflateNumbers;
     // What the staging did, for the commit:
-    struct Written {
-        const SourceFile *file;  // in `collected`, which stays as it is from staging on
-        QByteArray entryName;    // as the entry is named in the archive
-        std::shared_ptr<uint32_t> fedCrc;  // of the data read for libzip (AES entries keep no CRC)
-    };
-    QVector<Written> written;                       // files whose data goes into the archive now
-    QVector<QPair<zip_int64_t, int>> deflateOrder;  // archive index, deflate file
+    EntryFeeds feeds;
+    // Files whose data goes into the archive now; libzip's sources point at
+    // them, so the list is made once with room for every file.
+    std::vector<WrittenEntry> written;
+    // The written entries named otherwise than their files (a replaced entry
+    // keeps its name, which may be the DOS form of the file's), by position.
+    QHash<qsizetype, QByteArray> renamedEntries;
+    // How the archive names written entry `n`.
+    const QByteArray &EntryName(size_t n) const
+    {
+        const auto renamed = renamedEntries.constFind(qsizetype(n));
+        return renamed != renamedEntries.cend() ? *renamed : written[n].File().entryName;
+    }
     QSet<QByteArray> flaggedByLibzip;               // names not UTF-8 that libzip will flag as UTF-8
     int changes = 0;
+    // The archive held no entry when it was opened: no name is in it but
+    // those staged now, which the walk made unique, so none is looked up.
+    bool openedEmpty = false;
     // The archive read, when there was one: the verify compares the entries
     // kept from it with their bytes there.
     const ArchiveLayout *oldLayout = nullptr;
@@ -691,13 +729,15 @@ struct ZipEngine::ChangeRun {
     // for the staging (empty: it looks again).
     QVector<zip_int64_t> located;
 
+    zip_int64_t Existing(zip_t *za, const QByteArray &name) const { return openedEmpty ? -1 : LocateEntry(za, name); }
+
     int CollectFiles(ParallelDeflate *early, const EntryCoding &coding);
     bool Takes(zip_t *za, const SourceFile &file, zip_int64_t existing) const;
     int CheckPlan(zip_t *za, qint64 archiveBytes, const QString &workFolder);
     int StageDeletions(zip_t *za);
     int StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate);
     int StageFile(zip_t *za, const SourceFile &file, int deflateNumber, zip_int64_t existing,
-                  const EntryCoding &coding, ParallelDeflate &deflate, std::shared_ptr<uint32_t> *fedCrc);
+                  const EntryCoding &coding, ParallelDeflate &deflate, WrittenEntry &entry);
     int StageLink(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding);
     int StageEmptyFolders(zip_t *za);
     int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate, bool verify);
@@ -774,7 +814,7 @@ int ZipEngine::ChangeRun::CollectFiles(ParallelDeflate *early, const EntryCoding
     collected.files.squeeze();
     // Whether each file can be read is answered by its open as it is
     // written: an unreadable one is named then, and the work file with what
-    // was written before it is removed (EntryFeed, CloseFailure).
+    // was written before it is removed (EntryFeeds, CloseFailure).
     return ZipResult::Ok;
 }
 
@@ -818,25 +858,32 @@ int ZipEngine::ChangeRun::StageDeletions(zip_t *za)
 // existing entries only; freshen and update: only files newer than their entry).
 int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, ParallelDeflate &deflate)
 {
-    written.reserve(collected.files.size());
-    // The walk registered every file deflated ahead already when it handed
-    // them out as found; else they are registered now.
-    if (deflateNumbers.isEmpty())
-        deflate.Reserve(collected.files.size());
+    written.reserve(size_t(collected.files.size()));
+    feeds.engine = &engine;
+    feeds.files = &collected.files;
+    feeds.deflate = &deflate;
+    feeds.za = za;
+    feeds.level = uint8_t(coding.level);
     for (qsizetype n = 0; n < collected.files.size(); ++n) {
         const SourceFile &file = collected.files[n];
-        const zip_int64_t existing = n < located.size() ? located[n] : LocateEntry(za, file.entryName);
+        const zip_int64_t existing = n < located.size() ? located[n] : Existing(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
-        std::shared_ptr<uint32_t> fedCrc;
         const int deflateNumber = n < deflateNumbers.size() ? deflateNumbers[n] : -1;
-        if (const int failure = StageFile(za, file, deflateNumber, existing, coding, deflate, &fedCrc);
+        if (written.size() == written.capacity())
+            return ZipResult::InternalError;  // the sources' entries would move
+        WrittenEntry &entry = written.emplace_back();
+        entry.feeds = &feeds;
+        entry.file = uint32_t(n);
+        if (const int failure = StageFile(za, file, deflateNumber, existing, coding, deflate, entry);
             failure != ZipResult::Ok)
             return failure;
         const char *staged = existing >= 0 ? zip_get_name(za, zip_uint64_t(existing), ZIP_FL_ENC_RAW) : nullptr;
-        written.append({&file, staged ? QByteArray(staged) : file.entryName, fedCrc});
+        if (staged && file.entryName != staged)
+            renamedEntries.insert(qsizetype(written.size() - 1), QByteArray(staged));
         ++changes;
     }
+    deflateNumbers = {};  // each file's number is in its written entry now
     located = {};
     return ZipResult::Ok;
 }
@@ -859,17 +906,18 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     items.reserve(collected.files.size() + collected.emptyFolders.size());
     located.reserve(collected.files.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
-        const zip_int64_t existing = LocateEntry(za, file.entryName);
+        const zip_int64_t existing = Existing(za, file.entryName);
         located.append(existing);
         if (!Takes(za, file, existing))
             continue;
         files << &file;
-        items.append({file.entryName, file.path, file.size, file.mtime, file.IsLink(), file.linkTarget, false,
+        items.append({file.entryName, file.path, file.size, file.mtime, file.IsLink(),
+                      file.IsLink() ? collected.linkTargets.value(file.path) : QByteArray(), false,
                       existing >= 0 ? EntryTime(za, existing) : -1});
     }
     if (action != Freshen)
         for (const SourceFile &folder : std::as_const(collected.emptyFolders))
-            if (LocateEntry(za, folder.entryName) < 0)
+            if (Existing(za, folder.entryName) < 0)
                 items.append({folder.entryName, folder.path, 0, folder.mtime, false, {}, true, -1});
     const PropertyTable &properties = engine.properties_;
     ZipPlanTarget target;
@@ -882,8 +930,8 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     target.encrypted = properties.Bool(Encrypt);
     target.aes = properties.Bool(UseAes);
     const QList<PlanProblem> problems = CheckZipPlan(
-        items, target, [za](const QByteArray &name) { return LocateEntry(za, name) >= 0; },
-        [&files, rights = ReadRights()](qsizetype item) { return item >= files.size() || rights.MayRead(*files[item]); });
+        items, target, [this, za](const QByteArray &name) { return Existing(za, name) >= 0; },
+        [&files](qsizetype item) { return item >= files.size() || MayRead(*files[item]); });
     if (problems.isEmpty())
         return ZipResult::Ok;
     located = {};  // items may be left out or renamed: the staging looks again
@@ -937,27 +985,23 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
 
 // `deflateNumber`: the file's number in `deflate` when the walk registered it.
 int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int deflateNumber, zip_int64_t existing,
-                                    const EntryCoding &coding, ParallelDeflate &deflate,
-                                    std::shared_ptr<uint32_t> *fedCrc)
+                                    const EntryCoding &coding, ParallelDeflate &deflate, WrittenEntry &entry)
 {
     if (file.IsLink())
         return StageLink(za, file, existing, coding);
     // Unencrypted deflated data is made ahead on several threads.
     const bool ahead = DeflatedAhead(file, coding);
-    int deflateFile = -1;
-    EntryFeed *feed;
     if (ahead) {
-        deflateFile = deflateNumber >= 0 ? deflateNumber : deflate.AddFile(file.path, uint64_t(file.size));
-        feed = new EntryFeed(&engine, file, &deflate, deflateFile);
+        entry.deflateFile = deflateNumber >= 0 ? deflateNumber : deflate.AddFile(file.path, uint64_t(file.size));
+        entry.ahead = true;
+    } else if (!coding.encrypt && coding.level > 0 && file.size == 0 && existing < 0) {
+        // A new entry for an empty file gets its two deflated bytes made once.
+        entry.emptyDeflated = true;
     } else {
-        feed = new EntryFeed(&engine, file);
         // An AES entry keeps no CRC: a move checks the file against what was read.
-        if (coding.encrypt && coding.method != ZIP_EM_TRAD_PKWARE && engine.properties_.Bool(MoveFiles)) {
-            *fedCrc = std::make_shared<uint32_t>(0);
-            feed->SetCrcOut(*fedCrc);
-        }
+        entry.keepsCrc = coding.encrypt && coding.method != ZIP_EM_TRAD_PKWARE && engine.properties_.Bool(MoveFiles);
     }
-    zip_source_t *data = EntryFeed::Source(feed);
+    zip_source_t *data = feeds.Source(entry);
     if (!data)
         return ZipResult::OutOfMemory;
     // A replaced entry keeps its name (it may be the DOS form of this one).
@@ -978,8 +1022,13 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
     zip_stat_t replaced;
     const bool stagedStored = ahead && zip_stat_index(za, i, ZIP_FL_UNCHANGED, &replaced) == 0
                               && (replaced.valid & ZIP_STAT_COMP_METHOD) && replaced.comp_method == ZIP_CM_STORE;
-    if (ahead)
-        feed->SetEntry(za, i, stagedStored, zip_uint32_t(level));
+    if (ahead) {
+        if (i > UINT32_MAX)
+            return ZipResult::InternalError;
+        entry.index = uint32_t(i);
+        entry.stagedStored = stagedStored;
+        entry.staged = true;
+    }
     if (zip_set_file_compression(za, i, level == 0 || stagedStored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
                                  stagedStored ? 0 : zip_uint32_t(level)) != 0
         || zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, ExternalAttributes(file)) != 0
@@ -989,8 +1038,6 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
         || zip_file_set_encryption(za, i, coding.encrypt ? coding.method : ZIP_EM_NONE,
                                    coding.encrypt ? coding.password.constData() : nullptr) != 0)
         return ZipResult::InternalError;
-    if (deflateFile >= 0)
-        deflateOrder.append({index, deflateFile});
     return ZipResult::Ok;
 }
 
@@ -998,11 +1045,12 @@ int ZipEngine::ChangeRun::StageFile(zip_t *za, const SourceFile &file, int defla
 // data (stored) is the path the link holds.
 int ZipEngine::ChangeRun::StageLink(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding)
 {
-    void *copy = malloc(size_t(std::max<qsizetype>(1, file.linkTarget.size())));
+    const QByteArray linkTarget = collected.linkTargets.value(file.path);
+    void *copy = malloc(size_t(std::max<qsizetype>(1, linkTarget.size())));
     if (!copy)
         return ZipResult::OutOfMemory;
-    memcpy(copy, file.linkTarget.constData(), size_t(file.linkTarget.size()));
-    zip_source_t *data = zip_source_buffer(za, copy, zip_uint64_t(file.linkTarget.size()), 1);
+    memcpy(copy, linkTarget.constData(), size_t(linkTarget.size()));
+    zip_source_t *data = zip_source_buffer(za, copy, zip_uint64_t(linkTarget.size()), 1);
     if (!data) {
         free(copy);
         return ZipResult::OutOfMemory;
@@ -1030,7 +1078,7 @@ int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
 {
     for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
         const QByteArray &name = folder.entryName;
-        if (LocateEntry(za, name) >= 0)
+        if (Existing(za, name) >= 0)
             continue;
         const zip_int64_t index = zip_dir_add(za, name.constData(), NameFlags(name));
         if (NameFlags(name) != ZIP_FL_ENC_UTF_8 && LooksLikeUtf8(name))
@@ -1050,11 +1098,20 @@ int ZipEngine::ChangeRun::StageEmptyFolders(zip_t *za)
 int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate, bool verify)
 {
     // libzip writes the entries in the order of their index.
-    std::sort(deflateOrder.begin(), deflateOrder.end());
-    QVector<int> writeOrder;
-    for (const auto &[index, file] : std::as_const(deflateOrder))
-        writeOrder << file;
-    deflate.Start(writeOrder);
+    {
+        std::vector<uint32_t> byIndex;
+        for (size_t n = 0; n < written.size(); ++n)
+            if (written[n].ahead)
+                byIndex.push_back(uint32_t(n));
+        std::sort(byIndex.begin(), byIndex.end(),
+                  [this](uint32_t a, uint32_t b) { return written[a].index < written[b].index; });
+        QVector<int> writeOrder;
+        writeOrder.reserve(qsizetype(byIndex.size()));
+        for (const uint32_t n : byIndex)
+            writeOrder << written[n].deflateFile;
+        std::vector<uint32_t>().swap(byIndex);
+        deflate.Start(writeOrder);
+    }
 
     zip_register_progress_callback_with_state(
         za, 0.001, [](zip_t *, double fraction, void *e) { ZipEngineAccess::Overall(static_cast<ZipEngine *>(e), fraction); },
@@ -1135,8 +1192,8 @@ int ZipEngine::ChangeRun::VerifyWorkFile(const QString &workPath)
         check.expectedEntries = qint64(layout.entries.size());
         // Entries kept from the old archive may be encrypted with another password.
         QSet<QByteArray> writtenNow;
-        for (const Written &item : std::as_const(written))
-            writtenNow.insert(item.entryName);
+        for (size_t n = 0; n < written.size(); ++n)
+            writtenNow.insert(EntryName(n));
         for (const ArchiveLayout::Entry &entry : layout.entries) {
             const QByteArray name(reinterpret_cast<const char *>(layout.directory.data()) + entry.nameOffset,
                                   entry.nameLength);
@@ -1182,9 +1239,10 @@ QList<QByteArray> ZipEngine::ChangeRun::CheckedMoves()
             entries.insert(QByteArray(reinterpret_cast<const char *>(layout.directory.data()) + entry.nameOffset,
                                       entry.nameLength),
                            &entry);
-    for (const Written &item : std::as_const(written)) {
-        const SourceFile &file = *item.file;
-        const ArchiveLayout::Entry *entry = entries.value(item.entryName);
+    for (size_t n = 0; n < written.size(); ++n) {
+        const WrittenEntry &item = written[n];
+        const SourceFile &file = item.File();
+        const ArchiveLayout::Entry *entry = entries.value(EntryName(n));
         struct stat now {};
         uint32_t crc = 0;
         QString why;
@@ -1194,10 +1252,10 @@ QList<QByteArray> ZipEngine::ChangeRun::CheckedMoves()
             why = QStringLiteral("not found in the zip file");
         else if (!StatNativePath(file.path, &now, !link) || now.st_dev != file.device || now.st_ino != file.inode
                  || (!link && now.st_size != file.size) || now.st_mtime != file.mtime
-                 || now.st_mtim.tv_nsec != file.mtimeNs || !(link ? LinkCrc(file, &crc) : FileCrc(file.path, &crc)))
+                 || now.st_mtim.tv_nsec != file.mtimeNs || !(link ? LinkCrc(file, collected.linkTargets.value(file.path), &crc) : FileCrc(file.path, &crc)))
             why = QStringLiteral("the file changed while it was zipped");
-        else if (entry->size != uint64_t(file.size) || (entry->crc != crc && !(entry->crc == 0 && item.fedCrc
-                                                                               && *item.fedCrc == crc)))
+        else if (entry->size != uint64_t(file.size) || (entry->crc != crc && !(entry->crc == 0 && item.keepsCrc
+                                                                               && item.fedCrc == crc)))
             why = QStringLiteral("its entry does not match the file");
         if (why.isEmpty()) {
             checked << file.path;
@@ -1303,7 +1361,8 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         za = OpenForChanges(archive, exists, &openCode);
     if (!za)
         return openCode;
-    if ((action == Delete || action == Freshen) && zip_get_num_entries(za, 0) == 0) {
+    run.openedEmpty = zip_get_num_entries(za, 0) == 0;
+    if ((action == Delete || action == Freshen) && run.openedEmpty) {
         zip_discard(za);
         return ZipResult::MissingZip;  // "Missing or empty zip file"
     }

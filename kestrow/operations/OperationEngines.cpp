@@ -13,6 +13,10 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRandomGenerator>
+#include <QThread>
+
+#include <memory>
+#include <mutex>
 #include <type_traits>
 
 namespace kestrow {
@@ -35,6 +39,56 @@ void ItemStatus(zipengine::EngineEvents &engine, const QString &text, int percen
     else
         ShowItemProgressWhenDue(text, percent);
 }
+
+// The item at work ("Including a.txt" and its percentage) from an action
+// that runs as a job: the top bar shows only the newest, so while one is on
+// its way to the window thread a later one takes its place there instead of
+// queuing an event of its own (many small files raise one each, and each
+// queued event wakes the window thread). Notices are each delivered, in
+// order, as before; on the window thread every event is handled at once.
+class NewestItem {
+public:
+    void Raised(zipengine::EngineEvents &engine, const QString &text, int percent)
+    {
+        if (QThread::currentThread() == engine.thread()) {
+            ItemStatus(engine, text, percent);
+            return;
+        }
+        if (!text.startsWith(u'I')) {
+            QMetaObject::invokeMethod(
+                &engine, [&engine, text, percent] { ItemStatus(engine, text, percent); }, Qt::QueuedConnection);
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            text_ = text;
+            percent_ = percent;
+            if (pending_)
+                return;
+            pending_ = true;
+        }
+        QMetaObject::invokeMethod(&engine, [this, &engine] { Deliver(engine); }, Qt::QueuedConnection);
+    }
+
+private:
+    void Deliver(zipengine::EngineEvents &engine)
+    {
+        QString text;
+        int percent;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            text.swap(text_);
+            percent = percent_;
+            pending_ = false;
+        }
+        ItemStatus(engine, text, percent);
+    }
+
+    std::mutex lock_;
+    QString text_;
+    int percent_ = 0;
+    bool pending_ = false;
+};
 
 // The lights run on to their next frame at most every 50 ms: a new picture
 // lays out and paints its label again.
@@ -86,7 +140,10 @@ Engine &EngineOf(QPointer<Engine> &slot)
         Engine *engine = new Engine(QCoreApplication::instance());
         slot = engine;
         QObject::connect(engine, &zipengine::EngineEvents::ItemStatus, engine,
-                         [engine](const QString &text, int percent) { ItemStatus(*engine, text, percent); });
+                         [engine, newest = std::make_shared<NewestItem>()](const QString &text, int percent) {
+                             newest->Raised(*engine, text, percent);
+                         },
+                         Qt::DirectConnection);
         QObject::connect(engine, &zipengine::EngineEvents::Progress, engine,
                          [engine](const QString &text, int percent) { Progress(*engine, text, percent); });
         QObject::connect(engine, &Engine::PlanQuestion, engine, &AnswerPlanQuestion, Qt::DirectConnection);

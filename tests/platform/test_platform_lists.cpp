@@ -110,10 +110,27 @@ private slots:
         QCOMPARE(Texts(list).mid(0, chain.size()), chain);
     }
 
+    // The current folder is read when the list is first shown or asked, and
+    // a folder given at once is the only one read.
     void folder_list_starts_at_the_current_folder()
     {
-        FolderList list;
-        QCOMPARE(list.path(), QDir::cleanPath(QDir::currentPath()));
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(drive_ + "/src"));
+        FolderList asked;
+        FolderList shown;
+        FolderList given;
+        QVERIFY(QDir::setCurrent(before));
+        QCOMPARE(asked.path(), drive_ + "/src");
+        QCOMPARE(asked.subFolderCount(), 4);
+        QCOMPARE(asked.subFolderPath(0), drive_ + "/src/alpha");
+        shown.setPlaces(places_);
+        shown.show();
+        QCOMPARE(Texts(shown), QStringList({drive_, "src", "alpha", "Beta", "gamma", "inner"}));
+        QCOMPARE(shown.currentItem()->text(), QString("src"));
+        // Given the folder it was made in: still listed.
+        given.setPlaces(places_);
+        QVERIFY(given.setPath(drive_ + "/src"));
+        QCOMPARE(Texts(given), QStringList({drive_, "src", "alpha", "Beta", "gamma", "inner"}));
     }
 
     void folder_list_refuses_what_it_cannot_open_data()

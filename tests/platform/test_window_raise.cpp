@@ -1,12 +1,22 @@
 #include "platform/WindowRaise.h"
+#include "platform/LocalSocket.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
 
+#include <QFileInfo>
+
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstring>
 #include <memory>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 class TestWindowRaise : public QObject {
@@ -44,6 +54,67 @@ private slots:
             QVERIFY(server.isListening());
         }
         QVERIFY(!platform::RaiseRunningWindow("Short Lived", 300));
+        // Its socket file went with it.
+        const QStringList left = QDir(platform::RaiseSocketFolder()).entryList({"Short%20Lived@*"}, QDir::System);
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    }
+
+    // A hand-over whose handler asks the user (a nested event loop) is taken
+    // once, even when the asker gives up and closes meanwhile.
+    void a_hand_over_is_taken_once_while_its_handler_waits()
+    {
+        QWidget window;
+        platform::WindowRaiseServer server(&window, "Nested Loop");
+        QVERIFY(server.isListening());
+        int calls = 0;
+        server.setHandOverHandler([&](const QString &) {
+            ++calls;
+            QEventLoop question;
+            QTimer::singleShot(300, &question, &QEventLoop::quit);
+            question.exec();
+            return true;
+        });
+        const QStringList sockets = QDir(platform::RaiseSocketFolder()).entryList({"Nested%20Loop@*"}, QDir::System);
+        QCOMPARE(sockets.size(), 1);
+        const QByteArray path = QFile::encodeName(platform::RaiseSocketFolder() + '/' + sockets.first());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        QCOMPARE(::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        const QByteArray request = "OPEN /some/file.zip\n";
+        QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+        QTimer::singleShot(50, [fd] { ::close(fd); });
+        QTest::qWait(600);
+        QCOMPARE(calls, 1);
+    }
+
+    // What reaches the socket from outside: only the two requests are answered.
+    void raw_requests_are_answered_or_closed()
+    {
+        QWidget window;
+        platform::WindowRaiseServer server(&window, "Raw Requests");
+        QVERIFY(server.isListening());
+        QSignalSpy raised(&server, &platform::WindowRaiseServer::raised);
+        const QStringList sockets = QDir(platform::RaiseSocketFolder()).entryList({"Raw%20Requests@*"}, QDir::System);
+        QCOMPARE(sockets.size(), 1);
+        const QString path = platform::RaiseSocketFolder() + '/' + sockets.first();
+        QCOMPARE(QFileInfo(path).permissions() & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther),
+                 QFile::Permissions());
+
+        QCOMPARE(platform::AskLocalSocket(path, "RAISE", 2000), QByteArray("OK\n"));
+        QCOMPARE(raised.count(), 1);
+        QCOMPARE(platform::AskLocalSocket(path, "HELLO\n", 2000), QByteArray());
+        QCOMPARE(platform::AskLocalSocket(path, "OPEN relative/path\n", 2000), QByteArray("BUSY\n"));
+        // A request that never ends is cut off, not read without bound.
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(platform::AskLocalSocket(path, "OPEN /" + QByteArray(70 * 1024, 'x'), 5000), QByteArray());
+        QVERIFY(clock.elapsed() < 4000);
+        QCOMPARE(raised.count(), 1);
+        // The server still answers afterwards.
+        QVERIFY(platform::RaiseRunningWindow("Raw Requests", 2000));
+        QCOMPARE(raised.count(), 2);
     }
 
     void a_second_copy_answers_once_the_first_has_ended()

@@ -651,6 +651,7 @@ private slots:
         platform::RecordedServices services;
         QTemporaryDir out;
         platform::PrinterPrintService pdf(out.path() + "/report.pdf");
+        platform::SetPrintModuleFolder(KESTROW_PROGRAM_DIR);
         platform::SetPrintService(&pdf);
         auto window = CountedWindow(reportTree);
         window->cmdPrint->click();

@@ -28,8 +28,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         close(fd);
         return 0;
     }
-    const zipengine::ArchiveLayout layout = zipengine::ScanArchiveLayout(QStringLiteral("/proc/self/fd/%1").arg(fd));
+    const QString path = QStringLiteral("/proc/self/fd/%1").arg(fd);
+    const zipengine::ArchiveLayout layout = zipengine::ScanArchiveLayout(path);
+    // A listing's scan and a count's make the same checks: the same verdict,
+    // count and faults, though a count keeps no entries.
+    const zipengine::ArchiveLayout listed = zipengine::ScanArchiveLayout(path, zipengine::ScanDepth::DirectoryOnly);
+    const zipengine::ArchiveLayout counted = zipengine::ScanArchiveLayout(path, zipengine::ScanDepth::CountOnly);
     close(fd);
+    Check(counted.status == listed.status && counted.problem == listed.problem, "count and listing agree");
+    if (listed.status == zipengine::ArchiveLayout::Status::Ok) {
+        Check(counted.entryCount == listed.entryCount && counted.offsetShift == listed.offsetShift
+                  && counted.notPlain == listed.notPlain && counted.faults.size() == listed.faults.size()
+                  && counted.entries.empty() && counted.directory.empty(),
+              "count and listing find the same");
+        for (size_t i = 0; i < counted.faults.size(); ++i)
+            Check(counted.faults[i].index == listed.faults[i].index && counted.faults[i].code == listed.faults[i].code,
+                  "count and listing find the same faults");
+        Check(listed.entries.size() == listed.entryCount, "every listed entry kept");
+        uint64_t notPlain = 0;
+        for (const zipengine::ArchiveLayout::Entry &entry : listed.entries)
+            notPlain += entry.plain ? 0 : 1;
+        Check(notPlain == listed.notPlain, "entries that are not plain counted");
+    }
     Check(layout.fileSize == size || layout.status == zipengine::ArchiveLayout::Status::Unreadable, "file size");
     if (layout.status == zipengine::ArchiveLayout::Status::Ok) {
         Check(layout.offsetShift <= size, "shift inside the file");

@@ -35,6 +35,10 @@ class TestHostileArchives : public QObject {
 private slots:
     void fake_end_record_in_the_comment_does_not_hide_overlapping_entries();
     void entries_listed_out_of_data_order_are_read();
+    void shared_data_and_unnamed_headers_are_found_in_any_order_data();
+    void shared_data_and_unnamed_headers_are_found_in_any_order();
+    void a_count_reads_a_large_directory_as_a_listing_does_data();
+    void a_count_reads_a_large_directory_as_a_listing_does();
     void declared_sizes_past_the_free_space_write_nothing();
     void a_path_too_deep_for_the_system_is_refused_as_too_long();
     void damaged_extra_records_are_ignored_data();
@@ -138,6 +142,143 @@ open(sys.argv[1], 'wb').write(data[:offset] + b''.join(reversed(records)) + data
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::Ok));
     QCOMPARE(AllNames(out), (QStringList{"f0.txt", "f1.txt", "f2.txt", "f3.txt", "f4.txt"}));
     QCOMPARE(ReadFile(out + QStringLiteral("/f4.txt")), QByteArray("entry 4 ").repeated(54));
+}
+
+// The scan takes the entries' data in the order the directory lists them
+// and sorts only when that is not the data's order: shared data, and a local
+// header between two entries that the directory does not name, are found
+// either way.
+void TestHostileArchives::shared_data_and_unnamed_headers_are_found_in_any_order_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("reversed");
+    QTest::addColumn<int>("status");
+    using Status = zipengine::ArchiveLayout::Status;
+    for (const bool reversed : {false, true}) {
+        const char *order = reversed ? ", listed in reverse" : ", listed in data order";
+        QTest::addRow("sound%s", order) << "none" << reversed << int(Status::Ok);
+        QTest::addRow("shared data%s", order) << "shared" << reversed << int(Status::Overlapping);
+        QTest::addRow("unnamed header%s", order) << "unnamed" << reversed << int(Status::Invalid);
+    }
+}
+
+void TestHostileArchives::shared_data_and_unnamed_headers_are_found_in_any_order()
+{
+    QFETCH(QString, damage);
+    QFETCH(bool, reversed);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("order.zip"));
+    QCOMPARE(Python(QStringLiteral(R"(import sys, zlib, struct
+damage, reversed = sys.argv[2], sys.argv[3] == '1'
+def local(name, data):
+    return struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0) + name + data
+def central(name, data, offset):
+    return struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0, 0, 0, 0, 0, offset) + name
+body, records = b'', []
+for i in range(6):
+    name, data = b'e%d.txt' % i, b'entry %d ' % i * 40
+    if damage == 'unnamed' and i == 3:
+        body += local(b'hidden.txt', b'not in the directory')
+    if damage == 'shared' and i == 3:
+        # Entry 3's data is the whole of entry 4, which lies inside it.
+        inner, name4 = b'entry 4 ' * 40, b'e4.txt'
+        data = local(name4, inner)
+        records.append(central(name, data, len(body)))
+        records.append(central(name4, inner, len(body) + 30 + len(name)))
+        body += local(name, data)
+        continue
+    if damage == 'shared' and i == 4:
+        continue
+    records.append(central(name, data, len(body)))
+    body += local(name, data)
+if reversed:
+    records.reverse()
+cd = b''.join(records)
+open(sys.argv[1], 'wb').write(body + cd + struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, 6, 6, len(cd), len(body), 0))
+)"),
+                    {archive, damage, reversed ? QStringLiteral("1") : QStringLiteral("0")})
+                 .exitCode,
+             0);
+    // Every depth of the scan, the count's (which keeps no entries) too.
+    using zipengine::ScanDepth;
+    for (const ScanDepth depth : {ScanDepth::LocalHeaders, ScanDepth::DirectoryOnly, ScanDepth::CountOnly})
+        QCOMPARE(int(zipengine::ScanArchiveLayout(archive, depth).status), status);
+    const int result = status == int(zipengine::ArchiveLayout::Status::Ok) ? int(UR::Ok) : int(UR::InvalidStructure);
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), result);
+    QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), result == int(UR::Ok) ? 6 : 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), result);
+}
+
+// A count reads the central directory a megabyte at a time and keeps no
+// entry: over a directory of several megabytes, with records that straddle
+// each step and damage far past the first, it finds what a listing and a
+// read find.
+void TestHostileArchives::a_count_reads_a_large_directory_as_a_listing_does_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<int>("count");   // the count's result
+    QTest::addColumn<int>("tested");  // the test's result
+    QTest::newRow("sound") << "none" << int(UR::Ok) << int(UR::Ok);
+    QTest::newRow("a record's signature, past 2 MB") << "signature" << int(UR::InvalidStructure) << int(UR::InvalidStructure);
+    QTest::newRow("a record that runs past the directory") << "last" << int(UR::InvalidStructure) << int(UR::InvalidStructure);
+    QTest::newRow("an entry's data into the directory, past 2 MB") << "data" << int(UR::Ok) << int(UR::InvalidStructure);
+    QTest::newRow("shared data, past 2 MB") << "shared" << int(UR::InvalidStructure) << int(UR::InvalidStructure);
+}
+
+void TestHostileArchives::a_count_reads_a_large_directory_as_a_listing_does()
+{
+    QFETCH(QString, damage);
+    QFETCH(int, count);
+    QFETCH(int, tested);
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("large.zip"));
+    // 9,000 entries of about 330 bytes of central record each (a long name
+    // and an extra field of odd lengths): about 3 MB of directory.
+    QCOMPARE(Python(QStringLiteral(R"(import sys, zlib, struct
+damage = sys.argv[2]
+body, cd, n = b'', [], 9000
+for i in range(n):
+    name = (b'folder-%04d/' % (i % 97)) + b'n' * (150 + i % 61) + b'%05d.txt' % i
+    data = b'entry %d\n' % i
+    extra = struct.pack('<HH', 0xCAFE, 100 + i % 13) + b'x' * (100 + i % 13)
+    offset = len(body)
+    if damage == 'shared' and i == 7000:
+        offset -= 10  # inside the data of the entry before
+    comp = len(data)
+    if damage == 'data' and i == 7000:
+        comp = 1 << 30  # would run far into the directory
+    record = struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 0x031E, 20, 0, 0, 0, 0x21, zlib.crc32(data), comp, len(data), len(name), len(extra), 0, 0, 0, 0o100644 << 16, offset) + name + extra
+    if damage == 'signature' and i == 7000:
+        record = b'PK\x01\x01' + record[4:]
+    cd.append(record)
+    if not (damage == 'shared' and i == 7000):
+        body += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 0, 0, 0x21, zlib.crc32(data), len(data), len(data), len(name), 0) + name + data
+cd = b''.join(cd)
+if damage == 'last':
+    cd = cd[:-20]  # the last record ends past the directory's end
+eo = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, n, n, len(cd), len(body), 0)
+open(sys.argv[1], 'wb').write(body + cd + eo)
+)"),
+                    {archive, damage})
+                 .exitCode,
+             0);
+    using zipengine::ScanDepth;
+    const zipengine::ArchiveLayout listed = zipengine::ScanArchiveLayout(archive, ScanDepth::DirectoryOnly);
+    const zipengine::ArchiveLayout counted = zipengine::ScanArchiveLayout(archive, ScanDepth::CountOnly);
+    QVERIFY(listed.directory.size() > 3000000 || listed.status != zipengine::ArchiveLayout::Status::Ok);
+    QCOMPARE(int(counted.status), int(listed.status));
+    QCOMPARE(counted.problem, listed.problem);
+    QCOMPARE(counted.entryCount, listed.entryCount);
+    QCOMPARE(counted.faults.size(), listed.faults.size());
+    QVERIFY(counted.entries.empty() && counted.directory.empty());
+    UnzipEngine engine;
+    QCOMPARE(RunUnzip(engine, {{UnzipEngine::ZipFile, archive}}, UnzipEngine::Count), count);
+    QCOMPARE(engine.Property(UnzipEngine::EntryCount).toInt(), count == int(UR::Ok) ? 9000 : 0);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), tested);
+    if (damage == QLatin1String("data"))
+        QCOMPARE(engine.FailedEntries().size(), 1);  // that entry alone, named
 }
 
 void TestHostileArchives::declared_sizes_past_the_free_space_write_nothing()

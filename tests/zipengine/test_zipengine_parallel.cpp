@@ -115,6 +115,7 @@ private slots:
     void buffers_in_flight_stay_within_the_budget_on_many_threads();
     void early_chunks_count_in_the_one_budget();
     void data_written_is_not_held_to_the_end();
+    void many_files_cost_little_memory_each();
     void files_handed_out_as_found_come_in_the_write_order_data();
     void files_handed_out_as_found_come_in_the_write_order();
     void one_thread_and_many_write_the_same_archive();
@@ -272,6 +273,42 @@ void TestParallelPaths::data_written_is_not_held_to_the_end()
     QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
     QVERIFY(first >= 0);
     QVERIFY2(most - first < (12 << 20), qPrintable(QStringLiteral("grew by %1 bytes").arg(most - first)));
+    const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
+    QVERIFY2(tested.exitCode == 0, tested.output.constData());
+}
+
+// 20,000 tiny files: the heap held for each while libzip writes the entries
+// (libzip's own entry, about 370 bytes and 9 blocks; the file's path and
+// record, its written entry, its deflate records and data; the heap's own
+// block headers) stays near 950 bytes (about 1,450 with a record, a source
+// object and a shared CRC for each file and doubled arrays).
+void TestParallelPaths::many_files_cost_little_memory_each()
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("src"));
+    constexpr int files = 20000;
+    for (int i = 0; i < files; ++i)
+        QVERIFY(WriteFile(source + QStringLiteral("/t%1/f%2.txt").arg(i / 200, 3, 10, QLatin1Char('0')).arg(i % 200, 3, 10, QLatin1Char('0')),
+                          QByteArray("tiny file ") + QByteArray::number(i) + QByteArray(200 + i % 40, char('a' + i % 26))));
+    const auto inUse = [] {
+        const struct mallinfo2 info = mallinfo2();
+        return qint64(info.uordblks + info.hblkhd);
+    };
+    ZipEngine engine;
+    engine.SetDeflateThreads(2);
+    qint64 most = 0;
+    int opened = 0;
+    QObject::connect(&engine, &zipengine::EngineEvents::ItemStatus, &engine, [&](const QString &text, int percent) {
+        // Every entry is staged once the first is opened: the most held.
+        if (percent == 0 && text.startsWith(QStringLiteral("Including")) && opened++ % 100 == 0)
+            most = std::max(most, inUse());
+    });
+    const qint64 before = inUse();
+    const QString archive = dir.filePath(QStringLiteral("many.zip"));
+    QCOMPARE(RunZip(engine, TreeZip(archive, source), ZipEngine::Add), 0);
+    QCOMPARE(opened, files);
+    const qint64 perFile = (most - before) / files;
+    QVERIFY2(perFile < 1150, qPrintable(QStringLiteral("%1 bytes per file").arg(perFile)));
     const RunResult tested = Run(QStringLiteral("unzip"), {QStringLiteral("-tq"), archive});
     QVERIFY2(tested.exitCode == 0, tested.output.constData());
 }

@@ -70,6 +70,7 @@ private slots:
     void test_writes_nothing();
     void extracted_files_get_their_modes();
     void small_entries_read_in_blocks_come_out_whole();
+    void damaged_tiny_entries_among_many_are_each_named();
     void zip64_end_records_data();
     void zip64_end_records();
 };
@@ -908,6 +909,61 @@ void TestUnzipEngine::small_entries_read_in_blocks_come_out_whole()
     const QString out = dir.filePath(QStringLiteral("out"));
     QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), 0);
     QCOMPARE(TreeContents(out), expected);
+}
+
+// Thousands of tiny deflated entries (each inflated whole from the block
+// that holds it), a few of them damaged in each way a small entry can be:
+// every damaged one is named with its reason, in entry order, by a test and
+// by an extraction, and every other entry is read.
+void TestUnzipEngine::damaged_tiny_entries_among_many_are_each_named()
+{
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("tiny.zip"));
+    const RunResult made = Python(QStringLiteral(R"(import sys, zlib, struct
+def deflate(data):
+    c = zlib.compressobj(6, zlib.DEFLATED, -15)
+    return c.compress(data) + c.flush()
+body, cd, n = b'', b'', 3000
+for i in range(n):
+    name = b'd%d/e%04d.txt' % (i // 500, i)
+    data = b'tiny entry %d\n' % i
+    comp, size, crc = deflate(data), len(data), zlib.crc32(data)
+    if i == 100: crc ^= 1                      # CRC that does not match
+    if i == 1200: size -= 1                    # inflates past its declared size
+    if i == 1700: size += 1                    # inflates to less than declared
+    if i == 2300: comp = comp[:-3]             # stream cut before its end
+    if i == 2900: comp = b'\xff' * len(comp)   # no deflate data at all
+    if i == 2950: size = 0                     # declared empty, holds data
+    cd += struct.pack('<IHHHHHHIIIHHHHHII', 0x02014b50, 20, 20, 0, 8, 0, 0x21, crc, len(comp), size, len(name), 0, 0, 0, 0, 0, len(body)) + name
+    body += struct.pack('<IHHHHHIIIHH', 0x04034b50, 20, 0, 8, 0, 0x21, crc, len(comp), size, len(name), 0) + name + comp
+eo = struct.pack('<IHHHHIIH', 0x06054b50, 0, 0, n, n, len(cd), len(body), 0)
+open(sys.argv[1], 'wb').write(body + cd + eo)
+)"),
+                                  {archive});
+    QVERIFY2(made.exitCode == 0, made.output.constData());
+    const QStringList damaged = {
+        QStringLiteral("d0/e0100.txt: Failed CRC check"),
+        QStringLiteral("d2/e1200.txt: Zip file structure invalid"),
+        QStringLiteral("d3/e1700.txt: Zip file structure invalid"),
+        QStringLiteral("d4/e2300.txt: Zip file structure invalid"),
+        QStringLiteral("d5/e2900.txt: Zip file structure invalid"),
+        QStringLiteral("d5/e2950.txt: Zip file structure invalid"),
+    };
+    UnzipEngine engine;
+    EventLog log;
+    log.Attach(engine);
+    QCOMPARE(RunUnzip(engine, TestProperties(archive), UnzipEngine::Extract), int(UR::CrcFailure));
+    QCOMPARE(engine.FailedEntries(), damaged);
+    for (const QString &named : damaged)
+        QVERIFY2(log.itemTexts.contains(named), qPrintable(named));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    QCOMPARE(RunUnzip(engine, ExtractProperties(archive, out), UnzipEngine::Extract), int(UR::CrcFailure));
+    QCOMPARE(engine.FailedEntries(), damaged);
+    const QMap<QString, QByteArray> files = TreeContents(out);
+    QCOMPARE(files.size(), 3000 - damaged.size());
+    QCOMPARE(files.value(QStringLiteral("d0/e0000.txt")), QByteArray("tiny entry 0\n"));
+    QCOMPARE(files.value(QStringLiteral("d5/e2999.txt")), QByteArray("tiny entry 2999\n"));
+    QVERIFY(!files.contains(QStringLiteral("d2/e1200.txt")));
 }
 
 void TestUnzipEngine::test_writes_nothing()

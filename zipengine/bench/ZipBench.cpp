@@ -5,6 +5,7 @@
 //   zipengine_bench unzip ARCHIVE DESTINATION
 //   zipengine_bench test ARCHIVE
 //   zipengine_bench span ARCHIVE FOLDER PARTBYTES   (a split set, parts of PARTBYTES)
+//   zipengine_bench count ARCHIVE  (the count the program asks for first)
 //   zipengine_bench list ARCHIVE   (count, then a step for every entry)
 #include "zipengine/ResultCodes.h"
 #include "zipengine/UnzipEngine.h"
@@ -21,7 +22,7 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     QTextStream err(stderr);
     if (args.size() < 3) {
-        err << "usage: zipengine_bench zip|update ARCHIVE FOLDER [LEVEL] | unzip ARCHIVE DEST | test ARCHIVE\n";
+        err << "usage: zipengine_bench zip|update ARCHIVE FOLDER [LEVEL] | unzip ARCHIVE DEST | test ARCHIVE | count ARCHIVE | list ARCHIVE\n";
         return 2;
     }
     const QString command = args[1];
@@ -75,6 +76,15 @@ int main(int argc, char **argv)
         code = engine.Property(zipengine::UnzipEngine::Result).toInt();
         for (const QString &failed : engine.FailedEntries())
             err << failed << "\n";
+    } else if (command == QLatin1String("count")) {
+        // What the program asks before every extraction and test.
+        table = zipengine::ResultTable::Unzip;
+        zipengine::UnzipEngine engine;
+        engine.Reset();
+        engine.SetProperty(zipengine::UnzipEngine::ZipFile, archive);
+        engine.SetProperty(zipengine::UnzipEngine::Action, zipengine::UnzipEngine::Count);
+        code = engine.Property(zipengine::UnzipEngine::Result).toInt();
+        QTextStream(stdout) << engine.Property(zipengine::UnzipEngine::EntryCount).toInt() << " entries counted\n";
     } else if (command == QLatin1String("list")) {
         table = zipengine::ResultTable::Unzip;
         zipengine::UnzipEngine engine;

@@ -359,6 +359,7 @@ print('made')
             QSKIP("pdftotext is needed to read the printed PDF");
         const QString pdf = f.root + "/listing.pdf";
         platform::PrinterPrintService toPdf(pdf);
+        platform::SetPrintModuleFolder(KESTROW_PROGRAM_DIR);
         platform::SetPrintService(&toPdf);
         QTest::mouseClick(list->cmdPrint, Qt::LeftButton);
         platform::SetPrintService(&f.services.printing);

@@ -18,6 +18,29 @@ using namespace kestrow;
 
 namespace {
 const QString Complete = "Operation complete - no errors";
+
+// Counts the queued calls an object runs; the first one holds the thread
+// still until `release` is set (or 10 s have passed), so that all that is
+// raised meanwhile waits in the queue.
+class HeldCallCounter : public QObject {
+public:
+    explicit HeldCallCounter(const std::atomic<bool> &release) : release_(release) {}
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MetaCall && calls++ == 0) {
+            const QDeadlineTimer deadline(10000);
+            while (!release_ && !deadline.hasExpired())
+                QThread::msleep(1);
+        }
+        return false;
+    }
+
+private:
+    const std::atomic<bool> &release_;
+};
 const QString Cancelled = "Operation Cancelled";
 } // namespace
 
@@ -720,6 +743,35 @@ private slots:
         QVERIFY2(top.contains("Including a.txt"), qPrintable(top.join('|')));
         QVERIFY2(bottom.contains("Writing Shown.zip"), qPrintable(bottom.join('|')));
         QCOMPARE(f.status2(), Complete);
+    }
+
+    // Each small file raises an item event on the engine's thread; the
+    // window thread runs only the newest of those waiting for it, not one
+    // queued call (and wake-up) per file. Held still at its first call until
+    // the last file's item is raised, it has few calls left to run.
+    void waiting_item_events_give_way_to_the_newest()
+    {
+        OperationFixture f;
+        for (int i = 0; i < 1000; ++i)
+            f.touch(QString("src/f%1.txt").arg(i, 4, 10, QChar('0')), "tiny");
+        frmKestrow &w = f.openWithDriver();
+        w.SourceSpec->setEditText("*.*");
+        w.ZipFile->setText("many");
+        std::atomic<bool> lastRaised {false};
+        QObject::connect(&ZipControl(), &zipengine::EngineEvents::ItemStatus, &w,
+                         [&](const QString &text, int) {
+                             if (text == "Including f0999.txt")
+                                 lastRaised = true;
+                         }, Qt::DirectConnection);
+        HeldCallCounter counter(lastRaised);
+        ZipControl().installEventFilter(&counter);
+        QTest::mouseClick(w.cmdDoZip, Qt::LeftButton);
+        ZipControl().removeEventFilter(&counter);
+        QVERIFY(lastRaised);
+        // The progress events (one per percent at most) and a few items.
+        QVERIFY2(counter.calls < 300, qPrintable(QString("%1 calls").arg(counter.calls)));
+        QCOMPARE(f.status2(), Complete);
+        QCOMPARE(OperationFixture::pythonRead(f.target("Many.zip")).size(), 1001);
     }
 
     void no_second_operation_while_the_engine_runs()
