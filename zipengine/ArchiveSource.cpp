@@ -357,12 +357,20 @@ bool ArchiveSource::FlushCopy()
             copyLength_ = 0;
             return Fail(ZIP_ER_WRITE, writeErrno_) == 0;
         }
+        StartWriteback(copyTo_, uint64_t(n));
         copyFrom_ += uint64_t(n);
         copyTo_ += uint64_t(n);
         copyLength_ -= uint64_t(n);
         kernelCopied_ += uint64_t(n);
     }
     return true;
+}
+
+// The disk starts writing what was written while the rest is still being
+// made, so that the fsync of the commit waits for little more than the tail.
+void ArchiveSource::StartWriteback(uint64_t at, uint64_t length)
+{
+    sync_file_range(writeFd_, off_t(at + shift_), off_t(length), SYNC_FILE_RANGE_WRITE);
 }
 
 // Where the kernel cannot copy between the two files: read and write.
@@ -401,6 +409,7 @@ bool ArchiveSource::FlushBuffer()
         Fail(ZIP_ER_WRITE, writeErrno_);
         return false;
     }
+    StartWriteback(bufferStart_, buffer_.size());
     bufferStart_ = writePos_;
     buffer_.clear();
     return true;

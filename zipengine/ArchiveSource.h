@@ -65,6 +65,7 @@ private:
     bool FlushCopy();
     bool CopyThroughBuffer();
     bool FlushBuffer();
+    void StartWriteback(uint64_t at, uint64_t length);
     bool WriteAll(const void *data, size_t length);
     bool CommitWrite();
 

@@ -1,7 +1,10 @@
 #pragma once
 // Reads a newly written archive back through the unzip engine and checks
 // every entry's data against its CRC (AES entries: their authentication
-// code), before the archive takes the place of an old one.
+// code), before the archive takes the place of an old one. After an update,
+// entries copied as they were are compared with the old archive instead.
+#include "zipengine/KeptEntryCompare.h"
+
 #include <QByteArray>
 #include <QSet>
 #include <QString>
@@ -22,6 +25,10 @@ struct ArchiveCheck {
     bool anyMayLackPassword = false;
     // The number of entries the archive must hold; -1: not checked.
     qint64 expectedEntries = -1;
+    // An update's old archive: the entries kept from it are compared with
+    // their bytes there (KeptEntryCompare.h), the others tested; null: every
+    // entry is tested.
+    const KeptSource *keptFrom = nullptr;
     // Called as the test goes on with its percentage; false cancels.
     std::function<bool(int percent)> poll;
 };

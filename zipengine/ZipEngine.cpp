@@ -24,7 +24,9 @@
 #include <climits>
 #include <memory>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -720,6 +722,12 @@ struct ZipEngine::ChangeRun {
     // The archive held no entry when it was opened: no name is in it but
     // those staged now, which the walk made unique, so none is looked up.
     bool openedEmpty = false;
+    // The archive read, when there was one: the verify compares the entries
+    // kept from it with their bytes there.
+    const ArchiveLayout *oldLayout = nullptr;
+    // Each collected file's entry as the check before writing looked it up,
+    // for the staging (empty: it looks again).
+    QVector<zip_int64_t> located;
 
     zip_int64_t Existing(zip_t *za, const QByteArray &name) const { return openedEmpty ? -1 : LocateEntry(za, name); }
 
@@ -858,7 +866,7 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
     feeds.level = uint8_t(coding.level);
     for (qsizetype n = 0; n < collected.files.size(); ++n) {
         const SourceFile &file = collected.files[n];
-        const zip_int64_t existing = Existing(za, file.entryName);
+        const zip_int64_t existing = n < located.size() ? located[n] : Existing(za, file.entryName);
         if (!Takes(za, file, existing))
             continue;
         const int deflateNumber = n < deflateNumbers.size() ? deflateNumbers[n] : -1;
@@ -876,6 +884,7 @@ int ZipEngine::ChangeRun::StageFiles(zip_t *za, const EntryCoding &coding, Paral
         ++changes;
     }
     deflateNumbers = {};  // each file's number is in its written entry now
+    located = {};
     return ZipResult::Ok;
 }
 
@@ -895,8 +904,10 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     QList<ZipPlanItem> items;
     QVector<const SourceFile *> files;  // of each item
     items.reserve(collected.files.size() + collected.emptyFolders.size());
+    located.reserve(collected.files.size());
     for (const SourceFile &file : std::as_const(collected.files)) {
         const zip_int64_t existing = Existing(za, file.entryName);
+        located.append(existing);
         if (!Takes(za, file, existing))
             continue;
         files << &file;
@@ -923,6 +934,7 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
         [&files](qsizetype item) { return item >= files.size() || MayRead(*files[item]); });
     if (problems.isEmpty())
         return ZipResult::Ok;
+    located = {};  // items may be left out or renamed: the staging looks again
     // Asked on the engine's own thread, like the other questions; not once a
     // Cancel is asked for.
     PlanCourse course = PlanCourse::Cancel;
@@ -1160,6 +1172,11 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
 // leaves the archive (and the files to move) as they were.
 int ZipEngine::ChangeRun::VerifyWorkFile(const QString &workPath)
 {
+    // libzip's records of the old archive, made on the thread that opened
+    // it (in an arena of its own), were freed by the close: that memory goes
+    // back to the system before the verify takes more.
+    if (oldLayout)
+        malloc_trim(0);
     if (engine.beforeVerify_)
         engine.beforeVerify_(workPath);
     const QString shown = QFileInfo(targetPath).fileName();
@@ -1187,6 +1204,13 @@ int ZipEngine::ChangeRun::VerifyWorkFile(const QString &workPath)
             engine.RaiseProgress(progress, percent);
             return !engine.cancelled_;
         };
+        KeptSource kept;
+        if (oldLayout) {
+            kept.path = targetPath;
+            kept.layout = oldLayout;
+            kept.writtenNow = writtenNow;
+            check.keptFrom = &kept;
+        }
         const ArchiveCheckResult checked = CheckWrittenArchive(workPath, check);
         if (checked.cancelled || engine.cancelled_)
             return ZipResult::Cancelled;
@@ -1293,14 +1317,11 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         }
     } figures{*this, deflate};
     ChangeRun run(*this, action, targetPath);
+    if (exists)
+        run.oldLayout = &layout;
     // An add (or a new archive) writes every file it finds: their data is
     // made while the walk goes on.
     const bool early = (action == Add || !exists) && properties_.String(ChangedSince).isEmpty();
-    if (action != Delete)
-        if (const int code = run.CollectFiles(early ? &deflate : nullptr, coding); code != ZipResult::Ok)
-            return code;
-    if (cancelled_)
-        return ZipResult::Cancelled;
 
     ArchiveSource archive(targetPath, layout.offsetShift, workFolder);
     // libzip refuses a directory with a cut-short extra field: it reads the
@@ -1311,8 +1332,33 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
         std::iota(all.begin(), all.end(), uint64_t(0));
         archive.SetDirectoryOverlay(layout.directoryOffset, layout.DirectoryOf(all));
     }
+    // libzip reads an existing archive's directory on a thread of its own
+    // while the walk goes on; what the walk finds wrong still comes first.
     int openCode = ZipResult::Ok;
-    zip_t *za = OpenForChanges(archive, exists, &openCode);
+    zip_t *za = nullptr;
+    std::thread opener;
+    if (exists)
+        opener = std::thread([&] { za = OpenForChanges(archive, exists, &openCode); });
+    struct Joined {
+        std::thread &thread;
+        ~Joined()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } joined{opener};
+    int collectCode = ZipResult::Ok;
+    if (action != Delete)
+        collectCode = run.CollectFiles(early ? &deflate : nullptr, coding);
+    if (opener.joinable())
+        opener.join();
+    if (collectCode != ZipResult::Ok || cancelled_) {
+        if (za)
+            zip_discard(za);
+        return collectCode != ZipResult::Ok ? collectCode : int(ZipResult::Cancelled);
+    }
+    if (!exists)
+        za = OpenForChanges(archive, exists, &openCode);
     if (!za)
         return openCode;
     run.openedEmpty = zip_get_num_entries(za, 0) == 0;

@@ -11,6 +11,7 @@
 #include "zipengine/TargetNames.h"
 #include "Unprivileged.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -105,6 +106,7 @@ private slots:
     void zip_rename_stores_safe_names();
     void zip_cancel_keeps_the_old_archive_byte_for_byte();
     void sound_plan_asks_nothing();
+    void sound_update_replaces_only_the_newer_files();
     void check_off_asks_nothing();
     void add_over_a_newer_entry_is_listed();
     void spanned_write_checks_the_medium();
@@ -216,6 +218,37 @@ void TestPreflight::zip_cancel_keeps_the_old_archive_byte_for_byte()
     QCOMPARE(answer.asked, 1);
     QCOMPARE(ReadFile(zip), before);
     QVERIFY(QDir(dir.path()).entryList({"_z*"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// With the check on and nothing found, the update stages what the check
+// looked at: each newer file replaces its own entry, the others stay.
+void TestPreflight::sound_update_replaces_only_the_newer_files()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("kept.zip");
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt"})
+        WriteFile(dir.filePath(QString("src/") + name), QByteArray("old ") + name);
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, dir.filePath("src/*.*")}}, ZipEngine::Add),
+             int(ZR::Ok));
+    const QDateTime later = QDateTime::currentDateTime().addSecs(3600);
+    for (const char *name : {"b.txt", "d.txt", "e.txt"}) {
+        WriteFile(dir.filePath(QString("src/") + name), QByteArray("new ") + name);
+        QFile file(dir.filePath(QString("src/") + name));
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    Answer answer;
+    answer.course = PlanCourse::Cancel;
+    answer.Attach(engine);
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, dir.filePath("src/*.*")},
+                             {ZipEngine::CheckFirst, true}},
+                    ZipEngine::Update),
+             int(ZR::Ok));
+    QCOMPARE(answer.asked, 0);
+    QCOMPARE(Run("unzip", {"-Z1", zip}).output, QByteArray("a.txt\nb.txt\nc.txt\nd.txt\ne.txt\n"));
+    for (const char *name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+        QCOMPARE(Run("unzip", {"-p", zip, name}).output, ReadFile(dir.filePath(QString("src/") + name)));
+    QCOMPARE(Run("unzip", {"-tqq", zip}).exitCode, 0);
 }
 
 void TestPreflight::sound_plan_asks_nothing()

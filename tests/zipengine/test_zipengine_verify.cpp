@@ -44,6 +44,10 @@ class TestZipVerify : public QObject {
 private slots:
     void damaged_work_file_keeps_the_old_archive_data();
     void damaged_work_file_keeps_the_old_archive();
+    void damaged_kept_entry_keeps_the_old_archive_data();
+    void damaged_kept_entry_keeps_the_old_archive();
+    void entry_damaged_before_the_update_is_carried_as_it_was();
+    void cancel_while_verifying_keeps_the_old_archive();
     void damaged_move_keeps_the_files();
     void sound_writes_are_verified_by_mode_data();
     void sound_writes_are_verified_by_mode();
@@ -111,6 +115,126 @@ void TestZipVerify::damaged_work_file_keeps_the_old_archive()
     QCOMPARE(WorkFilesIn(dir.path()), QStringList());
     const RunResult tested = Run("unzip", {"-tqq", zip});
     QCOMPARE(tested.exitCode, 0);
+}
+
+void TestZipVerify::damaged_kept_entry_keeps_the_old_archive_data()
+{
+    QTest::addColumn<int>("level");
+    QTest::addColumn<bool>("deleting");
+    QTest::newRow("stored, update") << 0 << false;
+    QTest::newRow("deflated, update") << 5 << false;
+    QTest::newRow("stored, delete") << 0 << true;
+}
+
+// The entries an update keeps are checked against the old archive's bytes:
+// one copied wrong (damaged in the work file) is caught as a written one is.
+void TestZipVerify::damaged_kept_entry_keeps_the_old_archive()
+{
+    QFETCH(int, level);
+    QFETCH(bool, deleting);
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("Backup.zip");
+    WriteFile(dir.filePath("src/a.txt"), Marker + Noise(300 * 1024, 3));
+    WriteFile(dir.filePath("src/c.txt"), "third file");
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine,
+                    {{ZipEngine::ZipFile, zip},
+                     {ZipEngine::ItemList, dir.filePath("src/a.txt") + " " + dir.filePath("src/c.txt")},
+                     {ZipEngine::CompressionLevel, level}},
+                    ZipEngine::Add),
+             int(ZR::Ok));
+    const QByteArray before = ReadFile(zip);
+
+    WriteFile(dir.filePath("src/b.txt"), "second file");
+    engine.SetBeforeVerifyHook([&](const QString &work) {
+        if (level == 0) {
+            QVERIFY(DamageWhere(work, Marker));
+            return;
+        }
+        // Deep inside a.txt's deflated data, the first entry.
+        QFile file(work);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 200 * 1024);
+        bytes[150 * 1024] = char(bytes[150 * 1024] ^ 0x55);
+        QVERIFY(file.seek(0) && file.write(bytes) == bytes.size());
+    });
+    EventLog log;
+    log.Attach(engine);
+    const int result = deleting ? RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, "c.txt"}},
+                                         ZipEngine::Delete)
+                                : RunZip(engine,
+                                         {{ZipEngine::ZipFile, zip},
+                                          {ZipEngine::ItemList, dir.filePath("src/b.txt")},
+                                          {ZipEngine::CompressionLevel, level}},
+                                         ZipEngine::Update);
+    QCOMPARE(result, int(ZR::WriteError));
+    QCOMPARE(ReadFile(zip), before);
+    if (level == 0)
+        QCOMPARE(engine.FailedInput(), QString("Verify failed: a.txt: Failed CRC check"));
+    else
+        QVERIFY2(engine.FailedInput().startsWith("Verify failed: a.txt: "), qPrintable(engine.FailedInput()));
+    QVERIFY(log.itemTexts.filter("Backup.zip kept as it was").size() == 1);
+    QCOMPARE(WorkFilesIn(dir.path()), QStringList());
+}
+
+// What the verify checks is this write: an entry whose data was damaged
+// before (a wrong CRC in the old archive) is copied as it was, byte for
+// byte, and does not stop the update.
+void TestZipVerify::entry_damaged_before_the_update_is_carried_as_it_was()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("Old.zip");
+    WriteFile(dir.filePath("src/a.txt"), Marker);
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine,
+                    {{ZipEngine::ZipFile, zip},
+                     {ZipEngine::ItemList, dir.filePath("src/a.txt")},
+                     {ZipEngine::CompressionLevel, 0}},
+                    ZipEngine::Add),
+             int(ZR::Ok));
+    QVERIFY(DamageWhere(zip, Marker));
+    const QByteArray damaged = ReadFile(zip);
+    const qsizetype data = damaged.indexOf(Marker.left(Marker.size() / 2));
+    QVERIFY(data > 0);
+
+    WriteFile(dir.filePath("src/b.txt"), "second file");
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, dir.filePath("src/b.txt")}},
+                    ZipEngine::Update),
+             int(ZR::Ok));
+    const QByteArray after = ReadFile(zip);
+    QVERIFY(after.contains(damaged.mid(data, Marker.size())));
+    QCOMPARE(Run("unzip", {"-p", zip, "b.txt"}).output, QByteArray("second file"));
+    const RunResult tested = Run("unzip", {"-tqq", zip});
+    QVERIFY(tested.exitCode != 0);
+}
+
+// A Cancel asked for while the update is read back leaves the old archive
+// and no work file.
+void TestZipVerify::cancel_while_verifying_keeps_the_old_archive()
+{
+    QTemporaryDir dir;
+    const QString zip = dir.filePath("Kept.zip");
+    WriteFile(dir.filePath("src/a.txt"), Noise(2 * 1024 * 1024, 5));
+    ZipEngine engine;
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, dir.filePath("src/a.txt")}},
+                    ZipEngine::Add),
+             int(ZR::Ok));
+    const QByteArray before = ReadFile(zip);
+    WriteFile(dir.filePath("src/b.txt"), Noise(1024 * 1024, 6));
+    bool asked = false;
+    connect(&engine, &ZipEngine::Progress, this, [&](const QString &text, int) {
+        if (text.startsWith("Verifying") && !asked) {
+            asked = true;
+            engine.RequestCancel();
+        }
+    });
+    QCOMPARE(RunZip(engine, {{ZipEngine::ZipFile, zip}, {ZipEngine::ItemList, dir.filePath("src/b.txt")}},
+                    ZipEngine::Update),
+             int(ZR::Cancelled));
+    QVERIFY(asked);
+    QCOMPARE(ReadFile(zip), before);
+    QCOMPARE(WorkFilesIn(dir.path()), QStringList());
 }
 
 // A move into a new archive is verified too: nothing is moved, no archive made.
