@@ -1529,7 +1529,7 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
                         || (verifyMode == VerifyReplacing && (exists || properties_.Bool(MoveFiles) || deferredMoves_));
     // A new archive with nothing encrypted is written by our own writer (no
     // libzip entry per file); every other case by libzip.
-    if (!exists && !coding.encrypt && action != Delete) {
+    if (!exists && !coding.encrypt && action != Delete && !libzipWritesNew_) {
         zip_discard(za);
         if (const int code = run.WriteNewArchive(archive, coding, deflate, verify); code != ZipResult::Ok || run.changes == 0)
             return code;
