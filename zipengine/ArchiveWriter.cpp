@@ -86,7 +86,7 @@ bool ArchiveWriter::Write(const void *data, size_t length)
 
 // As libzip writes it: a ZIP64 field when forced (data that may grow past
 // 4 GB) or when a size reaches 4 GB, and then both fixed sizes saturated.
-QByteArray ArchiveWriter::LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t size) const
+void ArchiveWriter::LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t size)
 {
     const bool reallyZip64 = size >= Max32 || compressed >= Max32;
     const bool zip64 = forceZip64_ || reallyZip64;
@@ -114,8 +114,9 @@ QByteArray ArchiveWriter::LocalHeaderBytes(uint32_t crc, uint64_t compressed, ui
     }
     header.nameLength = uint16_t(entry_.name.size());
     header.extraLength = uint16_t((zip64 ? 4 + zip64Data.size() : 0) + ExtendedTimeLength);
-    QByteArray out;
-    out.reserve(qsizetype(LocalHeader::Size) + entry_.name.size() + header.extraLength);
+    // One buffer for every header: no allocation per entry.
+    QByteArray &out = local_;
+    out.resize(0);
     AppendLocalHeader(out, header);
     out.append(entry_.name);
     if (zip64) {
@@ -124,7 +125,6 @@ QByteArray ArchiveWriter::LocalHeaderBytes(uint32_t crc, uint64_t compressed, ui
         out.append(zip64Data);
     }
     AppendExtendedTime(out, entry_.mtime);
-    return out;
 }
 
 bool ArchiveWriter::BeginEntry(const Entry &entry)
@@ -136,8 +136,8 @@ bool ArchiveWriter::BeginEntry(const Entry &entry)
     DosTime(entry.mtime, &dosTime_, &dosDate_);
     utf8_ = FlagsUtf8(entry.name);
     forceZip64_ = entry.method == Method::Deflated && entry.size > LargestDeflatedWithoutZip64;
-    const QByteArray header = LocalHeaderBytes(0, 0, entry.size);
-    if (!Put(header))
+    LocalHeaderBytes(0, 0, entry.size);
+    if (!Put(local_))
         return false;
     dataOffset_ = position_;
     return true;
@@ -146,9 +146,11 @@ bool ArchiveWriter::BeginEntry(const Entry &entry)
 bool ArchiveWriter::EndEntry(uint32_t crc, uint64_t size)
 {
     const uint64_t compressed = position_ - dataOffset_;
-    const QByteArray local = LocalHeaderBytes(crc, compressed, size);
+    const uint64_t headerLength = dataOffset_ - entryOffset_;
+    LocalHeaderBytes(crc, compressed, size);
+    const QByteArray &local = local_;
     // libzip refuses an entry whose header would change its length.
-    if (uint64_t(local.size()) != dataOffset_ - entryOffset_)
+    if (uint64_t(local.size()) != headerLength)
         return false;
     const uint64_t end = position_;
     if (zip_source_seek_write(out_, zip_int64_t(entryOffset_), SEEK_SET) != 0

@@ -61,12 +61,13 @@ public:
 
 private:
     bool Put(const QByteArray &bytes);
-    // The local header with the values known now.
-    QByteArray LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t size) const;
+    // The local header with the values known now, into local_.
+    void LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t size);
 
     zip_source_t *out_;
     bool begun_ = false;
     QByteArray directory_;
+    QByteArray local_;
     uint64_t entries_ = 0;
     bool zip64Directory_ = false;  // a central record needed ZIP64
     uint64_t position_ = 0;
