@@ -8,6 +8,7 @@
 #include "zipengine/NativePaths.h"
 #include "zipengine/ArchiveSource.h"
 #include "zipengine/ArchiveVerify.h"
+#include "zipengine/ArchiveWriter.h"
 #include "zipengine/ParallelDeflate.h"
 #include "zipengine/Repair.h"
 #include "zipengine/ResultCodes.h"
@@ -741,6 +742,9 @@ struct ZipEngine::ChangeRun {
     int StageLink(zip_t *za, const SourceFile &file, zip_int64_t existing, const EntryCoding &coding);
     int StageEmptyFolders(zip_t *za);
     int Commit(zip_t *za, ArchiveSource &archive, ParallelDeflate &deflate, bool verify);
+    int PlaceWorkFile(ArchiveSource &archive, bool verify);
+    int WriteNewArchive(ArchiveSource &archive, const EntryCoding &coding, ParallelDeflate &deflate, bool verify);
+    int WriteEntryData(ArchiveWriter &writer, const WrittenEntry &entry, ParallelDeflate &deflate);
     int VerifyWorkFile(const QString &workPath);
     QList<QByteArray> CheckedMoves();
 };
@@ -1143,28 +1147,220 @@ int ZipEngine::ChangeRun::Commit(zip_t *za, ArchiveSource &archive, ParallelDefl
         archive.DiscardWorkFile();
         return ZipResult::WriteError;
     }
-    if (archive.Committed() && verify) {
+    return archive.Committed() ? PlaceWorkFile(archive, verify) : ZipResult::Ok;
+}
+
+// The complete work file verified when asked, then put in place of the archive.
+int ZipEngine::ChangeRun::PlaceWorkFile(ArchiveSource &archive, bool verify)
+{
+    if (verify) {
         if (const int code = VerifyWorkFile(archive.WorkPath()); code != ZipResult::Ok) {
             archive.DiscardWorkFile();
             return code;
         }
     }
-    if (archive.Committed()) {
-        const QString work = archive.WorkPath();
-        archive.KeepWorkFile();  // from here the replacement owns it
-        bool kept = false;
-        const int replaceError = ReplaceWithWorkFile(work, targetPath, &kept);
-        if (replaceError != 0) {
-            if (kept) {
-                // Read-only marks it as kept for the user: no clean-up of
-                // left-over work files takes it.
-                chmod(QFile::encodeName(work).constData(), 0400);
-                engine.keptWorkFile_ = work;
-            }
-            return FromErrno(replaceError);
+    const QString work = archive.WorkPath();
+    archive.KeepWorkFile();  // from here the replacement owns it
+    bool kept = false;
+    const int replaceError = ReplaceWithWorkFile(work, targetPath, &kept);
+    if (replaceError != 0) {
+        if (kept) {
+            // Read-only marks it as kept for the user: no clean-up of
+            // left-over work files takes it.
+            chmod(QFile::encodeName(work).constData(), 0400);
+            engine.keptWorkFile_ = work;
         }
+        return FromErrno(replaceError);
     }
     return ZipResult::Ok;
+}
+
+// A new archive with nothing encrypted: written here entry after entry
+// (ArchiveWriter), with no libzip entry per file. The entries come in the
+// order libzip would stage them, the files then the empty folders, and
+// their records are those libzip writes.
+int ZipEngine::ChangeRun::WriteNewArchive(ArchiveSource &archive, const EntryCoding &coding, ParallelDeflate &deflate,
+                                          bool verify)
+{
+    if (engine.cancelled_)
+        return ZipResult::Cancelled;
+    written.reserve(size_t(collected.files.size()));
+    feeds.engine = &engine;
+    feeds.files = &collected.files;
+    feeds.deflate = &deflate;
+    QVector<int> writeOrder;
+    for (qsizetype n = 0; n < collected.files.size(); ++n) {
+        const SourceFile &file = collected.files[n];
+        WrittenEntry &entry = written.emplace_back();
+        entry.feeds = &feeds;
+        entry.file = uint32_t(n);
+        if (DeflatedAhead(file, coding)) {
+            const int number = n < deflateNumbers.size() ? deflateNumbers[n] : -1;
+            entry.deflateFile = number >= 0 ? number : deflate.AddFile(file.path, uint64_t(file.size));
+            entry.ahead = true;
+            writeOrder << entry.deflateFile;
+        } else if (!file.IsLink() && coding.level > 0 && file.size == 0) {
+            entry.emptyDeflated = true;
+        }
+    }
+    deflateNumbers = {};
+    changes = int(written.size() + size_t(collected.emptyFolders.size()));
+    if (changes == 0)
+        return ZipResult::Ok;
+    deflate.Start(writeOrder);
+    writeOrder = {};
+
+    engine.lastPercent_ = 0;
+    engine.RaiseProgress(engine.progressText_, 0, true);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t *out = archive.CreateSource(&error);
+    zip_error_fini(&error);
+    if (!out)
+        return ZipResult::OutOfMemory;
+    const std::unique_ptr<zip_source_t, void (*)(zip_source_t *)> owned(out, zip_source_free);
+    ArchiveWriter writer(out);
+    const auto writeFailure = [this, &archive, &writer]() -> int {
+        writer.Abandon();
+        archive.DiscardWorkFile();
+        if (engine.cancelled_)
+            return ZipResult::Cancelled;
+        if (archive.WorkFileCreateFailed())
+            return ZipResult::CannotCreateOutput;
+        return archive.WriteErrno() != 0 ? FromErrno(archive.WriteErrno()) : ZipResult::WriteError;
+    };
+    if (!writer.Begin())
+        return writeFailure();
+    const double total = double(changes);
+    for (const WrittenEntry &entry : written) {
+        if (const int code = WriteEntryData(writer, entry, deflate); code != ZipResult::Ok) {
+            if (code != ZipResult::WriteError) {
+                writer.Abandon();
+                archive.DiscardWorkFile();
+                return engine.cancelled_ ? ZipResult::Cancelled : code;
+            }
+            return writeFailure();
+        }
+        ZipEngineAccess::Overall(&engine, double(writer.Entries()) / total);
+    }
+    for (const SourceFile &folder : std::as_const(collected.emptyFolders)) {
+        if (engine.cancelled_)
+            return writeFailure();
+        ArchiveWriter::Entry head;
+        head.name = folder.entryName.endsWith('/') ? folder.entryName : folder.entryName + '/';
+        head.mtime = folder.mtime;
+        head.external = (uint32_t(folder.mode & 0xFFFF) << 16) | 0x10;
+        if (!writer.BeginEntry(head) || !writer.EndEntry(0, 0))
+            return writeFailure();
+        ZipEngineAccess::Overall(&engine, double(writer.Entries()) / total);
+    }
+    if (engine.cancelled_ || !writer.Finish())
+        return writeFailure();
+    return PlaceWorkFile(archive, verify);
+}
+
+// One entry's local header and data: a link's target, stored; the two
+// bytes of an empty deflate stream; the data deflated ahead (or stored when
+// it does not shrink); or (level 0) the file stored as it is read. The file
+// is opened in every case: the open answers whether it can be read.
+// WriteError: the archive could not be written (the writer's errno says why).
+int ZipEngine::ChangeRun::WriteEntryData(ArchiveWriter &writer, const WrittenEntry &entry, ParallelDeflate &deflate)
+{
+    const SourceFile &file = entry.File();
+    ArchiveWriter::Entry head;
+    head.name = file.entryName;
+    head.mtime = file.mtime;
+    head.external = ExternalAttributes(file);
+    head.size = uint64_t(file.size);
+    if (engine.cancelled_)
+        return ZipResult::Cancelled;
+    if (file.IsLink()) {
+        const QByteArray target = collected.linkTargets.value(file.path);
+        head.size = uint64_t(target.size());
+        const uint32_t crc = uint32_t(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(target.constData()),
+                                            uInt(target.size())));
+        return writer.BeginEntry(head) && writer.Write(target.constData(), size_t(target.size()))
+                       && writer.EndEntry(crc, uint64_t(target.size()))
+                   ? ZipResult::Ok
+                   : ZipResult::WriteError;
+    }
+    const QString shown = ShownName(file.entryName);
+    if (entry.ahead) {
+        const int number = entry.deflateFile;
+        ZipEngineAccess::Opened(&engine, shown);
+        head.method = deflate.StoresBetter(number) ? ArchiveWriter::Method::Stored : ArchiveWriter::Method::Deflated;
+        head.size = deflate.Size(number);
+        if (!writer.BeginEntry(head))
+            return ZipResult::WriteError;
+        std::vector<unsigned char> &piece = feeds.piece;
+        while (!deflate.Finished(number)) {
+            int failure = 0;
+            if (!deflate.NextPiece(number, piece, &failure)) {
+                if (failure == ECANCELED)
+                    return ZipResult::Cancelled;
+                if (deflate.Unopened(number)) {
+                    ZipEngineAccess::Unopened(&engine, file.path);
+                    return ZipResult::FileNotFound;
+                }
+                ZipEngineAccess::ReadFailed(&engine, file.path);
+                return ZipResult::InputReadFailure;
+            }
+            if (!writer.Write(piece.data(), piece.size()))
+                return ZipResult::WriteError;
+            ZipEngineAccess::Read(&engine, shown, qint64(deflate.Delivered(number)), qint64(deflate.Size(number)));
+            if (ZipEngineAccess::Cancelled(&engine))
+                return ZipResult::Cancelled;
+        }
+        // Nothing of the data stays once it is written (clear() would keep the buffer).
+        std::vector<unsigned char>().swap(piece);
+        return writer.EndEntry(deflate.Crc(number), deflate.Size(number)) ? ZipResult::Ok : ZipResult::WriteError;
+    }
+    struct Input {
+        int fd;
+        ~Input()
+        {
+            if (fd >= 0)
+                close(fd);
+        }
+    } input{OpenNativePath(file.path, O_RDONLY)};
+    const int fd = input.fd;
+    if (fd < 0) {
+        ZipEngineAccess::Unopened(&engine, file.path);
+        return ZipResult::FileNotFound;
+    }
+    ZipEngineAccess::Opened(&engine, shown);
+    if (entry.emptyDeflated) {
+        head.method = ArchiveWriter::Method::Deflated;
+        if (!writer.BeginEntry(head) || !writer.Write(EmptyDeflateStream, sizeof EmptyDeflateStream))
+            return ZipResult::WriteError;
+        ZipEngineAccess::Read(&engine, shown, 0, 0);
+        return writer.EndEntry(0, 0) ? ZipResult::Ok : ZipResult::WriteError;
+    }
+    if (!writer.BeginEntry(head))
+        return ZipResult::WriteError;
+    std::vector<unsigned char> buffer(size_t(std::clamp<qint64>(file.size, 1, 1 << 20)));
+    uLong crc = crc32(0, nullptr, 0);
+    uint64_t done = 0;
+    for (;;) {
+        ssize_t n;
+        do
+            n = read(fd, buffer.data(), buffer.size());
+        while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            ZipEngineAccess::ReadFailed(&engine, file.path);
+            return ZipResult::InputReadFailure;
+        }
+        if (n == 0)
+            break;
+        crc = crc32(crc, buffer.data(), uInt(n));
+        done += uint64_t(n);
+        if (!writer.Write(buffer.data(), size_t(n)))
+            return ZipResult::WriteError;
+        ZipEngineAccess::Read(&engine, shown, qint64(done), file.size);
+        if (ZipEngineAccess::Cancelled(&engine))
+            return ZipResult::Cancelled;
+    }
+    return writer.EndEntry(uint32_t(crc), done) ? ZipResult::Ok : ZipResult::WriteError;
 }
 
 // The complete work file read back from the disk and every entry's data
@@ -1373,22 +1569,30 @@ int ZipEngine::RunChanges(int action, const QString &targetPath, bool exists)
             zip_discard(za);
             return code;
         }
-    int failure = action == Delete ? run.StageDeletions(za) : run.StageFiles(za, coding, deflate);
-    if (!failure && action != Freshen)
-        failure = run.StageEmptyFolders(za);
-    if (failure || cancelled_ || run.changes == 0) {
-        zip_discard(za);
-        if (cancelled_)
-            return ZipResult::Cancelled;
-        // Files matched but all are up to date: nothing needed doing.
-        return failure;
-    }
     // Spanned writes (deferredMoves_ set) build the set's whole archive here.
     const int verifyMode = properties_.Int(VerifyWrites);
     const bool verify = verifyMode == VerifyAlways
                         || (verifyMode == VerifyReplacing && (exists || properties_.Bool(MoveFiles) || deferredMoves_));
-    if (const int committed = run.Commit(za, archive, deflate, verify); committed != ZipResult::Ok)
-        return committed;
+    // A new archive with nothing encrypted is written by our own writer (no
+    // libzip entry per file); every other case by libzip.
+    if (!exists && !coding.encrypt && action != Delete && !libzipWritesNew_) {
+        zip_discard(za);
+        if (const int code = run.WriteNewArchive(archive, coding, deflate, verify); code != ZipResult::Ok || run.changes == 0)
+            return code;
+    } else {
+        int failure = action == Delete ? run.StageDeletions(za) : run.StageFiles(za, coding, deflate);
+        if (!failure && action != Freshen)
+            failure = run.StageEmptyFolders(za);
+        if (failure || cancelled_ || run.changes == 0) {
+            zip_discard(za);
+            if (cancelled_)
+                return ZipResult::Cancelled;
+            // Files matched but all are up to date: nothing needed doing.
+            return failure;
+        }
+        if (const int committed = run.Commit(za, archive, deflate, verify); committed != ZipResult::Ok)
+            return committed;
+    }
 
     RaiseProgress(progressText_, 100, true);
     // Moved files go only once the archive holding them is safely in place,

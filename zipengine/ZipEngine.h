@@ -148,6 +148,8 @@ public:
     // back, so a test can damage it the way a faulty medium would. Kept
     // across Reset().
     void SetBeforeVerifyHook(std::function<void(const QString &workPath)> hook) { beforeVerify_ = std::move(hook); }
+    // For tests: new archives written by libzip too (as every other case is), to compare the two writers.
+    void SetLibzipWritesNewArchives(bool on) { libzipWritesNew_ = on; }
 
 signals:
     // A spanned archive needs another medium for part `partNumber` (2 and
@@ -200,6 +202,7 @@ private:
     // the check of the names asks about; empty: the archive's own folder.
     QString planFolder_;
     std::function<void(const QString &)> beforeVerify_;
+    bool libzipWritesNew_ = false;
 };
 
 } // namespace zipengine

@@ -26,6 +26,21 @@ void AppendLe64(QByteArray &out, uint64_t v)
     out.append(b, 8);
 }
 
+void AppendLocalHeader(QByteArray &out, const LocalHeader &header)
+{
+    AppendLe32(out, LocalHeaderSignature);
+    AppendLe16(out, header.versionNeeded);
+    AppendLe16(out, header.flags);
+    AppendLe16(out, header.method);
+    AppendLe16(out, header.time);
+    AppendLe16(out, header.date);
+    AppendLe32(out, header.crc);
+    AppendLe32(out, header.compressedSize);
+    AppendLe32(out, header.size);
+    AppendLe16(out, header.nameLength);
+    AppendLe16(out, header.extraLength);
+}
+
 void AppendCentralHeader(QByteArray &out, const CentralHeader &header)
 {
     AppendLe32(out, CentralHeaderSignature);

@@ -133,6 +133,8 @@ struct LocalHeader {
     r.extraLength = Le16(h + 28);
     return r;
 }
+// The fixed part; the name and extra field are the caller's to append.
+void AppendLocalHeader(QByteArray &out, const LocalHeader &header);
 
 struct CentralHeader {
     static constexpr uint64_t Size = 46;

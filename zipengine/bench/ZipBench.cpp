@@ -52,6 +52,9 @@ int main(int argc, char **argv)
         // KW_CHECK=1: property 43 (check before writing), on both engines.
         if (qgetenv("KW_CHECK") == "1")
             engine.SetProperty(zipengine::ZipEngine::CheckFirst, true);
+        // KW_LINKS=1: property 41, links kept as links.
+        if (qgetenv("KW_LINKS") == "1")
+            engine.SetProperty(zipengine::ZipEngine::StoreLinks, true);
         engine.SetProperty(zipengine::ZipEngine::Action, update ? zipengine::ZipEngine::Update : zipengine::ZipEngine::Add);
         code = engine.Property(zipengine::ZipEngine::Result).toInt();
     } else if ((command == QLatin1String("unzip") && args.size() >= 4) || command == QLatin1String("test")) {
