@@ -27,6 +27,20 @@ void AppendExtendedTime(QByteArray &out, time_t mtime)
     AppendLe32(out, uint32_t(mtime));
 }
 
+// What follows a local or central header's fixed part: the name, the ZIP64
+// field when `zip64Data` is given (libzip writes it even empty, for a size of
+// exactly 4 GB - 1), and the time stamp, in the order libzip writes them.
+void AppendNameAndExtras(QByteArray &out, const QByteArray &name, const QByteArray *zip64Data, time_t mtime)
+{
+    out.append(name);
+    if (zip64Data) {
+        AppendLe16(out, Zip64ExtraId);
+        AppendLe16(out, uint64_t(zip64Data->size()));
+        out.append(*zip64Data);
+    }
+    AppendExtendedTime(out, mtime);
+}
+
 } // namespace
 
 bool ArchiveWriter::FlagsUtf8(QByteArrayView name)
@@ -118,13 +132,7 @@ void ArchiveWriter::LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t
     QByteArray &out = local_;
     out.resize(0);
     AppendLocalHeader(out, header);
-    out.append(entry_.name);
-    if (zip64) {
-        AppendLe16(out, Zip64ExtraId);
-        AppendLe16(out, uint64_t(zip64Data.size()));
-        out.append(zip64Data);
-    }
-    AppendExtendedTime(out, entry_.mtime);
+    AppendNameAndExtras(out, entry_.name, zip64 ? &zip64Data : nullptr, entry_.mtime);
 }
 
 bool ArchiveWriter::BeginEntry(const Entry &entry)
@@ -189,13 +197,7 @@ bool ArchiveWriter::EndEntry(uint32_t crc, uint64_t size)
     header.external = entry_.external;
     header.localOffset = uint32_t(std::min(offset, Max32));
     AppendCentralHeader(directory_, header);
-    directory_.append(entry_.name);
-    if (zip64) {
-        AppendLe16(directory_, Zip64ExtraId);
-        AppendLe16(directory_, uint64_t(zip64Data.size()));
-        directory_.append(zip64Data);
-    }
-    AppendExtendedTime(directory_, entry_.mtime);
+    AppendNameAndExtras(directory_, entry_.name, zip64 ? &zip64Data : nullptr, entry_.mtime);
     if (zip64)
         zip64Directory_ = true;
     ++entries_;
