@@ -421,8 +421,8 @@ void frmExpand::HandBack()
         && ExpandFile->currentText()
                == ExpList->selectionModel()->selection().first().topLeft().data().toString().trimmed();
     if (ExpandFile->currentText() != SelectedFiles && !oneChosen) {
-        const QString spec = ExtractSpec.trimmed();
-        SetTargetNameText(spec);
+        const QString pattern = ExtractSpec.trimmed();
+        SetTargetNameText(pattern);
         UnloadContentsWindow();
         return;
     }

@@ -18,10 +18,10 @@ QString SourceSpecText() { return MainWindow().SourceSpec->currentText(); }
 
 QStringList SourceSpecChoices()
 {
-    const QComboBox *spec = MainWindow().SourceSpec;
+    const QComboBox *fileTypes = MainWindow().SourceSpec;
     QStringList items;
-    for (int i = 0; i < spec->count(); ++i)
-        items << spec->itemText(i);
+    for (int i = 0; i < fileTypes->count(); ++i)
+        items << fileTypes->itemText(i);
     return items;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The texts the main window shares with the windows above it: the action
 // button's modes, the captions by which windows are recognised, and the file
-// types of the specification boxes.
+// types of the file-type boxes.
 #include <QString>
 #include <QStringList>
 
@@ -22,10 +22,10 @@ inline const QString FileSelectorCaption = QStringLiteral("Kestrow File Selector
 inline const QString SearchCaption = QStringLiteral("Kestrow File Search and Date");
 inline const QString AdvancedCaption = QStringLiteral("Kestrow Advanced");
 
-// The text the program resets a specification to (capital F, unlike the list's first entry).
+// The text the program resets a file-type box to (capital F, unlike the list's first entry).
 inline const QString AllFilesSpec = QStringLiteral("*.*   { All Files }");
 
-// The file-type list of the specification boxes, in order.
+// The file-type list of the file-type boxes, in order.
 const QStringList &FileTypeList();
 
 } // namespace kestrow

@@ -173,7 +173,7 @@ QString ProgramRoot(const ProgramState &state) { return platform::PlaceOf(state.
 
 struct PendingSource {
     bool hasSpec = false;
-    QString spec;
+    QString pattern;
     QString folder;
 };
 
@@ -209,7 +209,7 @@ PendingSource CommandSourceFolder(ProgramState &state)
                               QStringLiteral("File not found\r\n") + path);
     pending.folder = folder;
     pending.hasSpec = true;
-    pending.spec = attributes.exists ? actual : QString();
+    pending.pattern = attributes.exists ? actual : QString();
     state.ZipSourceByContent = attributes.exists && IsZipByContent(path) ? path : QString();
     return pending;
 }
@@ -277,16 +277,16 @@ void ApplyTargetFolder(ProgramState &state)
 void ApplySourceSpec(ProgramState &state, const PendingSource &pending, bool defaultSet)
 {
     if (pending.hasSpec) {
-        SetSourceSpecText(pending.spec);
+        SetSourceSpecText(pending.pattern);
         return;
     }
     state.SourceNamePattern = state.SourceExtPattern = QStringLiteral("*");
     if (defaultSet) {
         SetSourceSpecText(QString());
     } else {
-        const QString spec = NonEmptyValue(state.Options, "SourceSpec");
-        if (!spec.isEmpty())
-            SetSourceSpecText(spec);
+        const QString pattern = NonEmptyValue(state.Options, "SourceSpec");
+        if (!pattern.isEmpty())
+            SetSourceSpecText(pattern);
     }
 }
 

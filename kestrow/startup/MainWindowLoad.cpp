@@ -142,7 +142,7 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     MoveWindowTwips(&advanced, (ScreenWidthTwips(&advanced) - WindowWidthTwips(&advanced)) * 9 / 10,
                     (ScreenHeightTwips(&advanced) - WindowHeightTwips(&advanced)) / 3);
 
-    // The source specification list, no temporary folder yet, spanning's
+    // The source file-type list, no temporary folder yet, spanning's
     // wipe and format off, the drag hint still due (the mail route is
     // looked up once the run is known to stay: see the end).
     FillSourceSpecChoices();
@@ -154,8 +154,8 @@ void MainWindowLoad(frmAbout &splash, const StartupOptions &options)
     ParseCommandLine(state, options.arguments);
     LoadAndShowSet(SetLoading::StartUp);
 
-    // The source specification and the target drive take effect, the status
-    // line welcomes, the focus goes to the specification and the free space
+    // The source file pattern and the target drive take effect, the status
+    // line welcomes, the focus goes to the source box and the free space
     // shows. A new named set took over the default set's state: its
     // specification is applied as the default set's is.
     if (DefaultSetIsCurrent(state) || !state.SetValid)
