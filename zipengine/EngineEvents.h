@@ -43,13 +43,23 @@ protected:
     // Runs `ask` (which emits a question signal whose handler answers through
     // a reference) on the thread the engine lives in: directly when the
     // action runs there, else the action waits while that thread runs it.
+    // Once a Cancel is asked for, nothing more is asked (checked on that
+    // thread, just before): false then, and the action ends.
     template <typename Ask>
-    void AskOnOwnThread(Ask &&ask)
+    bool AskOnOwnThread(Ask &&ask)
     {
-        if (QThread::currentThread() == thread())
+        bool asked = false;
+        const auto askUnlessCancelled = [&] {
+            if (CancelRequested())
+                return;
+            asked = true;
             ask();
+        };
+        if (QThread::currentThread() == thread())
+            askUnlessCancelled();
         else
-            QMetaObject::invokeMethod(this, std::forward<Ask>(ask), Qt::BlockingQueuedConnection);
+            QMetaObject::invokeMethod(this, askUnlessCancelled, Qt::BlockingQueuedConnection);
+        return asked;
     }
 
     std::atomic<bool> cancelled_ {false};

@@ -340,15 +340,10 @@ int UnzipEngine::Extraction::CheckPlan()
     const QList<PlanProblem> problems = CheckExtractPlan(archive, plan.chosen, options);
     if (problems.isEmpty())
         return UnzipResult::Ok;
-    // Asked on the engine's own thread, like the other questions; not once a
-    // Cancel is asked for.
-    PlanCourse course = PlanCourse::Cancel;
-    engine.AskOnOwnThread([&] {
-        if (engine.CancelRequested())
-            return;
-        course = PlanCourse::Skip;
-        emit engine.PlanQuestion(problems, course);
-    });
+    // Asked on the engine's own thread, like the other questions.
+    PlanCourse course = PlanCourse::Skip;
+    if (!engine.AskOnOwnThread([&] { emit engine.PlanQuestion(problems, course); }))
+        course = PlanCourse::Cancel;
     decision = DecidePlan(problems, course);
     return decision.cancel || engine.cancelled_ ? UnzipResult::Cancelled : UnzipResult::Ok;
 }
@@ -613,14 +608,9 @@ UnzipEngine::Extraction::Course UnzipEngine::Extraction::Ask(qsizetype k, int di
     const QString shown = QDir(folder->RootPath()).filePath(where.folders.isEmpty()
                                                                 ? where.fileName
                                                                 : where.folders.join(u'/') + u'/' + where.fileName);
-    // Once a Cancel is asked for, nothing more is asked: the action ends.
-    OverwriteAnswer answer = OverwriteAnswer::Cancel;
-    engine.AskOnOwnThread([&] {
-        if (engine.CancelRequested())
-            return;
-        answer = OverwriteAnswer::No;
-        emit engine.OverwriteQuestion(shown, answer);
-    });
+    OverwriteAnswer answer = OverwriteAnswer::No;
+    if (!engine.AskOnOwnThread([&] { emit engine.OverwriteQuestion(shown, answer); }))
+        answer = OverwriteAnswer::Cancel;
     switch (answer) {
     case OverwriteAnswer::Cancel: return Course::Cancel;
     case OverwriteAnswer::No: return Course::Skip;

@@ -939,15 +939,10 @@ int ZipEngine::ChangeRun::CheckPlan(zip_t *za, qint64 archiveBytes, const QStrin
     if (problems.isEmpty())
         return ZipResult::Ok;
     located = {};  // items may be left out or renamed: the staging looks again
-    // Asked on the engine's own thread, like the other questions; not once a
-    // Cancel is asked for.
-    PlanCourse course = PlanCourse::Cancel;
-    engine.AskOnOwnThread([&] {
-        if (engine.CancelRequested())
-            return;
-        course = PlanCourse::Skip;
-        emit engine.PlanQuestion(problems, course);
-    });
+    // Asked on the engine's own thread, like the other questions.
+    PlanCourse course = PlanCourse::Skip;
+    if (!engine.AskOnOwnThread([&] { emit engine.PlanQuestion(problems, course); }))
+        course = PlanCourse::Cancel;
     const PlanDecision decision = DecidePlan(problems, course);
     if (decision.cancel || engine.cancelled_)
         return ZipResult::Cancelled;

@@ -167,10 +167,7 @@ int ZipEngine::RunSpanned(int action, const QString &zipPath)
             if (!oneMedium)
                 lock.reset();
             bool cancel = false;
-            AskOnOwnThread([&] {
-                if (!cancelled_)
-                    emit NextVolumeQuestion(number, targetFolder, cancel);
-            });
+            AskOnOwnThread([&] { emit NextVolumeQuestion(number, targetFolder, cancel); });
             if (cancel || cancelled_)
                 return -1;
             if (!lock)
