@@ -656,19 +656,7 @@ QByteArray ArchiveLayout::DirectoryOf(const std::vector<uint64_t> &chosen) const
     }
     const uint64_t size = uint64_t(out.size()), count = chosen.size();
     const bool wide = count >= 0xFFFF || size >= 0xFFFFFFFF || directoryOffset >= 0xFFFFFFFF;
-    if (wide) {
-        records::Zip64EndRecord z64;
-        z64.entriesHere = z64.entries = count;
-        z64.directorySize = size;
-        z64.directoryOffset = directoryOffset;
-        records::AppendZip64EndRecord(out, z64);
-        records::AppendZip64Locator(out, records::Zip64Locator{0, directoryOffset + size, 1});
-    }
-    records::EndRecord end;
-    end.entriesHere = end.entries = wide ? records::Saturated16 : uint16_t(count);
-    end.directorySize = wide ? records::Saturated32 : uint32_t(size);
-    end.directoryOffset = wide ? records::Saturated32 : uint32_t(directoryOffset);
-    records::AppendEndRecord(out, end);
+    records::AppendDirectoryEnd(out, count, size, directoryOffset, wide, true);
     return out;
 }
 

@@ -109,11 +109,8 @@ void ArchiveWriter::LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t
         AppendLe64(zip64Data, size);
         AppendLe64(zip64Data, compressed);
     }
-    uint16_t needed = entry_.method == Method::Deflated ? 20 : entry_.name.endsWith('/') ? 20 : 10;
-    if (forceZip64_ || reallyZip64)
-        needed = 45;
     LocalHeader header;
-    header.versionNeeded = needed;
+    header.versionNeeded = VersionNeeded(forceZip64_ || reallyZip64);
     header.flags = utf8_ ? Utf8Flag : 0;
     header.method = uint16_t(entry_.method);
     header.time = dosTime_;
@@ -133,6 +130,13 @@ void ArchiveWriter::LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t
     out.resize(0);
     AppendLocalHeader(out, header);
     AppendNameAndExtras(out, entry_.name, zip64 ? &zip64Data : nullptr, entry_.mtime);
+}
+
+uint16_t ArchiveWriter::VersionNeeded(bool zip64) const
+{
+    if (zip64)
+        return 45;
+    return entry_.method == Method::Deflated || entry_.name.endsWith('/') ? 20 : 10;
 }
 
 bool ArchiveWriter::BeginEntry(const Entry &entry)
@@ -179,12 +183,9 @@ bool ArchiveWriter::EndEntry(uint32_t crc, uint64_t size)
         if (offset >= Max32)
             AppendLe64(zip64Data, offset);
     }
-    uint16_t needed = entry_.method == Method::Deflated ? 20 : entry_.name.endsWith('/') ? 20 : 10;
-    if (forceZip64_ || size >= Max32 || compressed >= Max32 || zip64)
-        needed = 45;
     CentralHeader header;
     header.madeBy = MadeByUnix;
-    header.versionNeeded = needed;
+    header.versionNeeded = VersionNeeded(forceZip64_ || zip64);
     header.flags = utf8_ ? Utf8Flag : 0;
     header.method = uint16_t(entry_.method);
     header.time = dosTime_;
@@ -213,22 +214,7 @@ bool ArchiveWriter::Finish()
     const uint64_t size = uint64_t(directory_.size());
     QByteArray().swap(directory_);
     QByteArray end;
-    if (zip64Directory_ || offset > Max32 || entries_ > 0xFFFF) {
-        Zip64EndRecord record;
-        record.entriesHere = record.entries = entries_;
-        record.directorySize = size;
-        record.directoryOffset = offset;
-        AppendZip64EndRecord(end, record);
-        Zip64Locator locator;
-        locator.recordOffset = offset + size;
-        locator.totalDisks = 1;
-        AppendZip64Locator(end, locator);
-    }
-    EndRecord record;
-    record.entriesHere = record.entries = uint16_t(std::min<uint64_t>(entries_, Saturated16));
-    record.directorySize = uint32_t(std::min(size, Max32));
-    record.directoryOffset = uint32_t(std::min(offset, Max32));
-    AppendEndRecord(end, record);
+    AppendDirectoryEnd(end, entries_, size, offset, zip64Directory_ || offset > Max32 || entries_ > 0xFFFF);
     if (!Put(end))
         return false;
     if (zip_source_commit_write(out_) != 0)

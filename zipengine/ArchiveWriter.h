@@ -63,6 +63,9 @@ private:
     bool Put(const QByteArray &bytes);
     // The local header with the values known now, into local_.
     void LocalHeaderBytes(uint32_t crc, uint64_t compressed, uint64_t size);
+    // The version needed to extract the entry being written, as libzip
+    // gives it: 4.5 with ZIP64, 2.0 for deflate and folders, else 1.0.
+    uint16_t VersionNeeded(bool zip64) const;
 
     zip_source_t *out_;
     bool begun_ = false;

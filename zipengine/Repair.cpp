@@ -675,19 +675,8 @@ QByteArray CentralDirectory(const std::vector<FoundEntry> &entries, const std::v
     }
     const uint64_t directorySize = uint64_t(directory.size());
     const uint64_t count = entries.size();
-    if (anyZip64 || directorySize >= Saturated32) {
-        records::Zip64EndRecord z64;
-        z64.entriesHere = z64.entries = count;
-        z64.directorySize = directorySize;
-        z64.directoryOffset = directoryOffset;
-        records::AppendZip64EndRecord(directory, z64);
-        records::AppendZip64Locator(directory, records::Zip64Locator{0, directoryOffset + directorySize, 1});
-    }
-    records::EndRecord end;
-    end.entriesHere = end.entries = uint16_t(std::min<uint64_t>(count, 0xFFFF));
-    end.directorySize = uint32_t(std::min<uint64_t>(directorySize, Saturated32));
-    end.directoryOffset = uint32_t(std::min<uint64_t>(directoryOffset, Saturated32));
-    records::AppendEndRecord(directory, end);
+    records::AppendDirectoryEnd(directory, count, directorySize, directoryOffset,
+                                anyZip64 || directorySize >= Saturated32);
     return directory;
 }
 

@@ -1,5 +1,6 @@
 #include "zipengine/ZipRecords.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -127,6 +128,25 @@ std::optional<Zip64EndRecord> ReadZip64EndRecord(Bytes bytes, uint64_t at)
     r.directorySize = Le64(z + 40);
     r.directoryOffset = Le64(z + 48);
     return r;
+}
+
+void AppendDirectoryEnd(QByteArray &out, uint64_t entries, uint64_t size, uint64_t offset, bool zip64,
+                        bool saturateAll)
+{
+    if (zip64) {
+        Zip64EndRecord z64;
+        z64.entriesHere = z64.entries = entries;
+        z64.directorySize = size;
+        z64.directoryOffset = offset;
+        AppendZip64EndRecord(out, z64);
+        AppendZip64Locator(out, Zip64Locator{0, offset + size, 1});
+    }
+    const bool saturated = zip64 && saturateAll;
+    EndRecord end;
+    end.entriesHere = end.entries = saturated ? Saturated16 : uint16_t(std::min<uint64_t>(entries, Saturated16));
+    end.directorySize = saturated ? Saturated32 : uint32_t(std::min<uint64_t>(size, Saturated32));
+    end.directoryOffset = saturated ? Saturated32 : uint32_t(std::min<uint64_t>(offset, Saturated32));
+    AppendEndRecord(out, end);
 }
 
 void AppendZip64EndRecord(QByteArray &out, const Zip64EndRecord &record)

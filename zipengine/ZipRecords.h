@@ -206,6 +206,13 @@ struct Zip64EndRecord {
 std::optional<Zip64EndRecord> ReadZip64EndRecord(Bytes bytes, uint64_t at = 0);
 void AppendZip64EndRecord(QByteArray &out, const Zip64EndRecord &record);
 
+// What follows a single-part archive's central directory of `entries`
+// entries and `size` bytes at `offset`: with `zip64`, the ZIP64 end record
+// and its locator; then the end record, whose values are saturated where
+// they do not fit, or all of them with `saturateAll` (and `zip64`).
+void AppendDirectoryEnd(QByteArray &out, uint64_t entries, uint64_t size, uint64_t offset, bool zip64,
+                        bool saturateAll = false);
+
 // A data descriptor after an entry's data: with or without its signature,
 // with 32-bit sizes or (ZIP64) 64-bit ones.
 struct DataDescriptor {
